@@ -1,0 +1,7 @@
+#!/bin/sh
+# Installs what Plexa needs, builds it and starts the program.
+set -eu
+cd "$(dirname "$0")/.."
+./scripts/install-deps.sh
+./scripts/build.sh
+exec ./build/plexa "$@"

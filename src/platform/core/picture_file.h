@@ -1,0 +1,24 @@
+#pragma once
+
+#include "platform/core/bitmap.h"
+
+#include <string>
+#include <vector>
+
+namespace plexa {
+
+// Reads a picture file into `picture` as 24 bits, the kind chosen by the file's extension
+// regardless of case: .bmp (our own codec), .jpg/.jpeg, .png. Any other extension, a missing
+// file and a file that does not decode are errors with a clear message; `picture` is then left
+// as it was. Reuses `picture`'s buffer when it is large enough.
+void read_picture_file(const std::string& path, Bitmap& picture);
+Bitmap read_picture_file(const std::string& path);
+
+// Writes an uncompressed 24-bit Windows bitmap, whatever the name's extension, atomically:
+// an error leaves an existing file intact.
+void write_bmp_file(const Bitmap& picture, const std::string& path);
+
+// The extensions read_picture_file knows, lower case with their dot, for the file dialogs.
+const std::vector<std::string>& readable_picture_extensions();
+
+} // namespace plexa

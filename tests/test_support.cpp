@@ -1,0 +1,50 @@
+#include "test_support.h"
+
+#include "platform/core/native_path.h"
+
+#include <atomic>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+namespace plexa::testing {
+
+temporary_folder::temporary_folder() {
+    static std::atomic<unsigned> counter{0};
+    std::random_device random;
+    path_ = std::filesystem::temp_directory_path() /
+            ("plexa-test-" + std::to_string(random()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(path_);
+}
+
+temporary_folder::~temporary_folder() {
+    std::error_code ignored;
+    std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string temporary_folder::file(const std::string& name) const {
+    return to_utf8(path_ / to_native_path(name));
+}
+
+std::string read_whole_file(const std::string& path) {
+    std::ifstream stream(to_native_path(path), std::ios::binary);
+    if (!stream) {
+        throw std::runtime_error("cannot read " + path);
+    }
+    std::ostringstream contents;
+    contents << stream.rdbuf();
+    return contents.str();
+}
+
+void write_whole_file(const std::string& path, const std::string& contents) {
+    std::ofstream stream(to_native_path(path), std::ios::binary);
+    stream << contents;
+    if (!stream) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}
+
+} // namespace plexa::testing

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace plexa::testing {
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class temporary_folder {
+public:
+    temporary_folder();
+    ~temporary_folder();
+    temporary_folder(const temporary_folder&) = delete;
+    temporary_folder& operator=(const temporary_folder&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Full path of `name` inside the folder, as a UTF-8 string with the native separator.
+    std::string file(const std::string& name) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+std::string read_whole_file(const std::string& path);
+void write_whole_file(const std::string& path, const std::string& contents);
+
+} // namespace plexa::testing
