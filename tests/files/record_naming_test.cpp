@@ -1,0 +1,66 @@
+#include "files/record_naming.h"
+#include "platform/core/native_path.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace plexa {
+namespace {
+
+// Cases are written with "\"; they run with the platform's own separator.
+std::string native(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', path_separator);
+    return path;
+}
+
+constexpr char other_separator = path_separator == '/' ? '\\' : '/';
+
+TEST(record_naming, splits_paths_and_names_the_output) {
+    struct naming_case {
+        const char* path;
+        const char* folder;
+        const char* name;
+        const char* output;
+    };
+    const naming_case cases[] = {
+        {"D:\\pics\\left.bmp", "D:\\pics\\", "left.bmp", "left-plexa.bmp"},
+        {"D:\\pics\\left", "D:\\pics\\", "left", "left-plexa"},
+        {"D:\\pics\\.bmp", "D:\\pics\\", ".bmp", "-plexa.bmp"},
+        {"D:\\pics\\a.b.bmp", "D:\\pics\\", "a.b.bmp", "a-plexa.b.bmp"},
+        {"D:\\pics.old\\tree", "D:\\pics.old\\", "tree", "tree-plexa"},
+        {"pic.bmp", "", "pic.bmp", "pic-plexa.bmp"},
+        {"D:pic.bmp", "", "D:pic.bmp", "D:pic-plexa.bmp"},
+        {"D:\\pics\\", "D:\\pics\\", "noname.nil", "noname-plexa.nil"},
+        {"\\", "\\", "noname.nil", "noname-plexa.nil"},
+        {"", "", "noname.nil", "noname-plexa.nil"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const auto parts = split_path(native(c.path));
+        EXPECT_EQ(parts.folder, native(c.folder));
+        EXPECT_EQ(parts.name, c.name);
+        EXPECT_EQ(output_name(parts.name), c.output);
+    }
+}
+
+TEST(record_naming, only_the_platform_separator_splits) {
+    const std::string path = std::string("pics") + other_separator + "left.bmp";
+    const auto parts = split_path(native("D:\\") + path);
+    EXPECT_EQ(parts.folder, native("D:\\"));
+    EXPECT_EQ(parts.name, path);
+}
+
+TEST(record_naming, the_output_goes_beside_the_left_picture) {
+    const auto names =
+        make_record_names(native("D:\\left\\tree.l.bmp"), native("E:\\right\\tree.r.bmp"));
+    EXPECT_EQ(names.left_folder, native("D:\\left\\"));
+    EXPECT_EQ(names.left_name, "tree.l.bmp");
+    EXPECT_EQ(names.right_folder, native("E:\\right\\"));
+    EXPECT_EQ(names.right_name, "tree.r.bmp");
+    EXPECT_EQ(names.output_folder, native("D:\\left\\"));
+    EXPECT_EQ(names.output_name, "tree-plexa.l.bmp");
+}
+
+} // namespace
+} // namespace plexa
