@@ -1,0 +1,47 @@
+#include "anaglyph/folder_prompt.h"
+
+#include "platform/core/native_path.h"
+
+namespace plexa {
+
+namespace {
+
+// A dialog cannot start in a folder named by a mask, so the folder stops where the mask begins.
+std::string without_wildcard_components(const std::string& folder) {
+    const auto wildcard = folder.find_first_of("*?");
+    if (wildcard == std::string::npos) {
+        return folder;
+    }
+    const auto separator = folder.rfind(path_separator, wildcard);
+    return separator == std::string::npos ? std::string() : folder.substr(0, separator + 1);
+}
+
+} // namespace
+
+folder_prompt process_filename(bool batch_mode, const std::string& path_edit_text,
+                               const std::string& default_file_name,
+                               const std::string& program_folder) {
+    folder_prompt prompt;
+    if (!batch_mode) {
+        return prompt;
+    }
+    const auto last = path_edit_text.rfind(path_separator);
+    if (last == std::string::npos) {
+        prompt.file_name = path_edit_text;
+    } else {
+        prompt.folder = without_wildcard_components(path_edit_text.substr(0, last + 1));
+        prompt.file_name = path_edit_text.substr(last + 1);
+    }
+    if (prompt.file_name.empty()) {
+        prompt.file_name = default_file_name;
+    }
+    if (prompt.folder.empty()) {
+        prompt.folder = program_folder;
+    }
+    if (prompt.folder.empty() || prompt.folder.back() != path_separator) {
+        prompt.folder += path_separator;
+    }
+    return prompt;
+}
+
+} // namespace plexa

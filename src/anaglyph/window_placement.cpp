@@ -1,0 +1,142 @@
+#include "anaglyph/window_placement.h"
+
+#include "platform/core/checked_math.h"
+#include "platform/core/native_path.h"
+
+#include <algorithm>
+
+namespace plexa {
+
+namespace {
+
+std::int32_t centred(std::int32_t outer, std::int32_t inner) {
+    return checked_sub(outer, inner) / 2;
+}
+
+std::int64_t overlap(std::int32_t start_a, std::int32_t size_a, std::int32_t start_b,
+                     std::int32_t size_b) {
+    const std::int64_t start = std::max<std::int64_t>(start_a, start_b);
+    const std::int64_t end =
+        std::min(std::int64_t{start_a} + size_a, std::int64_t{start_b} + size_b);
+    return std::max<std::int64_t>(end - start, 0);
+}
+
+// Distance between two ranges along one axis, 0 when they touch or overlap.
+std::int64_t gap(std::int32_t start_a, std::int32_t size_a, std::int32_t start_b,
+                 std::int32_t size_b) {
+    const std::int64_t end_a = std::int64_t{start_a} + size_a;
+    const std::int64_t end_b = std::int64_t{start_b} + size_b;
+    return std::max<std::int64_t>({start_b - end_a, start_a - end_b, 0});
+}
+
+} // namespace
+
+window_settings load_window_settings(const stored_settings& stored,
+                                     const placement_environment& environment) {
+    window_settings settings;
+    settings.load_folder = stored.load_path.value_or(environment.load_folder);
+    settings.path_edit_text = settings.load_folder;
+    if (!settings.path_edit_text.empty() && settings.path_edit_text.back() != path_separator) {
+        settings.path_edit_text += path_separator;
+    }
+
+    auto accepted = [&](std::int32_t width, std::int32_t height) {
+        return !environment.size_accepted || environment.size_accepted(width, height);
+    };
+    screen_rect window = environment.window;
+    if (stored.height && accepted(window.width, *stored.height)) {
+        window.height = *stored.height;
+    }
+    if (stored.width && accepted(*stored.width, window.height)) {
+        window.width = *stored.width;
+    }
+
+    const auto& monitors = environment.monitors;
+    const auto monitor_count = static_cast<std::int64_t>(monitors.size());
+    settings.monitor_index = stored.monitor.value_or(-1);
+    const monitor_info* monitor = nullptr;
+    if (settings.monitor_index >= 0 && settings.monitor_index < monitor_count) {
+        monitor = &monitors[static_cast<std::size_t>(settings.monitor_index)];
+    } else {
+        const auto primary = std::find_if(monitors.begin(), monitors.end(),
+                                          [](const monitor_info& m) { return m.primary; });
+        if (primary != monitors.end()) {
+            monitor = &*primary;
+            settings.monitor_index = static_cast<std::int32_t>(primary - monitors.begin());
+        }
+    }
+    // Only the size counts here; keep_on_monitor brings the window to a monitor that does not
+    // stand at 0, 0.
+    const std::int32_t area_width = monitor ? monitor->rect.width : environment.screen_width;
+    const std::int32_t area_height = monitor ? monitor->rect.height : environment.screen_height;
+    window.left = stored.left.value_or(centred(area_width, window.width));
+    window.top = stored.top.value_or(centred(area_height, window.height));
+    settings.maximised = stored.maximised;
+
+    settings.window = monitor ? keep_on_monitor(window, monitor->rect) : window;
+    return settings;
+}
+
+screen_rect keep_on_monitor(const screen_rect& window, const screen_rect& monitor) {
+    screen_rect moved = window;
+    const std::int32_t monitor_right = checked_add(monitor.left, monitor.width);
+    const std::int32_t monitor_bottom = checked_add(monitor.top, monitor.height);
+    if (monitor_right < checked_add(window.left, window.width)) {
+        moved.left = checked_sub(monitor_right, window.width);
+    }
+    if (monitor.left > window.left) {
+        moved.left = monitor.left;
+    }
+    if (monitor_bottom < checked_add(window.top, window.height)) {
+        moved.top = checked_sub(monitor_bottom, window.height);
+    }
+    if (monitor.top > window.top) {
+        moved.top = monitor.top;
+    }
+    return moved;
+}
+
+std::int32_t monitor_for_window(const screen_rect& window,
+                                const std::vector<monitor_info>& monitors) {
+    std::int32_t best = -1;
+    std::int64_t best_area = 0;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const auto& m = monitors[i].rect;
+        const std::int64_t area = overlap(window.left, window.width, m.left, m.width) *
+                                  overlap(window.top, window.height, m.top, m.height);
+        if (area > best_area) {
+            best_area = area;
+            best = static_cast<std::int32_t>(i);
+        }
+    }
+    if (best >= 0) {
+        return best;
+    }
+    double best_distance = 0;
+    for (std::size_t i = 0; i < monitors.size(); ++i) {
+        const auto& m = monitors[i].rect;
+        // A gap can reach 2^33, so its square only fits a double.
+        const auto dx = static_cast<double>(gap(window.left, window.width, m.left, m.width));
+        const auto dy = static_cast<double>(gap(window.top, window.height, m.top, m.height));
+        const double distance = dx * dx + dy * dy;
+        if (best < 0 || distance < best_distance) {
+            best_distance = distance;
+            best = static_cast<std::int32_t>(i);
+        }
+    }
+    return best;
+}
+
+settings_to_save make_settings_to_save(const std::string& path_edit_text, const screen_rect& window,
+                                       bool maximised, const std::vector<monitor_info>& monitors) {
+    settings_to_save saved;
+    saved.load_path = path_edit_text;
+    saved.monitor = monitor_for_window(window, monitors);
+    if (!maximised) {
+        saved.geometry = window;
+    }
+    saved.maximised = maximised;
+    return saved;
+}
+
+} // namespace plexa

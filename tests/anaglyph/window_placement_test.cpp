@@ -1,0 +1,183 @@
+#include "anaglyph/form_layout.h"
+#include "anaglyph/window_placement.h"
+#include "platform/core/native_path.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace plexa {
+namespace {
+
+std::string native(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', path_separator);
+    return path;
+}
+
+const monitor_info full_hd{{0, 0, 1920, 1080}, true};
+const monitor_info second_full_hd{{1920, 0, 1920, 1080}, false};
+
+// The main window as creation leaves it: single mode, 736 by 445 with a 27-pixel high frame.
+placement_environment environment(std::vector<monitor_info> monitors) {
+    placement_environment env;
+    env.window = {107, 110, 736, 445};
+    env.monitors = std::move(monitors);
+    env.screen_width = 1280;
+    env.screen_height = 1024;
+    env.load_folder = native("C:\\plexa\\");
+    env.size_accepted = [](std::int32_t width, std::int32_t height) {
+        return form_can_resize(width, height, {false, false, 445, 418});
+    };
+    return env;
+}
+
+stored_settings stored_monitor_and_position(std::int32_t monitor, std::optional<std::int32_t> left,
+                                            std::optional<std::int32_t> top) {
+    stored_settings stored;
+    stored.monitor = monitor;
+    stored.left = left;
+    stored.top = top;
+    return stored;
+}
+
+TEST(window_placement, places_the_window_from_its_settings) {
+    struct placement_case {
+        const char* name;
+        stored_settings stored;
+        std::vector<monitor_info> monitors;
+        screen_rect window;
+        std::int32_t monitor_index;
+    };
+    stored_settings width_700;
+    width_700.width = 700;
+    stored_settings larger;
+    larger.width = 1000;
+    larger.height = 600;
+    stored_settings height_146;
+    height_146.height = 146; // client height 119
+    stored_settings height_147;
+    height_147.height = 147;
+    stored_settings left_3000;
+    left_3000.left = 3000;
+
+    const placement_case cases[] = {
+        {"no settings file", {}, {full_hd}, {592, 317, 736, 445}, 0},
+        {"stored monitor out of range, position kept on the primary one",
+         stored_monitor_and_position(2, 100, -20),
+         {full_hd},
+         {100, 0, 736, 445},
+         0},
+        {"second monitor without a position",
+         stored_monitor_and_position(1, std::nullopt, std::nullopt),
+         {full_hd, second_full_hd},
+         {1920, 317, 736, 445},
+         1},
+        {"monitor left of the primary one",
+         stored_monitor_and_position(0, std::nullopt, std::nullopt),
+         {{{-1920, 0, 1920, 1080}, false}, full_hd},
+         {-736, 317, 736, 445},
+         0},
+        {"left 3000 on one monitor", left_3000, {full_hd}, {1184, 317, 736, 445}, 0},
+        {"width 700 refused", width_700, {full_hd}, {592, 317, 736, 445}, 0},
+        {"client height 119 refused", height_146, {full_hd}, {592, 317, 736, 445}, 0},
+        {"client height 120 taken", height_147, {full_hd}, {592, 466, 736, 147}, 0},
+        {"stored size centred", larger, {full_hd}, {460, 240, 1000, 600}, 0},
+        {"primary monitor later in the list",
+         {},
+         {{{-1920, 0, 1920, 1080}, false}, {{0, 0, 2560, 1440}, true}},
+         {912, 497, 736, 445},
+         1},
+        {"no primary monitor: screen size, not moved, index kept",
+         stored_monitor_and_position(7, 5000, std::nullopt),
+         {{{0, 0, 1920, 1080}, false}},
+         {5000, 289, 736, 445},
+         7},
+        {"no monitor at all", {}, {}, {272, 289, 736, 445}, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto settings = load_window_settings(c.stored, environment(c.monitors));
+        EXPECT_EQ(settings.window, c.window);
+        EXPECT_EQ(settings.monitor_index, c.monitor_index);
+        EXPECT_FALSE(settings.maximised);
+    }
+}
+
+TEST(window_placement, a_maximised_window_keeps_its_normal_rectangle) {
+    stored_settings stored = stored_monitor_and_position(0, 3000, 50);
+    stored.maximised = true;
+    const auto settings = load_window_settings(stored, environment({full_hd}));
+    EXPECT_TRUE(settings.maximised);
+    EXPECT_EQ(settings.window, (screen_rect{1184, 50, 736, 445}));
+}
+
+TEST(window_placement, the_load_path_gets_its_separator_in_the_box_only) {
+    struct load_path_case {
+        std::optional<std::string> stored;
+        std::string command_line_folder;
+        std::string load_folder;
+        std::string path_edit_text;
+    };
+    const load_path_case cases[] = {
+        {std::nullopt, native("C:\\plexa\\"), native("C:\\plexa\\"), native("C:\\plexa\\")},
+        {native("D:\\stereo"), native("C:\\plexa\\"), native("D:\\stereo"), native("D:\\stereo\\")},
+        {native("D:\\stereo\\"), native("C:\\plexa\\"), native("D:\\stereo\\"),
+         native("D:\\stereo\\")},
+        {std::string(), native("C:\\plexa\\"), "", ""},
+        {std::nullopt, "", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored.value_or("(missing)"));
+        stored_settings stored;
+        stored.load_path = c.stored;
+        auto env = environment({full_hd});
+        env.load_folder = c.command_line_folder;
+        const auto settings = load_window_settings(stored, env);
+        EXPECT_EQ(settings.load_folder, c.load_folder);
+        EXPECT_EQ(settings.path_edit_text, c.path_edit_text);
+    }
+}
+
+TEST(window_placement, keeps_a_window_on_its_monitor) {
+    struct keep_case {
+        const char* name;
+        screen_rect window;
+        screen_rect kept;
+    };
+    const keep_case cases[] = {
+        {"inside", {100, 100, 736, 445}, {100, 100, 736, 445}},
+        {"past the right edge", {1500, 100, 736, 445}, {1184, 100, 736, 445}},
+        {"past the bottom", {100, 900, 736, 445}, {100, 635, 736, 445}},
+        {"wider than the monitor", {100, 100, 2000, 445}, {-80, 100, 2000, 445}},
+        {"wider and left of it: the left edge wins", {-10, 100, 2000, 445}, {0, 100, 2000, 445}},
+        {"higher and above it: the top edge wins", {100, -5, 736, 1200}, {100, 0, 736, 1200}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(keep_on_monitor(c.window, full_hd.rect), c.kept);
+    }
+}
+
+TEST(window_placement, finds_the_monitor_a_window_is_on) {
+    struct monitor_case {
+        const char* name;
+        screen_rect window;
+        std::int32_t monitor;
+    };
+    const monitor_case cases[] = {
+        {"mostly on the second", {1800, 0, 736, 445}, 1},
+        {"half on each: the first", {1552, 0, 736, 445}, 0},
+        {"right of both: the nearest", {5000, 0, 736, 445}, 1},
+        {"below the first: the nearest", {100, 2000, 736, 445}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(monitor_for_window(c.window, {full_hd, second_full_hd}), c.monitor);
+    }
+    EXPECT_EQ(monitor_for_window({0, 0, 736, 445}, {}), -1);
+}
+
+} // namespace
+} // namespace plexa
