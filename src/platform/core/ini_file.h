@@ -8,7 +8,21 @@ namespace plexa {
 
 // An INI text file. Reads fall back to their default when the file, section or key is missing or
 // a value is not an integer; every write reaches the file at once, replacing it atomically.
-// Section and key names match regardless of case; blanks around names and values are trimmed.
+//
+// The dialect:
+// - "[name]" opens a section (text after the first "]" is ignored), "key=value" holds a value
+//   (split at the first "="), a line whose first non-blank character is ";" is a comment.
+//   Lines before the first section and lines of no known form are kept but never read.
+// - Section and key names match regardless of ASCII case; blanks (spaces, tabs) around names
+//   and values are trimmed. Quotes are not special: they belong to the value.
+// - LF and CRLF line ends are both read; a UTF-8 byte order mark before the first line is
+//   skipped. Lines that are not written keep their bytes exactly, line ends included.
+// - When a section name appears twice, a key is looked up in each of them in file order and a
+//   new key goes into the first one. When a key appears twice in a section, the first counts.
+// - An integer is an optional "+" or "-" followed by decimal digits only, within 32 bits:
+//   "12", " 12 " (trimmed), "+5", "-0", "007" are integers; "", "1x", "1 2", "0x10", "$10",
+//   "2147483648" are not and give the default. A boolean is an integer, true when not 0:
+//   "5" is true, "true" gives the default. Writes use plain decimal and "1" / "0".
 class ini_file {
 public:
     // Reads `path` if it exists; a missing or unreadable file is an empty one.
@@ -23,9 +37,12 @@ public:
                               std::int32_t fallback) const;
     bool read_bool(const std::string& section, const std::string& key, bool fallback) const;
 
-    // A new key goes at the end of its section, a known key keeps its place, a new section goes
-    // at the end of the file. Fails with "Unable to write to %s" (full path) when the file cannot
-    // be written; the file on disk then keeps its previous content.
+    // A new key goes at the end of its section (after its last key, before any blank lines or
+    // comments that trail it), a known key keeps its place, a new section goes at the end of the
+    // file. Fails with "Unable to write to %s" (full path) when the file cannot be written; the
+    // file on disk and this object then keep their previous content. A value is stored trimmed.
+    // Names and values that would not read back as written (a line break anywhere, an empty
+    // name, "=" in a key or a key starting with ";" or "[", "]" in a section) fail the same way.
     void write_string(const std::string& section, const std::string& key, const std::string& value);
     void write_integer(const std::string& section, const std::string& key, std::int32_t value);
     void write_bool(const std::string& section, const std::string& key, bool value);
@@ -35,21 +52,29 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    struct entry {
-        std::string key;
-        std::string value;
+    struct line {
+        std::string text;   // as in the file, without its line end
+        std::string ending; // "\n", "\r\n", or "" for a last line without one
+        bool is_entry = false;
+        std::string key;   // trimmed, for entries
+        std::string value; // trimmed, for entries
     };
     struct section_lines {
         std::string name;
-        std::vector<entry> entries;
+        bool has_header = false; // false only for the lines before the first section
+        std::vector<line> lines; // the header line first when there is one
     };
 
     ini_file() = default;
     void parse(const std::string& text);
     void flush() const;
-    const std::string* find(const std::string& section, const std::string& key) const;
+    const line* find(const std::string& section, const std::string& key) const;
+    void store(const std::string& section, const std::string& key, const std::string& value);
+    [[noreturn]] void fail_to_write() const;
+    std::string new_line_ending() const;
 
     std::string path_;
+    bool on_disk_ = false;
     std::vector<section_lines> sections_;
 };
 

@@ -1,0 +1,317 @@
+#include "platform/core/ini_file.h"
+
+#include "platform/core/atomic_file.h"
+#include "platform/core/error.h"
+#include "platform/core/native_path.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <optional>
+#include <string_view>
+#include <system_error>
+#include <utility>
+
+namespace plexa {
+
+namespace {
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+#ifdef _WIN32
+constexpr const char* platform_line_ending = "\r\n";
+#else
+constexpr const char* platform_line_ending = "\n";
+#endif
+
+bool is_blank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && is_blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && is_blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+char lower_ascii(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// ASCII only: the file's 8-bit text has no code page we could know.
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lower_ascii(a[i]) != lower_ascii(b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool has_line_break(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+std::optional<std::int32_t> parse_integer(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
+    std::int64_t magnitude = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        magnitude = magnitude * 10 + (c - '0');
+        if (magnitude > limit) {
+            return std::nullopt;
+        }
+    }
+    const std::int64_t value = negative ? -magnitude : magnitude;
+    if (value > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::string read_file_or_nothing(const std::string& path) {
+    const auto native = to_native_path(path);
+    std::error_code ignored;
+    if (std::filesystem::is_directory(native, ignored)) {
+        return {};
+    }
+    std::ifstream stream(native, std::ios::binary);
+    if (!stream) {
+        return {};
+    }
+    std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+    return stream.bad() ? std::string{} : text;
+}
+
+} // namespace
+
+ini_file::ini_file(std::string path) : path_(std::move(path)), on_disk_(true) {
+    parse(read_file_or_nothing(path_));
+}
+
+ini_file ini_file::from_text(const std::string& text) {
+    ini_file file;
+    file.parse(text);
+    return file;
+}
+
+void ini_file::parse(const std::string& text) {
+    sections_.clear();
+    sections_.push_back(section_lines{});
+    std::size_t start = 0;
+    bool first_line = true;
+    while (start < text.size()) {
+        line next;
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            next.text = text.substr(start);
+            start = text.size();
+        } else {
+            const bool crlf = end > start && text[end - 1] == '\r';
+            next.text = text.substr(start, end - start - (crlf ? 1 : 0));
+            next.ending = crlf ? "\r\n" : "\n";
+            start = end + 1;
+        }
+
+        std::string_view content = next.text;
+        if (first_line && content.starts_with(byte_order_mark)) {
+            content.remove_prefix(byte_order_mark.size());
+        }
+        first_line = false;
+        content = trim(content);
+        if (content.starts_with('[') && content.find(']') != std::string_view::npos) {
+            section_lines opened;
+            opened.name = std::string(trim(content.substr(1, content.find(']') - 1)));
+            opened.has_header = true;
+            opened.lines.push_back(std::move(next));
+            sections_.push_back(std::move(opened));
+            continue;
+        }
+        const std::size_t equals = content.find('=');
+        if (!content.starts_with(';') && equals != std::string_view::npos) {
+            const std::string_view key = trim(content.substr(0, equals));
+            if (!key.empty()) {
+                next.is_entry = true;
+                next.key = std::string(key);
+                next.value = std::string(trim(content.substr(equals + 1)));
+            }
+        }
+        sections_.back().lines.push_back(std::move(next));
+    }
+}
+
+std::string ini_file::text() const {
+    std::string result;
+    for (const auto& section : sections_) {
+        for (const auto& each : section.lines) {
+            result += each.text;
+            result += each.ending;
+        }
+    }
+    return result;
+}
+
+const ini_file::line* ini_file::find(const std::string& section, const std::string& key) const {
+    const std::string_view wanted_section = trim(section);
+    const std::string_view wanted_key = trim(key);
+    for (const auto& candidate : sections_) {
+        if (!candidate.has_header || !same_name(candidate.name, wanted_section)) {
+            continue;
+        }
+        for (const auto& each : candidate.lines) {
+            if (each.is_entry && same_name(each.key, wanted_key)) {
+                return &each;
+            }
+        }
+    }
+    return nullptr;
+}
+
+std::string ini_file::read_string(const std::string& section, const std::string& key,
+                                  const std::string& fallback) const {
+    const line* entry = find(section, key);
+    return entry != nullptr ? entry->value : fallback;
+}
+
+std::int32_t ini_file::read_integer(const std::string& section, const std::string& key,
+                                    std::int32_t fallback) const {
+    const line* entry = find(section, key);
+    if (entry == nullptr) {
+        return fallback;
+    }
+    return parse_integer(entry->value).value_or(fallback);
+}
+
+bool ini_file::read_bool(const std::string& section, const std::string& key, bool fallback) const {
+    return read_integer(section, key, fallback ? 1 : 0) != 0;
+}
+
+void ini_file::write_string(const std::string& section, const std::string& key,
+                            const std::string& value) {
+    // Copied so that a failed write leaves this object agreeing with the file on disk.
+    auto previous = sections_;
+    store(section, key, value);
+    try {
+        flush();
+    } catch (...) {
+        sections_ = std::move(previous);
+        throw;
+    }
+}
+
+void ini_file::write_integer(const std::string& section, const std::string& key,
+                             std::int32_t value) {
+    write_string(section, key, std::to_string(value));
+}
+
+void ini_file::write_bool(const std::string& section, const std::string& key, bool value) {
+    write_string(section, key, value ? "1" : "0");
+}
+
+std::string ini_file::new_line_ending() const {
+    for (const auto& section : sections_) {
+        if (!section.lines.empty()) {
+            const std::string& first = section.lines.front().ending;
+            return first.empty() ? platform_line_ending : first;
+        }
+    }
+    return platform_line_ending;
+}
+
+void ini_file::store(const std::string& section, const std::string& key, const std::string& value) {
+    const std::string_view section_name = trim(section);
+    const std::string_view key_name = trim(key);
+    const std::string_view stored_value = trim(value);
+    // Anything here would be read back as something else, or break the lines around it.
+    if (section_name.empty() || has_line_break(section_name) ||
+        section_name.find(']') != std::string_view::npos || key_name.empty() ||
+        has_line_break(key_name) || key_name.find('=') != std::string_view::npos ||
+        key_name.starts_with(';') || key_name.starts_with('[') || has_line_break(stored_value)) {
+        fail_to_write();
+    }
+
+    const std::string ending = new_line_ending();
+    if (const line* found = find(section, key); found != nullptr) {
+        line& known = const_cast<line&>(*found);
+        known.value = std::string(stored_value);
+        known.text = known.key + "=" + known.value;
+        return;
+    }
+
+    line added;
+    added.text = std::string(key_name) + "=" + std::string(stored_value);
+    added.ending = ending;
+    added.is_entry = true;
+    added.key = std::string(key_name);
+    added.value = std::string(stored_value);
+
+    for (auto& candidate : sections_) {
+        if (!candidate.has_header || !same_name(candidate.name, section_name)) {
+            continue;
+        }
+        std::size_t after = 0;
+        for (std::size_t i = 0; i < candidate.lines.size(); ++i) {
+            if (candidate.lines[i].is_entry) {
+                after = i;
+            }
+        }
+        if (candidate.lines[after].ending.empty()) {
+            candidate.lines[after].ending = ending;
+        }
+        candidate.lines.insert(candidate.lines.begin() + static_cast<std::ptrdiff_t>(after) + 1,
+                               std::move(added));
+        return;
+    }
+
+    for (auto section_it = sections_.rbegin(); section_it != sections_.rend(); ++section_it) {
+        if (!section_it->lines.empty()) {
+            if (section_it->lines.back().ending.empty()) {
+                section_it->lines.back().ending = ending;
+            }
+            break;
+        }
+    }
+    section_lines opened;
+    opened.name = std::string(section_name);
+    opened.has_header = true;
+    opened.lines.push_back(line{"[" + opened.name + "]", ending, false, {}, {}});
+    opened.lines.push_back(std::move(added));
+    sections_.push_back(std::move(opened));
+}
+
+void ini_file::flush() const {
+    if (!on_disk_) {
+        return;
+    }
+    try {
+        write_file_atomically(path_, text());
+    } catch (const error&) {
+        fail_to_write();
+    }
+}
+
+void ini_file::fail_to_write() const {
+    std::error_code failure;
+    const auto full_path = std::filesystem::absolute(to_native_path(path_), failure);
+    throw error(format_message(messages::unable_to_write, failure ? path_ : to_utf8(full_path)));
+}
+
+} // namespace plexa
