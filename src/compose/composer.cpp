@@ -1,0 +1,186 @@
+#include "compose/composer.h"
+
+#include "platform/core/checked_math.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
+
+namespace plexa {
+
+namespace {
+
+// One axis worked out: the result's size on it (below 0 when nothing is left) and its high mark.
+struct axis_outcome {
+    std::int32_t size = 0;
+    std::int32_t high = 0;
+};
+
+axis_outcome settle_axis(std::int32_t working_size, std::int32_t& red, std::int32_t& cyan) {
+    axis_marks marks;
+    track_range(marks, red);
+    track_range(marks, cyan);
+
+    std::int32_t size = working_size;
+    if (marks.high < 0) {
+        const std::int32_t shift = checked_neg(marks.high);
+        size = checked_sub(size, shift);
+        red = checked_add(red, shift);
+        cyan = checked_add(cyan, shift);
+        marks.low = checked_add(marks.low, shift);
+        marks.high = 0;
+    } else if (marks.low > 0) {
+        const std::int32_t shift = marks.low;
+        size = checked_sub(size, shift);
+        red = checked_sub(red, shift);
+        cyan = checked_sub(cyan, shift);
+        marks.high = checked_sub(marks.high, shift);
+        marks.low = 0;
+    }
+
+    // Marks on both sides of zero cost one pixel more than their distance; the test is a
+    // multiplication, so marks too far apart for it are an overflow like any other.
+    const std::int32_t spread = checked_sub(marks.high, marks.low);
+    if (checked_mul(marks.low, marks.high) != 0) {
+        size = checked_sub(size, checked_add(spread, 1));
+    } else {
+        size = checked_sub(size, spread);
+    }
+    return {size, marks.high};
+}
+
+// The width is settled before the height is worked out, so that an overflow there still leaves
+// it set. Only as many rows as the current buffer holds are kept for the meantime: this interim
+// size must neither allocate nor pass the picture size limit.
+void set_result_width(Bitmap& result, std::int32_t width) {
+    if (width <= 0) {
+        result.resize(0, 0);
+        return;
+    }
+    const std::int64_t rows_held = std::int64_t{result.width()} * result.height() / width;
+    result.resize(width,
+                  static_cast<std::int32_t>(std::min<std::int64_t>(result.height(), rows_held)));
+}
+
+// Red from `left`, green and blue from `right`, for `count` pixels. Eight pixels are three
+// 64-bit words with the red bytes at fixed places, so whole words are blended with a mask
+// instead of moving bytes one by one.
+void blend_pixels(std::uint8_t* out, const std::uint8_t* left, const std::uint8_t* right,
+                  std::size_t count) {
+    std::size_t done = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t red_masks[3] = {0x0000FF0000FF0000, 0x00FF0000FF0000FF,
+                                                0xFF0000FF0000FF00};
+        for (; done + 8 <= count; done += 8) {
+            const std::size_t at = done * 3;
+            for (std::size_t word = 0; word < 3; ++word) {
+                std::uint64_t red_part;
+                std::uint64_t cyan_part;
+                std::memcpy(&red_part, left + at + word * 8, 8);
+                std::memcpy(&cyan_part, right + at + word * 8, 8);
+                const std::uint64_t mixed =
+                    (red_part & red_masks[word]) | (cyan_part & ~red_masks[word]);
+                std::memcpy(out + at + word * 8, &mixed, 8);
+            }
+        }
+    }
+    for (; done < count; ++done) {
+        const std::size_t at = done * 3;
+        out[at + 2] = left[at + 2];
+        out[at + 1] = right[at + 1];
+        out[at] = right[at];
+    }
+}
+
+// How many of `wanted` pixels from `first_column` on a picture `width` wide actually has.
+std::int32_t columns_available(std::int32_t width, std::int32_t first_column, std::int32_t wanted) {
+    return std::clamp(checked_sub(width, first_column), 0, wanted);
+}
+
+// One result row from one row of each picture, already advanced to the first column used.
+// Past the end of the narrower picture its bytes are 0. The crop keeps both layers inside the
+// working width, so the wider picture always reaches the end of the row.
+void compose_row(std::uint8_t* out, const std::uint8_t* left, std::int32_t left_count,
+                 const std::uint8_t* right, std::int32_t right_count) {
+    const std::size_t both = static_cast<std::size_t>(std::min(left_count, right_count));
+    blend_pixels(out, left, right, both);
+    const std::size_t right_end = static_cast<std::size_t>(right_count);
+    const std::size_t left_end = static_cast<std::size_t>(left_count);
+    if (right_end > both) {
+        std::memcpy(out + both * 3, right + both * 3, (right_end - both) * 3);
+        for (std::size_t pixel = both; pixel < right_end; ++pixel) {
+            out[pixel * 3 + 2] = 0;
+        }
+    } else if (left_end > both) {
+        std::memset(out + both * 3, 0, (left_end - both) * 3);
+        for (std::size_t pixel = both; pixel < left_end; ++pixel) {
+            out[pixel * 3 + 2] = left[pixel * 3 + 2];
+        }
+    }
+}
+
+void compose_pixels(const Bitmap& left, const Bitmap& right, const layer_corrections& corrections,
+                    std::int32_t high_x, std::int32_t high_y, Bitmap& result) {
+    const std::int32_t width = result.width();
+    const std::int32_t left_column = checked_sub(high_x, corrections.red_x_correction);
+    const std::int32_t right_column = checked_sub(high_x, corrections.cyan_x_correction);
+    const std::int32_t left_first_row = checked_sub(high_y, corrections.red_y_correction);
+    const std::int32_t right_first_row = checked_sub(high_y, corrections.cyan_y_correction);
+    const std::int32_t left_count = columns_available(left.width(), left_column, width);
+    const std::int32_t right_count = columns_available(right.width(), right_column, width);
+    const std::size_t left_skip = left_count > 0 ? static_cast<std::size_t>(left_column) * 3 : 0;
+    const std::size_t right_skip = right_count > 0 ? static_cast<std::size_t>(right_column) * 3 : 0;
+
+    for (std::int32_t row = 0; row < result.height(); ++row) {
+        const std::uint8_t* left_row = left.scan_line(checked_add(row, left_first_row));
+        const std::uint8_t* right_row = right.scan_line(checked_add(row, right_first_row));
+        compose_row(result.scan_line(row), left_row + left_skip, left_count, right_row + right_skip,
+                    right_count);
+    }
+}
+
+void compose_into(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
+                  Bitmap& result) {
+    const axis_outcome x = settle_axis(std::max(left.width(), right.width()),
+                                       corrections.red_x_correction, corrections.cyan_x_correction);
+    set_result_width(result, x.size);
+    const axis_outcome y = settle_axis(std::max(left.height(), right.height()),
+                                       corrections.red_y_correction, corrections.cyan_y_correction);
+    if (x.size <= 0 || y.size <= 0) {
+        result.resize(0, 0);
+        return;
+    }
+    result.resize(x.size, y.size);
+    compose_pixels(left, right, corrections, x.high, y.high, result);
+}
+
+} // namespace
+
+void track_range(axis_marks& marks, std::int32_t value) {
+    if (value < marks.low) {
+        if (marks.high == 0 && marks.low < 0) {
+            marks.high = marks.low;
+        }
+        marks.low = value;
+    } else if (value > marks.high) {
+        if (marks.low == 0 && marks.high > 0) {
+            marks.low = marks.high;
+        }
+        marks.high = value;
+    }
+}
+
+void compose_anaglyph(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
+                      Bitmap& result) {
+    // Writing into one of the sources would overwrite rows before they are read.
+    if (&result == &left || &result == &right) {
+        Bitmap separate;
+        compose_into(left, right, corrections, separate);
+        result = std::move(separate);
+        return;
+    }
+    compose_into(left, right, corrections, result);
+}
+
+} // namespace plexa

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "platform/core/bitmap.h"
+
+#include <cstdint>
+
+namespace plexa {
+
+// Whole-pixel shifts of the two layers: red comes from the left picture, cyan (green and blue)
+// from the right one. A larger x moves a layer right, a larger y moves it down.
+struct layer_corrections {
+    std::int32_t red_x_correction = 0;
+    std::int32_t red_y_correction = 0;
+    std::int32_t cyan_x_correction = 0;
+    std::int32_t cyan_y_correction = 0;
+};
+
+// The span of layer positions one axis's corrections reach.
+struct axis_marks {
+    std::int32_t low = 0;
+    std::int32_t high = 0;
+};
+
+// Widens `marks` to take in `value`. Run from {0, 0} with the red and then the cyan correction,
+// it keeps zero inside the span unless both lie on the same side and cyan is the farther one.
+void track_range(axis_marks& marks, std::int32_t value);
+
+// Composes into `result` (resized in place), rebasing `corrections` as it goes.
+//
+// When both corrections of an axis lie on the same side of zero with cyan the farther one, the
+// red correction is taken off both, so the stored values keep their difference (and thus the
+// alignment) but stop growing the crop; that composition comes out narrower than the next.
+// Pixels beyond the narrower picture's last column are black; pictures of different heights
+// fail with "Scan line index out of range" on the first row the shorter one lacks. Corrections
+// that crop everything give the empty picture. On an error, what was done stays done: the
+// rebased corrections, the result's new width (and height) and the rows composed so far.
+void compose_anaglyph(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
+                      Bitmap& result);
+
+} // namespace plexa
