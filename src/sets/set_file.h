@@ -1,0 +1,71 @@
+#pragma once
+
+#include "platform/core/ini_file.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plexa {
+
+// A set file lists the pairs of a batch run by name: section "main" with "path" (the one folder
+// of every picture, ending in path_separator) and "count", and one section "image"N per pair,
+// N from 1, with "main" (the anaglyph's name), "left" and "right" (picture names in "path").
+
+// The name every batch run writes its set under, in the program's folder.
+inline constexpr const char* last_set_file_name = "last-set.plexa";
+
+// The set dialog's filter.
+inline constexpr const char* set_file_filter = "Plexa format (*.plexa)|*.plexa";
+
+// A chosen file is a set only when its last six characters are ".plexa", case included:
+// "set.PLEXA" and "plexa" are refused.
+bool has_set_extension(const std::string& file_name);
+
+// One pair of a set: file names without a folder.
+struct set_entry {
+    std::string main; // the anaglyph's name, shown in the browser list
+    std::string left;
+    std::string right;
+
+    friend bool operator==(const set_entry&, const set_entry&) = default;
+};
+
+// Writes a set pair by pair while a run goes on, each key reaching the file at once. The file
+// is not emptied: sections and keys of an earlier, longer set stay where they are, and the
+// count written at the end keeps readers from reaching them. Nothing is written before the
+// first pair. A write that fails throws "Unable to write to %s".
+class set_file_writer {
+public:
+    explicit set_file_writer(std::string path);
+
+    // Section "image"N for the next pair, with "main", "left", "right" in that order; the first
+    // pair also writes "path", the folder of all pictures of the set.
+    void add_pair(const std::string& folder, const set_entry& entry);
+
+    // Writes "count": the pairs added so far, 0 when none. Call it when the run ends, however
+    // it ends, also after an error in a later pair, so the file lists what was written.
+    void finish();
+
+    std::int32_t pairs_written() const { return pairs_written_; }
+
+private:
+    ini_file file_;
+    std::int32_t pairs_written_ = 0;
+};
+
+// A set as read: the folder (ending in path_separator) and the pairs to list, in the order of
+// their numbers. A picture's full path is folder + name.
+struct set_contents {
+    std::string folder;
+    std::vector<set_entry> entries;
+};
+
+// Reads "path" (default program_folder, a separator appended when it lacks one), "count"
+// (default 0; missing, empty, negative or not a number lists nothing), then sections image1 up
+// to image<count>, passing over every section in which "left", "right" or "main" is missing or
+// empty. Reading never fails and never opens a picture; a missing file lists nothing.
+set_contents read_set_file(const ini_file& file, const std::string& program_folder);
+set_contents read_set_file(const std::string& path, const std::string& program_folder);
+
+} // namespace plexa

@@ -1,0 +1,210 @@
+#include "sets/set_file.h"
+
+#include "platform/core/ini_file.h"
+#include "platform/core/native_path.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace plexa {
+namespace {
+
+std::string native(std::string path) {
+    std::replace(path.begin(), path.end(), '\\', path_separator);
+    return path;
+}
+
+// The file's lines without blank ones and line ends, to compare order without depending on
+// how the INI writer spaces its sections.
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+const std::string program_folder = native("C:\\plexa\\");
+
+const set_entry hall{"hall_l-plexa.bmp", "hall_l.bmp", "hall_r.bmp"};
+const set_entry tree{"tree-plexa.left.bmp", "tree.left.bmp", "tree.right.bmp"};
+
+TEST(set_file, a_run_of_two_pairs_is_written_in_order_and_read_back) {
+    testing::temporary_folder folder;
+    const auto path = folder.file("last-set.plexa");
+    set_file_writer writer(path);
+    writer.add_pair(native("D:\\stereo\\"), hall);
+    writer.add_pair(native("E:\\ignored\\"), tree);
+    writer.finish();
+    EXPECT_EQ(writer.pairs_written(), 2);
+
+    const std::vector<std::string> expected = {
+        "[main]",
+        "path=" + native("D:\\stereo\\"),
+        "count=2",
+        "[image1]",
+        "main=hall_l-plexa.bmp",
+        "left=hall_l.bmp",
+        "right=hall_r.bmp",
+        "[image2]",
+        "main=tree-plexa.left.bmp",
+        "left=tree.left.bmp",
+        "right=tree.right.bmp",
+    };
+    EXPECT_EQ(lines_of(testing::read_whole_file(path)), expected);
+
+    const auto set = read_set_file(path, program_folder);
+    EXPECT_EQ(set.folder, native("D:\\stereo\\"));
+    EXPECT_EQ(set.entries, (std::vector<set_entry>{hall, tree}));
+}
+
+TEST(set_file, each_pair_reaches_the_file_before_the_count) {
+    testing::temporary_folder folder;
+    const auto path = folder.file("last-set.plexa");
+    set_file_writer writer(path);
+    EXPECT_FALSE(std::filesystem::exists(to_native_path(path))) << "opening writes nothing";
+    writer.add_pair(native("D:\\stereo\\"), hall);
+    const ini_file during_run(path);
+    EXPECT_EQ(during_run.read_string("image1", "right", ""), "hall_r.bmp");
+    EXPECT_EQ(during_run.read_integer("main", "count", -1), -1);
+}
+
+TEST(set_file, a_run_with_no_pair_writes_count_zero) {
+    testing::temporary_folder folder;
+    const auto path = folder.file("last-set.plexa");
+    set_file_writer writer(path);
+    writer.finish();
+    EXPECT_EQ(lines_of(testing::read_whole_file(path)),
+              (std::vector<std::string>{"[main]", "count=0"}));
+}
+
+TEST(set_file, a_shorter_run_leaves_older_sections_unread) {
+    testing::temporary_folder folder;
+    const auto path = folder.file("last-set.plexa");
+    std::string older = "[main]\npath=" + native("F:\\old\\") + "\ncount=5\n";
+    for (int n = 1; n <= 5; ++n) {
+        const auto name = "old" + std::to_string(n);
+        older += "[image" + std::to_string(n) + "]\nmain=" + name + "-plexa.bmp\nleft=" + name +
+                 ".bmp\nright=" + name + "r.bmp\n";
+    }
+    testing::write_whole_file(path, older);
+
+    set_file_writer writer(path);
+    writer.add_pair(native("D:\\stereo\\"), hall);
+    writer.add_pair(native("D:\\stereo\\"), tree);
+    writer.finish();
+
+    const ini_file written(path);
+    EXPECT_EQ(written.read_integer("main", "count", -1), 2);
+    for (int n = 3; n <= 5; ++n) {
+        EXPECT_EQ(written.read_string("image" + std::to_string(n), "left", ""),
+                  "old" + std::to_string(n) + ".bmp");
+    }
+    const auto set = read_set_file(path, program_folder);
+    EXPECT_EQ(set.folder, native("D:\\stereo\\"));
+    EXPECT_EQ(set.entries, (std::vector<set_entry>{hall, tree}));
+}
+
+TEST(set_file, reads_what_a_file_holds) {
+    const std::string image1 = "[image1]\nmain=a-plexa.bmp\nleft=a.bmp\nright=ar.bmp\n";
+    const std::string image3 = "[image3]\nmain=c-plexa.bmp\nleft=c.bmp\nright=cr.bmp\n";
+    const std::string pairs = image1 + image3;
+    const set_entry a{"a-plexa.bmp", "a.bmp", "ar.bmp"};
+    const set_entry c{"c-plexa.bmp", "c.bmp", "cr.bmp"};
+    struct read_case {
+        const char* name;
+        std::string text;
+        std::vector<set_entry> entries;
+    };
+    const read_case cases[] = {
+        {"count 3 without image2", "[main]\ncount=3\n" + pairs, {a, c}},
+        {"count 1 stops before image3", "[main]\ncount=1\n" + pairs, {a}},
+        {"count missing", "[main]\n" + pairs, {}},
+        {"count empty", "[main]\ncount=\n" + pairs, {}},
+        {"count negative", "[main]\ncount=-3\n" + pairs, {}},
+        {"count zero", "[main]\ncount=0\n" + pairs, {}},
+        {"count not a number", "[main]\ncount=three\n" + pairs, {}},
+        {"no main section", pairs, {}},
+        {"sections out of order, listed by number", image3 + "[main]\ncount=3\n" + image1, {a, c}},
+        {"empty main passed over",
+         "[main]\ncount=3\n[image1]\nmain=\nleft=a.bmp\nright=ar.bmp\n" + image3,
+         {c}},
+        {"missing left passed over",
+         "[main]\ncount=3\n[image1]\nmain=a-plexa.bmp\nright=ar.bmp\n" + image3,
+         {c}},
+        {"missing right passed over",
+         "[main]\ncount=3\n[image1]\nmain=a-plexa.bmp\nleft=a.bmp\n" + image3,
+         {c}},
+        {"names are matched without regard to case",
+         "[MAIN]\nCount=3\n[Image3]\nMAIN=c-plexa.bmp\nLeft=c.bmp\nright=cr.bmp\n",
+         {c}},
+        {"a number with a leading zero names another section",
+         "[main]\ncount=3\n[image01]\nmain=a-plexa.bmp\nleft=a.bmp\nright=ar.bmp\n",
+         {}},
+        {"the largest count with one section",
+         "[main]\ncount=2147483647\n[image2147483647]\nmain=c-plexa.bmp\nleft=c.bmp\n"
+         "right=cr.bmp\n" +
+             pairs,
+         {a, c, c}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(read_set_file(ini_file::from_text(c.text), program_folder).entries, c.entries);
+    }
+}
+
+TEST(set_file, the_folder_always_ends_in_a_separator) {
+    struct folder_case {
+        std::string text;
+        std::string folder;
+    };
+    const folder_case cases[] = {
+        {"[main]\ncount=0\n", program_folder},
+        {"[main]\npath=" + native("D:\\stereo") + "\n", native("D:\\stereo\\")},
+        {"[main]\npath=" + native("D:\\stereo\\") + "\n", native("D:\\stereo\\")},
+        {"[main]\npath=\n", native("\\")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(read_set_file(ini_file::from_text(c.text), program_folder).folder, c.folder);
+    }
+}
+
+TEST(set_file, a_missing_file_lists_nothing) {
+    testing::temporary_folder folder;
+    const auto set = read_set_file(folder.file("none.plexa"), program_folder);
+    EXPECT_EQ(set.folder, program_folder);
+    EXPECT_TRUE(set.entries.empty());
+}
+
+TEST(set_file, only_the_exact_extension_names_a_set) {
+    struct extension_case {
+        std::string name;
+        bool accepted;
+    };
+    const extension_case cases[] = {
+        {"set.plexa", true},  {native("D:\\stereo\\set.plexa"), true},
+        {".plexa", true},     {"set.PLEXA", false},
+        {"set.Plexa", false}, {"set.plexa.bak", false},
+        {"setplexa", false},  {"plexa", false},
+        {"set", false},       {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(has_set_extension(c.name), c.accepted);
+    }
+}
+
+} // namespace
+} // namespace plexa
