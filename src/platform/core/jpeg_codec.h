@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/core/bitmap.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace plexa {
+
+// Decodes a whole JPEG file held in memory into a 24-bit picture, straight into `picture`'s
+// rows (its buffer is reused when large enough). Colour, grayscale and CMYK/YCCK files are read;
+// a picture above Bitmap::max_pixels, or larger than the file's length can hold, is refused
+// before anything is allocated. Data damaged after the headers is shown as far as libjpeg can
+// recover it, as every common viewer does. On failure `picture` may hold a partly decoded
+// picture: read_picture_file keeps the caller's picture intact.
+void decode_jpeg(const std::uint8_t* bytes, std::size_t size, Bitmap& picture);
+
+} // namespace plexa
