@@ -1,6 +1,43 @@
-#include <cstdio>
+#include "cli/cli_messages.h"
+#include "cli/command_line.h"
+#include "cli/compose_command.h"
+#include "platform/core/error.h"
 
-int main() {
-    std::puts("plexa-cli: not built yet");
-    return 2;
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+namespace plexa::cli {
+namespace {
+
+int run(const std::vector<std::string>& arguments) {
+    if (arguments.empty()) {
+        return report_usage_error(std::cerr, usage_error(messages::missing_command),
+                                  messages::try_help);
+    }
+    const std::string& command = arguments.front();
+    if (command == "--help" || command == "-h") {
+        std::cout << messages::program_usage;
+        return exit_done;
+    }
+    const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
+    if (command == "compose") {
+        return run_compose_command(rest, std::cout, std::cerr);
+    }
+    const char* complaint =
+        command.starts_with("-") ? messages::unknown_option : messages::unknown_command;
+    return report_usage_error(std::cerr, usage_error(format_message(complaint, command)),
+                              messages::try_help);
+}
+
+} // namespace
+} // namespace plexa::cli
+
+int main(int argc, char** argv) {
+    try {
+        return plexa::cli::run(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const std::exception& failure) {
+        return plexa::cli::report_failure(std::cerr, failure);
+    }
 }

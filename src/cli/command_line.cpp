@@ -1,0 +1,103 @@
+#include "cli/command_line.h"
+
+#include "cli/cli_messages.h"
+#include "platform/core/error.h"
+
+#include <charconv>
+#include <utility>
+
+namespace plexa::cli {
+
+void command_line::add_value_option(const std::string& name,
+                                    std::function<void(const std::string&)> take) {
+    options_.push_back({name, true, std::move(take)});
+}
+
+void command_line::add_integer_option(const std::string& name, std::int32_t& target) {
+    add_value_option(name, [&target, name](const std::string& value) {
+        try {
+            target = parse_int32(value);
+        } catch (const usage_error& wrong) {
+            throw usage_error(name + ": " + wrong.what());
+        }
+    });
+}
+
+void command_line::add_flag(const std::string& name, bool& target) {
+    options_.push_back({name, false, [&target](const std::string&) { target = true; }});
+}
+
+const command_line::option* command_line::find(const std::string& name) const {
+    for (const option& known : options_) {
+        if (known.name == name) {
+            return &known;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::string> command_line::parse(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> positional;
+    bool options_ended = false;
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string& argument = arguments[at];
+        // A lone "-" is a name like any other, as is everything after "--".
+        if (options_ended || argument.size() < 2 || argument[0] != '-') {
+            positional.push_back(argument);
+            continue;
+        }
+        if (argument == "--") {
+            options_ended = true;
+            continue;
+        }
+        const auto equals = argument.find('=');
+        const std::string name = argument.substr(0, equals);
+        const option* known = find(name);
+        if (known == nullptr) {
+            throw usage_error(format_message(messages::unknown_option, name));
+        }
+        if (!known->takes_value) {
+            if (equals != std::string::npos) {
+                throw usage_error(format_message(messages::unexpected_value, name));
+            }
+            known->take({});
+        } else if (equals != std::string::npos) {
+            known->take(argument.substr(equals + 1));
+        } else if (at + 1 < arguments.size()) {
+            // Taken whatever it looks like, so that "--red-x -3" works.
+            known->take(arguments[++at]);
+        } else {
+            throw usage_error(format_message(messages::missing_value, name));
+        }
+    }
+    return positional;
+}
+
+std::int32_t parse_int32(const std::string& text) {
+    std::int32_t value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stopped, failure] = std::from_chars(text.data(), end, value);
+    if (text.empty() || failure != std::errc() || stopped != end) {
+        throw usage_error(format_message(messages::not_a_number, text));
+    }
+    return value;
+}
+
+int report_usage_error(std::ostream& err, const usage_error& wrong, const char* hint) {
+    err << "plexa-cli: " << wrong.what() << '\n' << hint << '\n';
+    return exit_usage;
+}
+
+int report_failure(std::ostream& err, const std::exception& failure) {
+    err << "plexa-cli: " << failure.what() << '\n';
+    return exit_failed;
+}
+
+void add_correction_options(command_line& options, layer_corrections& corrections) {
+    options.add_integer_option("--red-x", corrections.red_x_correction);
+    options.add_integer_option("--red-y", corrections.red_y_correction);
+    options.add_integer_option("--cyan-x", corrections.cyan_x_correction);
+    options.add_integer_option("--cyan-y", corrections.cyan_y_correction);
+}
+
+} // namespace plexa::cli

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "compose/composer.h"
+
+#include <cstdint>
+#include <functional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace plexa::cli {
+
+enum exit_status : int { exit_done = 0, exit_failed = 1, exit_usage = 2 };
+
+// A mistake in how the program was called rather than in what it was asked to do.
+class usage_error : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Tells what was wrong and where help is, on `err`; returns exit_usage.
+int report_usage_error(std::ostream& err, const usage_error& wrong, const char* hint);
+
+// Reports a failure of the work itself on `err`; returns exit_failed.
+int report_failure(std::ostream& err, const std::exception& failure);
+
+// The options of one command, named in full ("--red-x", "-h"), mixed freely with its positional
+// arguments. A value follows its option as the next argument or after '='; "--" ends the
+// options. Every mistake is a usage_error.
+class command_line {
+public:
+    // `take` receives each value in the order given, so a repeated option ends with the last.
+    void add_value_option(const std::string& name, std::function<void(const std::string&)> take);
+    void add_integer_option(const std::string& name, std::int32_t& target);
+    void add_flag(const std::string& name, bool& target);
+
+    // The positional arguments, in order.
+    std::vector<std::string> parse(const std::vector<std::string>& arguments) const;
+
+private:
+    struct option {
+        std::string name;
+        bool takes_value = false;
+        std::function<void(const std::string&)> take;
+    };
+
+    const option* find(const std::string& name) const;
+
+    std::vector<option> options_;
+};
+
+// A signed 32-bit decimal number, all of `text`.
+std::int32_t parse_int32(const std::string& text);
+
+// --red-x, --red-y, --cyan-x and --cyan-y, shared by the commands that compose.
+void add_correction_options(command_line& options, layer_corrections& corrections);
+
+} // namespace plexa::cli

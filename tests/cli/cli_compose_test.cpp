@@ -1,0 +1,263 @@
+#include "compose/composer.h"
+#include "platform/core/bmp_codec.h"
+#include "platform/core/picture_file.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
+
+namespace plexa {
+namespace {
+
+struct cli_run {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::string& text) {
+#ifdef _WIN32
+    return "\"" + text + "\"";
+#else
+    std::string result = "'";
+    for (const char c : text) {
+        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    }
+    return result + "'";
+#endif
+}
+
+// Runs the built plexa-cli; its output goes to files of a folder of its own, so that the
+// folders the tests look into hold only what the program wrote.
+cli_run run_cli(const std::vector<std::string>& arguments) {
+    const testing::temporary_folder captured;
+    std::string command = quoted(PLEXA_CLI_PATH);
+    for (const std::string& argument : arguments) {
+        command += " " + quoted(argument);
+    }
+    command += " >" + quoted(captured.file("out")) + " 2>" + quoted(captured.file("err"));
+    const int raw = std::system(command.c_str());
+    cli_run run;
+#ifdef _WIN32
+    run.status = raw;
+#else
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+#endif
+    run.out = testing::read_whole_file(captured.file("out"));
+    run.err = testing::read_whole_file(captured.file("err"));
+    return run;
+}
+
+Bitmap patterned(std::int32_t width, std::int32_t height, int seed) {
+    Bitmap picture(width, height);
+    for (std::size_t i = 0; i < picture.byte_count(); ++i) {
+        picture.data()[i] = static_cast<std::uint8_t>(i * 7 + seed * 31);
+    }
+    return picture;
+}
+
+std::size_t files_in(const std::filesystem::path& folder) {
+    return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(folder), {}));
+}
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class cli_compose : public ::testing::Test {
+protected:
+    void SetUp() override {
+        write_bmp_file(left, left_path);
+        write_bmp_file(right, right_path);
+    }
+
+    const testing::temporary_folder folder;
+    const Bitmap left = patterned(10, 8, 1);
+    const Bitmap right = patterned(10, 8, 2);
+    const std::string left_path = folder.file("left.bmp");
+    const std::string right_path = folder.file("right.bmp");
+    const std::string output_path = folder.file("anaglyph.png");
+};
+
+TEST_F(cli_compose, writes_a_24_bit_bitmap_and_prints_size_and_corrections) {
+    struct call {
+        std::vector<std::string> arguments;
+        layer_corrections given;
+        const char* line;
+    };
+    const std::string& l = left_path;
+    const std::string& r = right_path;
+    const std::string& o = output_path;
+    const std::vector<call> calls = {
+        {{l, r, o}, {}, "10x8 red_x=0 red_y=0 cyan_x=0 cyan_y=0"},
+        {{l, r, o, "--red-x", "2", "--cyan-x", "5"},
+         {2, 0, 5, 0},
+         "5x8 red_x=0 red_y=0 cyan_x=3 cyan_y=0"},
+        {{"--red-x=2", l, "--cyan-x", "5", r, o},
+         {2, 0, 5, 0},
+         "5x8 red_x=0 red_y=0 cyan_x=3 cyan_y=0"},
+        {{l, r, o, "--red-x", "-3", "--cyan-x=-1", "--red-y", "1", "--cyan-y", "0"},
+         {-3, 1, -1, 0},
+         "7x7 red_x=-3 red_y=1 cyan_x=-1 cyan_y=0"},
+        {{"--red-x", "9", "--red-x", "2", l, r, o},
+         {2, 0, 0, 0},
+         "8x8 red_x=2 red_y=0 cyan_x=0 cyan_y=0"},
+        {{"--cyan-y", "-1", "--", l, r, o},
+         {0, 0, 0, -1},
+         "10x7 red_x=0 red_y=0 cyan_x=0 cyan_y=-1"},
+    };
+    for (const call& c : calls) {
+        std::string shown;
+        for (const std::string& argument : c.arguments) {
+            shown += " " + argument;
+        }
+        SCOPED_TRACE(shown);
+        testing::write_whole_file(output_path, "previous");
+        const cli_run run = run_cli([&] {
+            std::vector<std::string> all{"compose"};
+            all.insert(all.end(), c.arguments.begin(), c.arguments.end());
+            return all;
+        }());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, std::string(c.line) + "\n");
+        EXPECT_EQ(run.err, "");
+
+        const std::string written = testing::read_whole_file(output_path);
+        ASSERT_GE(written.size(), 54u);
+        EXPECT_EQ(written.substr(0, 2), "BM") << "a bitmap file whatever the extension";
+        EXPECT_EQ(static_cast<unsigned char>(written[28]), 24);
+        EXPECT_EQ(static_cast<unsigned char>(written[30]), 0) << "uncompressed";
+        Bitmap read_back;
+        read_bmp_file(output_path, read_back);
+        layer_corrections corrections = c.given;
+        Bitmap expected;
+        compose_anaglyph(left, right, corrections, expected);
+        EXPECT_EQ(read_back, expected);
+    }
+    EXPECT_EQ(files_in(folder.path()), 3u) << "no temporary file is left behind";
+}
+
+TEST_F(cli_compose, an_error_exits_with_1_and_leaves_the_output_as_it_was) {
+    write_bmp_file(patterned(10, 5, 3), folder.file("short.bmp"));
+    testing::write_whole_file(folder.file("notes.txt"), "not a picture");
+    testing::write_whole_file(folder.file("broken.bmp"), "BM this is no bitmap");
+    std::filesystem::create_directory(folder.path() / "a folder");
+    struct failing_call {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string output;
+        const char* message; // a part of the message that must be shown, or ""
+    };
+    const std::string& l = left_path;
+    const std::string& r = right_path;
+    const std::string& o = output_path;
+    const std::vector<failing_call> calls = {
+        {"missing left picture", {folder.file("missing.bmp"), r, o}, o, "missing.bmp"},
+        {"missing right picture", {l, folder.file("missing.bmp"), o}, o, "missing.bmp"},
+        {"unknown kind of picture", {folder.file("notes.txt"), r, o}, o, ""},
+        {"malformed bitmap", {l, folder.file("broken.bmp"), o}, o, ""},
+        {"pictures of different heights",
+         {l, folder.file("short.bmp"), o},
+         o,
+         "Scan line index out of range"},
+        {"corrections that crop everything",
+         {l, r, o, "--red-x", "10"},
+         o,
+         "crop away the whole picture"},
+        {"corrections that overflow",
+         {l, r, o, "--red-x", "65536", "--cyan-x", "-65536"},
+         o,
+         "Integer overflow"},
+        {"output in a missing folder", {l, r, folder.file("nowhere/out.bmp")}, "", "out.bmp"},
+        {"output is a folder", {l, r, folder.file("a folder")}, "", ""},
+    };
+    for (const failing_call& c : calls) {
+        SCOPED_TRACE(c.name);
+        if (!c.output.empty()) {
+            testing::write_whole_file(c.output, "previous");
+        }
+        const std::size_t files_before = files_in(folder.path());
+        std::vector<std::string> arguments{"compose"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const cli_run run = run_cli(arguments);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(contains(run.err, "plexa-cli: ")) << run.err;
+        EXPECT_TRUE(contains(run.err, c.message)) << run.err;
+        if (!c.output.empty()) {
+            EXPECT_EQ(testing::read_whole_file(c.output), "previous");
+        }
+        EXPECT_EQ(files_in(folder.path()), files_before) << "nothing created beside it";
+    }
+    std::filesystem::remove(output_path);
+    EXPECT_EQ(run_cli({"compose", l, folder.file("short.bmp"), o}).status, 1);
+    EXPECT_FALSE(std::filesystem::exists(output_path)) << "a failed run creates no output";
+}
+
+TEST_F(cli_compose, usage_mistakes_exit_with_2_and_touch_nothing) {
+    const std::string& l = left_path;
+    const std::string& r = right_path;
+    const std::string& o = output_path;
+    const std::vector<std::vector<std::string>> calls = {
+        {},
+        {"frobnicate"},
+        {"--bogus"},
+        {"compose"},
+        {"compose", l, r},
+        {"compose", l, r, o, "extra"},
+        {"compose", l, r, o, "--green-x", "1"},
+        {"compose", l, r, o, "--red-x"},
+        {"compose", l, r, o, "--red-x", "abc"},
+        {"compose", l, r, o, "--red-x", "2147483648"},
+        {"compose", l, r, o, "--red-x", "1.5"},
+        {"compose", l, r, o, "--red-x="},
+        {"compose", l, r, o, "--help=yes"},
+    };
+    for (const auto& arguments : calls) {
+        std::string shown;
+        for (const std::string& argument : arguments) {
+            shown += " " + argument;
+        }
+        SCOPED_TRACE(shown);
+        const cli_run run = run_cli(arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(contains(run.err, "plexa-cli: ")) << run.err;
+        EXPECT_TRUE(contains(run.err, "--help")) << "points to the help: " << run.err;
+        EXPECT_FALSE(std::filesystem::exists(output_path));
+    }
+}
+
+TEST_F(cli_compose, help_explains_usage_on_standard_output) {
+    struct help_call {
+        std::vector<std::string> arguments;
+        const char* mentions;
+    };
+    const std::vector<help_call> calls = {
+        {{"--help"}, "compose LEFT RIGHT OUTPUT"},
+        {{"-h"}, "compose LEFT RIGHT OUTPUT"},
+        {{"compose", "--help"}, "--cyan-y N"},
+        {{"compose", left_path, "-h"}, "--cyan-y N"},
+    };
+    for (const help_call& c : calls) {
+        SCOPED_TRACE(c.arguments.back());
+        const cli_run run = run_cli(c.arguments);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(contains(run.out, "Usage: plexa-cli")) << run.out;
+        EXPECT_TRUE(contains(run.out, c.mentions)) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+    EXPECT_FALSE(std::filesystem::exists(output_path));
+}
+
+} // namespace
+} // namespace plexa
