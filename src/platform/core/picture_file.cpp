@@ -1,0 +1,153 @@
+#include "platform/core/picture_file.h"
+
+#include "platform/core/bmp_codec.h"
+#include "platform/core/error.h"
+#include "platform/core/jpeg_codec.h"
+#include "platform/core/native_path.h"
+#include "platform/core/png_codec.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace plexa {
+
+namespace {
+
+namespace picture_messages {
+// Followed by the reason.
+constexpr const char* cannot_open = "Cannot open file \"%s\". ";
+constexpr const char* cannot_read = "Cannot read file \"%s\". ";
+
+constexpr const char* unsupported_kind = "Unsupported picture kind \"%s\"";
+constexpr const char* no_extension = "Unsupported picture kind: the name has no extension";
+constexpr const char* too_big = "The file is larger than any picture it could hold";
+constexpr const char* unexpected_end = "Unexpected end of file";
+} // namespace picture_messages
+
+// A compressed file this long could only be a picture beyond Bitmap::max_pixels (16-bit RGBA
+// PNG stored without compression, with room to spare).
+constexpr std::uint64_t max_compressed_file = Bitmap::max_pixels * 10;
+
+using decoder = void (*)(const std::uint8_t*, std::size_t, Bitmap&);
+
+[[noreturn]] void fail(const char* message, const std::string& path, const std::string& why) {
+    throw error(format_message(message, path) + why);
+}
+
+std::string lower_extension(const std::string& path) {
+    const std::string name = to_utf8(to_native_path(path).filename());
+    const auto dot = name.rfind('.');
+    if (dot == std::string::npos) {
+        return {};
+    }
+    std::string extension = name.substr(dot);
+    for (char& c : extension) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return extension;
+}
+
+std::vector<std::uint8_t> read_whole_file(const std::string& path) {
+    const auto native = to_native_path(path);
+    std::error_code failure;
+    if (std::filesystem::is_directory(native, failure)) {
+        fail(picture_messages::cannot_open, path, std::strerror(EISDIR));
+    }
+    errno = 0;
+    std::ifstream stream(native, std::ios::binary);
+    if (!stream) {
+        const int reason = errno;
+        fail(picture_messages::cannot_open, path,
+             reason != 0 ? std::strerror(reason) : std::strerror(ENOENT));
+    }
+    const std::uint64_t size = std::filesystem::file_size(native, failure);
+    if (failure) {
+        fail(picture_messages::cannot_open, path, failure.message());
+    }
+    if (size > max_compressed_file) {
+        fail(picture_messages::cannot_read, path, picture_messages::too_big);
+    }
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+        fail(picture_messages::cannot_read, path, picture_messages::unexpected_end);
+    }
+    return bytes;
+}
+
+// `picture` must come out of a failed load as it went in. Decoding into a fresh picture and
+// swapping costs a new buffer (and its page faults) on every load, so an empty picture, which
+// has nothing to lose, is decoded into directly and only emptied again on failure.
+template <typename Load> void load_keeping_picture_on_failure(Bitmap& picture, Load&& load) {
+    if (picture.empty()) {
+        try {
+            load(picture);
+        } catch (...) {
+            picture.resize(0, 0);
+            throw;
+        }
+        return;
+    }
+    Bitmap loaded;
+    load(loaded);
+    picture.swap(loaded);
+}
+
+} // namespace
+
+void read_picture_file(const std::string& path, Bitmap& picture) {
+    const std::string extension = lower_extension(path);
+    if (extension == ".bmp") {
+        load_keeping_picture_on_failure(picture, [&path](Bitmap& target) {
+            try {
+                read_bmp_file(path, target);
+            } catch (const error& failure) {
+                // The BMP reader names the file only when the file system fails it.
+                const std::string why = failure.what();
+                if (why.find('"' + path + '"') != std::string::npos) {
+                    throw;
+                }
+                fail(picture_messages::cannot_read, path, why);
+            }
+        });
+        return;
+    }
+
+    decoder decode = nullptr;
+    if (extension == ".jpg" || extension == ".jpeg") {
+        decode = decode_jpeg;
+    } else if (extension == ".png") {
+        decode = decode_png;
+    } else if (extension.empty()) {
+        fail(picture_messages::cannot_read, path, picture_messages::no_extension);
+    } else {
+        fail(picture_messages::cannot_read, path,
+             format_message(picture_messages::unsupported_kind, extension));
+    }
+    const std::vector<std::uint8_t> bytes = read_whole_file(path);
+    load_keeping_picture_on_failure(picture, [&](Bitmap& target) {
+        try {
+            decode(bytes.data(), bytes.size(), target);
+        } catch (const error& failure) {
+            fail(picture_messages::cannot_read, path, failure.what());
+        }
+    });
+}
+
+Bitmap read_picture_file(const std::string& path) {
+    Bitmap picture;
+    read_picture_file(path, picture);
+    return picture;
+}
+
+const std::vector<std::string>& readable_picture_extensions() {
+    static const std::vector<std::string> extensions = {".bmp", ".jpg", ".jpeg", ".png"};
+    return extensions;
+}
+
+} // namespace plexa
