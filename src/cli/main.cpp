@@ -1,3 +1,4 @@
+#include "cli/batch_command.h"
 #include "cli/cli_messages.h"
 #include "cli/command_line.h"
 #include "cli/compose_command.h"
@@ -24,6 +25,9 @@ int run(const std::vector<std::string>& arguments) {
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());
     if (command == "compose") {
         return run_compose_command(rest, std::cout, std::cerr);
+    }
+    if (command == "batch") {
+        return run_batch_command(rest, std::cout, std::cerr);
     }
     const char* complaint =
         command.starts_with("-") ? messages::unknown_option : messages::unknown_command;

@@ -17,27 +17,35 @@ struct axis_outcome {
     std::int32_t high = 0;
 };
 
-axis_outcome settle_axis(std::int32_t working_size, std::int32_t& red, std::int32_t& cyan) {
-    axis_marks marks;
+// Tracks one axis's corrections and, when their span excludes zero, moves both (and the span)
+// so that it ends at zero. Returns how far they moved, which the working size loses. Only the
+// corrections decide this, never the pictures.
+std::int32_t rebase_axis(axis_marks& marks, std::int32_t& red, std::int32_t& cyan) {
     track_range(marks, red);
     track_range(marks, cyan);
-
-    std::int32_t size = working_size;
     if (marks.high < 0) {
         const std::int32_t shift = checked_neg(marks.high);
-        size = checked_sub(size, shift);
         red = checked_add(red, shift);
         cyan = checked_add(cyan, shift);
         marks.low = checked_add(marks.low, shift);
         marks.high = 0;
-    } else if (marks.low > 0) {
+        return shift;
+    }
+    if (marks.low > 0) {
         const std::int32_t shift = marks.low;
-        size = checked_sub(size, shift);
         red = checked_sub(red, shift);
         cyan = checked_sub(cyan, shift);
         marks.high = checked_sub(marks.high, shift);
         marks.low = 0;
+        return shift;
     }
+    return 0;
+}
+
+axis_outcome settle_axis(std::int32_t working_size, std::int32_t& red, std::int32_t& cyan) {
+    axis_marks marks;
+    const std::int32_t shift = rebase_axis(marks, red, cyan);
+    std::int32_t size = checked_sub(working_size, shift);
 
     // Marks on both sides of zero cost one pixel more than their distance; the test is a
     // multiplication, so marks too far apart for it are an overflow like any other.
@@ -169,6 +177,14 @@ void track_range(axis_marks& marks, std::int32_t value) {
         }
         marks.high = value;
     }
+}
+
+layer_corrections rebased_corrections(layer_corrections corrections) {
+    axis_marks x_marks;
+    rebase_axis(x_marks, corrections.red_x_correction, corrections.cyan_x_correction);
+    axis_marks y_marks;
+    rebase_axis(y_marks, corrections.red_y_correction, corrections.cyan_y_correction);
+    return corrections;
 }
 
 void compose_anaglyph(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,

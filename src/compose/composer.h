@@ -13,6 +13,8 @@ struct layer_corrections {
     std::int32_t red_y_correction = 0;
     std::int32_t cyan_x_correction = 0;
     std::int32_t cyan_y_correction = 0;
+
+    friend bool operator==(const layer_corrections&, const layer_corrections&) = default;
 };
 
 // The span of layer positions one axis's corrections reach.
@@ -36,5 +38,11 @@ void track_range(axis_marks& marks, std::int32_t value);
 // rebased corrections, the result's new width (and height) and the rows composed so far.
 void compose_anaglyph(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
                       Bitmap& result);
+
+// The corrections compose_anaglyph leaves behind when it starts from `corrections`, whatever
+// the pictures (unless an overflow on the x axis stops it before it reaches the y axis, which
+// then fails every composition alike). Composing with them changes them no further, so every
+// composition after a first one uses these.
+layer_corrections rebased_corrections(layer_corrections corrections);
 
 } // namespace plexa

@@ -1,0 +1,132 @@
+#include "cli/batch_command.h"
+
+#include "cli/batch_messages.h"
+#include "cli/batch_runner.h"
+#include "cli/cli_messages.h"
+#include "cli/command_line.h"
+#include "cli/progress_report.h"
+#include "platform/core/error.h"
+#include "sets/set_file.h"
+
+#include <exception>
+#include <initializer_list>
+#include <optional>
+#include <thread>
+
+namespace plexa::cli {
+
+namespace {
+
+struct batch_request {
+    std::vector<batch_pair> pairs;
+    batch_settings settings;
+    bool quiet = false;
+    bool help = false;
+};
+
+unsigned parse_jobs(const std::string& text) {
+    const std::int32_t jobs = parse_int32(text);
+    if (jobs < 1) {
+        throw usage_error(format_message(messages::batch_bad_jobs, text));
+    }
+    return static_cast<unsigned>(jobs);
+}
+
+// Everything about the call is checked here, before any file is touched.
+batch_request parse_request(const std::vector<std::string>& arguments) {
+    batch_request request;
+    request.settings.set_file_path = last_set_file_name;
+    std::optional<std::string> jobs;
+    command_line options;
+    add_correction_options(options, request.settings.corrections);
+    options.add_value_option(
+        "--set", [&request](const std::string& path) { request.settings.set_file_path = path; });
+    options.add_value_option("--jobs", [&jobs](const std::string& value) { jobs = value; });
+    options.add_flag("--quiet", request.quiet);
+    options.add_flag("--help", request.help);
+    options.add_flag("-h", request.help);
+
+    const std::vector<std::string> files = options.parse(arguments);
+    if (request.help) {
+        return request;
+    }
+    if (files.empty()) {
+        throw usage_error(messages::batch_no_pairs);
+    }
+    if (files.size() % 2 != 0) {
+        throw usage_error(format_message(messages::batch_odd_paths, files.back()));
+    }
+    if (request.settings.set_file_path.empty()) {
+        throw usage_error(format_message(messages::missing_value, "--set"));
+    }
+    const unsigned processors = std::thread::hardware_concurrency();
+    request.settings.jobs = jobs ? parse_jobs(*jobs) : (processors == 0 ? 1 : processors);
+    for (std::size_t at = 0; at < files.size(); at += 2) {
+        request.pairs.push_back({files[at], files[at + 1]});
+    }
+    return request;
+}
+
+// Fills the placeholders of `text` one after another.
+std::string filled(const char* text, std::initializer_list<std::string> values) {
+    std::string result = text;
+    for (const std::string& value : values) {
+        result = format_message(result.c_str(), value);
+    }
+    return result;
+}
+
+std::string summary_of(const batch_result& result, const std::string& set_file_path) {
+    const std::size_t count = result.outcomes.size();
+    std::string summary = result.failed == 0
+                              ? filled(messages::batch_all_written, {std::to_string(count)})
+                              : filled(messages::batch_some_failed,
+                                       {std::to_string(result.failed), std::to_string(count),
+                                        std::to_string(count - result.failed)});
+    if (result.set_file_failure.empty()) {
+        summary += format_message(messages::batch_listed_in, set_file_path);
+    }
+    return summary;
+}
+
+} // namespace
+
+int run_batch_command(const std::vector<std::string>& arguments, std::ostream& out,
+                      std::ostream& err) {
+    batch_request request;
+    try {
+        request = parse_request(arguments);
+    } catch (const usage_error& wrong) {
+        return report_usage_error(err, wrong, messages::try_batch_help);
+    }
+    if (request.help) {
+        out << messages::batch_usage;
+        return exit_done;
+    }
+
+    try {
+        progress_report progress(err, progress_style_for_standard_error(request.quiet),
+                                 request.pairs.size());
+        request.settings.pair_finished = [&](std::size_t index, const pair_outcome& outcome) {
+            progress.pair_finished(index, request.pairs[index], outcome);
+        };
+        const batch_result result = run_batch(request.pairs, request.settings);
+        progress.finish();
+
+        if (!result.set_file_failure.empty()) {
+            err << "plexa-cli: "
+                << format_message(messages::batch_set_failed, result.set_file_failure) << '\n';
+        }
+        const bool failed = result.failed != 0 || !result.set_file_failure.empty();
+        if (failed) {
+            err << "plexa-cli: " << summary_of(result, request.settings.set_file_path) << '\n';
+        } else if (!request.quiet) {
+            err << summary_of(result, request.settings.set_file_path) << '\n';
+        }
+        return failed ? exit_failed : exit_done;
+    } catch (const std::exception& failure) {
+        return report_failure(err, failure);
+    }
+}
+
+} // namespace plexa::cli

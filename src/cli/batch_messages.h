@@ -1,0 +1,54 @@
+#pragma once
+
+namespace plexa::cli::messages {
+
+inline constexpr const char* batch_usage =
+    "Usage: plexa-cli batch [--red-x N] [--red-y N] [--cyan-x N] [--cyan-y N] [--set FILE]\n"
+    "                       [--jobs N] [--quiet] LEFT1 RIGHT1 [LEFT2 RIGHT2 ...]\n"
+    "\n"
+    "Composes every pair of pictures (BMP, JPEG or PNG) into a red/cyan anaglyph, red from the\n"
+    "LEFT picture and green and blue from the RIGHT one, and writes it beside the LEFT picture\n"
+    "as an uncompressed 24-bit BMP file named after it with '-plexa' before its first dot\n"
+    "(left.bmp gives left-plexa.bmp). The pairs that were written are listed in a set file\n"
+    "that Plexa's set loading reads.\n"
+    "\n"
+    "Options, anywhere after 'batch' ('--jobs=N' works too, '--' ends the options):\n"
+    "  --red-x N    shift the red layer N pixels right (negative: left)\n"
+    "  --red-y N    shift the red layer N pixels down (negative: up)\n"
+    "  --cyan-x N   shift the cyan layer N pixels right (negative: left)\n"
+    "  --cyan-y N   shift the cyan layer N pixels down (negative: up)\n"
+    "  --set FILE   the set file to write (default: last-set.plexa in the current folder)\n"
+    "  --jobs N     pairs composed at the same time (default: the number of processors)\n"
+    "  --quiet      no progress, only errors\n"
+    "  -h, --help   show this help\n"
+    "\n"
+    "The pairs share the corrections the way Plexa's batch run does: when both corrections of\n"
+    "an axis lie on the same side of zero and the cyan one is farther out, the first pair is\n"
+    "composed with them as given and every later pair with the red one taken off both, which\n"
+    "lines the layers up the same way with a larger result. Later pairs are composed so even\n"
+    "when the first pair fails, and whatever --jobs is: the files written are always the same.\n"
+    "\n"
+    "A pair that fails is reported and written nowhere; the other pairs go on. The set file is\n"
+    "updated in place: it lists the pairs written, in the order given.\n"
+    "\n"
+    "Exit status: 0 every pair written, 1 some pair failed (or the set file could not be\n"
+    "written), 2 wrong usage (nothing is written then).\n";
+
+inline constexpr const char* try_batch_help = "Try 'plexa-cli batch --help' for more information.";
+
+inline constexpr const char* batch_no_pairs = "batch needs at least one pair: LEFT RIGHT";
+inline constexpr const char* batch_odd_paths =
+    "batch needs pictures in pairs, LEFT RIGHT; the last one, '%s', has no partner";
+inline constexpr const char* batch_bad_jobs = "--jobs needs a number of at least 1, not '%s'";
+
+// Follows the pair's name, as in "pair 3 (left.bmp right.bmp) failed: ".
+inline constexpr const char* batch_pair_failed = "%s failed: ";
+inline constexpr const char* batch_pair_written = "%s written";
+
+// The last line: failed, of all, written; then where they are listed.
+inline constexpr const char* batch_some_failed = "%s of %s pairs failed, %s written";
+inline constexpr const char* batch_all_written = "all %s pairs written";
+inline constexpr const char* batch_listed_in = ", listed in %s";
+inline constexpr const char* batch_set_failed = "the set file was not written: %s";
+
+} // namespace plexa::cli::messages

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "compose/composer.h"
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace plexa::cli {
+
+struct batch_pair {
+    std::string left;
+    std::string right;
+};
+
+struct pair_outcome {
+    bool written = false;
+    std::string output_path; // beside the left picture, also when the pair failed
+    std::string failure;     // why, when it was not written
+};
+
+struct batch_settings {
+    layer_corrections corrections;
+    std::string set_file_path;
+    unsigned jobs = 1;
+    // Called on the calling thread, one pair at a time, in the order the pairs finish.
+    std::function<void(std::size_t index, const pair_outcome&)> pair_finished;
+};
+
+struct batch_result {
+    std::vector<pair_outcome> outcomes; // in the order of the pairs
+    std::size_t failed = 0;
+    std::string set_file_failure; // empty when the set file was written
+};
+
+// Composes every pair into the output named after its left picture, the way the program's batch
+// run does with "Save to disk": one set of corrections shared by all pairs, which the first pair
+// composes with as given and every later pair with as the first composition rebased them (so
+// also when the first pair fails). Pairs run on `jobs` threads, each reusing its own pictures;
+// pairs whose files overlap (one's output is another's picture or output) wait for each other
+// in the given order, so the files written never depend on `jobs`. A pair that fails writes
+// nothing and the others go on. The set file lists the pairs written, in the given order,
+// updated as they finish; a set file that cannot be written is reported and the pairs go on.
+batch_result run_batch(const std::vector<batch_pair>& pairs, const batch_settings& settings);
+
+} // namespace plexa::cli

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "cli/batch_runner.h"
+
+#include <cstddef>
+#include <ostream>
+#include <string>
+
+namespace plexa::cli {
+
+enum class progress_style {
+    bar,   // one line redrawn in place, for a person watching a terminal
+    lines, // one line per pair, for logs and pipes
+    none,  // failures only
+};
+
+// A bar when standard error is a terminal, lines otherwise, nothing when asked to be quiet.
+progress_style progress_style_for_standard_error(bool quiet);
+
+// How a batch goes, on `err`. A failed pair is always reported, naming the pair.
+class progress_report {
+public:
+    progress_report(std::ostream& err, progress_style style, std::size_t pair_count);
+
+    void pair_finished(std::size_t index, const batch_pair& pair, const pair_outcome& outcome);
+
+    // Ends the bar's line, so that what follows starts on a line of its own.
+    void finish();
+
+private:
+    void draw_bar();
+    void clear_bar();
+
+    std::ostream& err_;
+    progress_style style_;
+    std::size_t pair_count_;
+    std::size_t finished_ = 0;
+    std::size_t bar_length_ = 0; // characters of the bar now shown
+};
+
+// "pair 3 (left.bmp right.bmp)", counting from 1 in the order given.
+std::string pair_name(std::size_t index, const batch_pair& pair);
+
+} // namespace plexa::cli
