@@ -13,6 +13,9 @@ void reference_memcpy_into_result(benchmark::State& state) {
     Bitmap result(right.width(), right.height());
     Bitmap scratch(right.width(), right.height());
     const Bitmap& left = bench::camera_picture(1);
+    // Touch every page first: a fresh allocation's page faults are not what this measures.
+    result.fill(0);
+    scratch.fill(0);
     for (auto _ : state) {
         std::memcpy(result.data(), right.data(), right.byte_count());
         std::memcpy(scratch.data(), left.data(), left.byte_count());
