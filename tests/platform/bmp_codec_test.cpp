@@ -622,6 +622,24 @@ TEST(bmp_file, writes_a_bitmap_whatever_the_extension_and_replaces_the_old_file)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 }
 
+TEST(bmp_file, pictures_of_many_megabytes_with_padded_rows_survive_writing_and_reading) {
+    // Big files are read and written in blocks of rows; a row's padding must not shift the next.
+    testing::temporary_folder folder;
+    const std::string path = folder.file("big.bmp");
+    Bitmap picture(1001, 1500);
+    for (std::size_t i = 0; i < picture.byte_count(); ++i) {
+        picture.data()[i] = static_cast<std::uint8_t>(i % 251 + i / 7919);
+    }
+    write_bmp_file(picture, path);
+    const std::string written = testing::read_whole_file(path);
+    const bytes expected = encode_bmp(picture);
+    EXPECT_TRUE(written == std::string(expected.begin(), expected.end()));
+    Bitmap read_back;
+    read_bmp_file(path, read_back);
+    EXPECT_TRUE(read_back == picture);
+    EXPECT_TRUE(decoded(expected) == picture);
+}
+
 TEST(bmp_file, a_file_that_cannot_be_created_is_an_error_naming_it) {
     testing::temporary_folder folder;
     const std::string path = folder.file("missing/anaglyph.bmp");

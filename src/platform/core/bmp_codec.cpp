@@ -22,6 +22,9 @@ namespace {
 
 using encoding = bmp_layout::encoding;
 
+// How much of a 24-bit file is read or written in one call.
+constexpr std::size_t block_bytes = std::size_t{1} << 20;
+
 std::int32_t picture_row(const bmp_layout& layout, std::int64_t file_row) {
     return static_cast<std::int32_t>(layout.top_down ? file_row : layout.height - 1 - file_row);
 }
@@ -261,9 +264,10 @@ private:
 // The uncompressed 24-bit file of `picture`, handed to `sink(bytes, count)` in order: the
 // headers, then whole rows from the bottom up.
 template <typename Sink> void emit_bmp(const Bitmap& picture, Sink&& sink) {
-    const std::uint64_t row_bytes = picture.row_bytes();
-    const std::uint64_t stride = (row_bytes + 3) / 4 * 4;
-    const std::uint64_t image_size = stride * static_cast<std::uint64_t>(picture.height());
+    const std::size_t row_bytes = picture.row_bytes();
+    const std::size_t stride = (row_bytes + 3) / 4 * 4;
+    const std::uint64_t image_size =
+        std::uint64_t{stride} * static_cast<std::uint64_t>(picture.height());
     constexpr std::uint32_t headers_size = 14 + 40;
     if (headers_size + image_size > std::numeric_limits<std::uint32_t>::max()) {
         throw error(messages::integer_overflow);
@@ -283,17 +287,23 @@ template <typename Sink> void emit_bmp(const Bitmap& picture, Sink&& sink) {
     put(28, 24, 2);
     put(34, image_size, 4);
     sink(headers, sizeof headers);
-
-    if (stride == row_bytes) {
-        for (std::int32_t row = picture.height() - 1; row >= 0; --row) {
-            sink(picture.scan_line(row), row_bytes);
-        }
+    if (picture.empty()) {
         return;
     }
-    std::unique_ptr<std::uint8_t[]> padded(new std::uint8_t[stride]());
+
+    // Rows are gathered into blocks so that a big picture goes out in a few large writes; the
+    // block starts zeroed, so the padding after each row is zero.
+    const std::size_t rows_per_block = std::min(std::max<std::size_t>(1, block_bytes / stride),
+                                                static_cast<std::size_t>(picture.height()));
+    std::unique_ptr<std::uint8_t[]> block(new std::uint8_t[rows_per_block * stride]());
+    std::size_t filled = 0;
     for (std::int32_t row = picture.height() - 1; row >= 0; --row) {
-        std::memcpy(padded.get(), picture.scan_line(row), row_bytes);
-        sink(padded.get(), stride);
+        std::memcpy(block.get() + filled, picture.scan_line(row), row_bytes);
+        filled += stride;
+        if (filled == rows_per_block * stride || row == 0) {
+            sink(block.get(), filled);
+            filled = 0;
+        }
     }
 }
 
@@ -326,16 +336,26 @@ void read_bmp_file(const std::string& path, Bitmap& picture) {
     const bmp_layout layout = parse_bmp_header(prefix.get(), prefix_size, file.size());
 
     if (layout.bit_count == 24 && layout.pixel_encoding == encoding::plain) {
-        // Rows go straight from the file into the picture: as fast as reading the file.
+        // Blocks of rows are read in one call each and spread over the picture while they are
+        // still in the cache: close to the cost of reading the file.
         picture.resize(layout.width, layout.height);
         file.seek(layout.pixel_offset);
         const std::size_t row_bytes = picture.row_bytes();
-        const std::size_t padding = static_cast<std::size_t>(layout.row_stride) - row_bytes;
-        std::uint8_t skipped[4];
-        for (std::int64_t y = 0; y < layout.height; ++y) {
-            file.read(picture.scan_line(picture_row(layout, y)), row_bytes);
-            if (padding != 0 && y + 1 < layout.height) {
-                file.read(skipped, padding);
+        const std::size_t stride = static_cast<std::size_t>(layout.row_stride);
+        const std::int64_t rows_per_block =
+            static_cast<std::int64_t>(std::max<std::size_t>(1, block_bytes / stride));
+        std::unique_ptr<std::uint8_t[]> block(
+            new std::uint8_t[static_cast<std::size_t>(rows_per_block) * stride]);
+        for (std::int64_t y = 0; y < layout.height; y += rows_per_block) {
+            const std::int64_t rows = std::min(rows_per_block, layout.height - y);
+            // The last row's padding may be missing from the file.
+            file.read(block.get(), static_cast<std::size_t>(rows - 1) * stride + row_bytes);
+            for (std::int64_t i = 0; i < rows; ++i) {
+                std::memcpy(picture.scan_line(picture_row(layout, y + i)),
+                            block.get() + static_cast<std::size_t>(i) * stride, row_bytes);
+            }
+            if (y + rows < layout.height) {
+                file.read(block.get(), stride - row_bytes);
             }
         }
         return;
