@@ -1,9 +1,8 @@
+#include "anaglyph/program_windows.h"
+
 #include <QApplication>
-#include <QWidget>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
-    QWidget window;
-    window.show();
-    return application.exec();
+    return plexa::run_program();
 }

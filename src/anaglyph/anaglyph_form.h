@@ -1,0 +1,157 @@
+#pragma once
+
+#include "compose/composer.h"
+#include "platform/core/bitmap.h"
+#include "platform/window/file_dialogs.h"
+#include "platform/window/form.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <cstdint>
+#include <string>
+
+namespace plexa {
+
+class image_view;
+
+// The main window: one stereo pair at a time (load, swap, compose, nudge, reset, export) and,
+// in batch mode, the file panel with the browser of batch and set pairs.
+//
+// Its methods are split by topic: anaglyph_form.cpp (components, creation, close, destruction),
+// anaglyph_pair_commands.cpp, anaglyph_layout.cpp, anaglyph_settings.cpp and
+// anaglyph_batch_browser.cpp.
+class Tanaglyph_form : public form {
+    Q_OBJECT
+
+public:
+    Tanaglyph_form();
+
+    // Components, owned by the window; positions inside their parents as designed.
+    QFrame* main_panel;
+    QFrame* left_right_images_panel;
+    image_view* left_image;
+    image_view* right_image;
+    QFrame* main_image_panel;
+    image_view* main_image;
+    QFrame* control_panel;
+    QPushButton* left_button;
+    QPushButton* right_button;
+    QPushButton* swap_button;
+    QPushButton* create_button;
+    QPushButton* save_button;
+    QLabel* left_label;
+    QToolButton* red_up_correction_button;
+    QToolButton* red_left_correction_button;
+    QToolButton* red_right_correction_button;
+    QToolButton* red_down_correction_button;
+    QLabel* right_label;
+    QToolButton* cyan_up_correction_button;
+    QToolButton* cyan_left_correction_button;
+    QToolButton* cyan_right_correction_button;
+    QToolButton* cyan_down_correction_button;
+    QPushButton* reset_button;
+    QPushButton* mode_button;
+    QFrame* file_panel;
+    QLineEdit* path_edit;
+    QToolButton* path_button;
+    QToolButton* plexa_button;
+    QListWidget* file_listbox;
+    QFrame* progress_panel;
+    QProgressBar* save_progress;
+    QPushButton* save_batch_button;
+    QPushButton* clear_batch_button;
+    picture_open_dialog open_picture_dialog;
+    picture_save_dialog save_picture_dialog;
+    file_open_dialog open_plexa_file;
+
+    // State.
+    bool left_loaded = false;
+    bool right_loaded = false;
+    Bitmap left_work_image;   // full-size left picture, never drawn
+    Bitmap right_work_image;  // full-size right picture, never drawn
+    Bitmap result_work_image; // full-size anaglyph of the last composition here
+    layer_corrections
+        corrections; // red_x_correction, red_y_correction, cyan_x_correction, cyan_y_correction
+    bool batch_mode = false;
+
+    // Creation, close and destruction.
+    void FormCreate() override;
+    void FormClose(close_action& action) override;
+    void FormDestroy() override;
+
+    // Composing: only when `go`, with the window's corrections (which it may rebase); the
+    // result is then shown in main_image.
+    void create_image(bool go, Bitmap& result, const Bitmap& left, const Bitmap& right);
+
+    // Pair commands.
+    bool load_image(image_view* preview, Bitmap& work);
+    void save_image();
+    void left_buttonClick();
+    void right_buttonClick();
+    void swap_buttonClick();
+    void create_buttonClick();
+    void save_buttonClick();
+    void red_up_correction_buttonClick();
+    void red_down_correction_buttonClick();
+    void red_left_correction_buttonClick();
+    void red_right_correction_buttonClick();
+    void cyan_up_correction_buttonClick();
+    void cyan_down_correction_buttonClick();
+    void cyan_left_correction_buttonClick();
+    void cyan_right_correction_buttonClick();
+    void reset_buttonclick();
+
+    // Layout and modes.
+    void resize_form();
+    void set_mode(bool batch);
+    void FormResize() override;
+    bool FormCanResize(int& new_width, int& new_height) override;
+    void mode_buttonClick();
+
+    // Settings file.
+    void load_settings();
+    void save_settings();
+
+    // Folder prompt, set loading and batch browser.
+    void process_filename(const std::string& default_file_name, std::string& folder,
+                          std::string& file_name);
+    void path_buttonClick();
+    void plexa_buttonClick();
+    // The point is in the list's own coordinates.
+    void file_listboxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void save_batch_buttonClick();
+    void clear_batch_buttonClick();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void compose_pair();
+    void nudge(std::int32_t& correction, std::int32_t change);
+};
+
+// The unit's globals.
+extern std::string program_folder; // the executable's folder, ending in path_separator
+extern std::string load_folder;    // first argument's folder, else program_folder
+extern std::int32_t monitor_index; // the monitor the window is placed on
+extern bool resizing;              // a layout pass is running
+extern Tanaglyph_form* anaglyph_form;
+
+// Texts of this window's messages.
+namespace anaglyph_messages {
+inline constexpr const char* abort_caption = "Abort";
+inline constexpr const char* abort_question =
+    "Do you want to abort processing? Press OK to abort, or Cancel to continue";
+inline constexpr const char* resource_error_caption = "Resource error";
+inline constexpr const char* resource_error =
+    "An exception has been raised, more than likely becauseof lack of memory";
+inline constexpr const char* nothing_to_export =
+    "There is no anaglyph to export yet. Press Create to compose one first.";
+} // namespace anaglyph_messages
+
+} // namespace plexa

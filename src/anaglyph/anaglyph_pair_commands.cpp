@@ -1,0 +1,131 @@
+#include "anaglyph/anaglyph_form.h"
+
+#include "platform/core/checked_math.h"
+#include "platform/core/picture_file.h"
+#include "platform/window/application.h"
+#include "platform/window/image_view.h"
+#include "platform/window/message_box.h"
+#include "platform/window/qt_text.h"
+
+namespace plexa {
+
+void Tanaglyph_form::create_image(bool go, Bitmap& result, const Bitmap& left,
+                                  const Bitmap& right) {
+    if (!go) {
+        return;
+    }
+    compose_anaglyph(left, right, corrections, result);
+    main_image->picture().assign(result);
+    main_image->invalidate();
+}
+
+// Every way a load can fail (an unknown kind, a damaged or unreadable file, lack of memory)
+// gets the same message; the work picture and the preview keep what they held.
+bool Tanaglyph_form::load_image(image_view* preview, Bitmap& work) {
+    open_picture_dialog.multi_select = false;
+    open_picture_dialog.file_name = to_std_string(path_edit->text());
+    if (!open_picture_dialog.execute()) {
+        return false;
+    }
+    try {
+        read_picture_file(open_picture_dialog.file_name, work);
+        preview->picture().assign(work);
+        preview->invalidate();
+    } catch (...) {
+        show_message_box(anaglyph_messages::resource_error,
+                         anaglyph_messages::resource_error_caption, message_box_buttons::ok);
+        return false;
+    }
+    return true;
+}
+
+void Tanaglyph_form::compose_pair() {
+    create_image(left_loaded && right_loaded, result_work_image, left_work_image, right_work_image);
+}
+
+void Tanaglyph_form::nudge(std::int32_t& correction, std::int32_t change) {
+    correction = checked_add(correction, change);
+    compose_pair();
+}
+
+void Tanaglyph_form::left_buttonClick() {
+    if (load_image(left_image, left_work_image)) {
+        left_loaded = true;
+    }
+}
+
+void Tanaglyph_form::right_buttonClick() {
+    if (load_image(right_image, right_work_image)) {
+        right_loaded = true;
+    }
+}
+
+// The composition on show stays until the next Create, nudge or Reset; the corrections stay
+// with their layer, so the red one now shifts the former right picture.
+void Tanaglyph_form::swap_buttonClick() {
+    if (!left_loaded || !right_loaded) {
+        return;
+    }
+    left_image->picture().swap(right_image->picture());
+    left_work_image.swap(right_work_image);
+    left_image->invalidate();
+    right_image->invalidate();
+}
+
+void Tanaglyph_form::create_buttonClick() {
+    compose_pair();
+}
+
+void Tanaglyph_form::save_buttonClick() {
+    save_image();
+}
+
+void Tanaglyph_form::red_up_correction_buttonClick() {
+    nudge(corrections.red_y_correction, -1);
+}
+void Tanaglyph_form::red_down_correction_buttonClick() {
+    nudge(corrections.red_y_correction, 1);
+}
+void Tanaglyph_form::red_left_correction_buttonClick() {
+    nudge(corrections.red_x_correction, -1);
+}
+void Tanaglyph_form::red_right_correction_buttonClick() {
+    nudge(corrections.red_x_correction, 1);
+}
+void Tanaglyph_form::cyan_up_correction_buttonClick() {
+    nudge(corrections.cyan_y_correction, -1);
+}
+void Tanaglyph_form::cyan_down_correction_buttonClick() {
+    nudge(corrections.cyan_y_correction, 1);
+}
+void Tanaglyph_form::cyan_left_correction_buttonClick() {
+    nudge(corrections.cyan_x_correction, -1);
+}
+void Tanaglyph_form::cyan_right_correction_buttonClick() {
+    nudge(corrections.cyan_x_correction, 1);
+}
+
+void Tanaglyph_form::reset_buttonclick() {
+    corrections = layer_corrections{};
+    compose_pair();
+}
+
+// Before any composition there is nothing worth a file: the user is told instead of getting an
+// empty or broken bitmap. Any name gets a 24-bit bitmap file, whatever its extension.
+void Tanaglyph_form::save_image() {
+    if (!left_loaded || !right_loaded) {
+        return;
+    }
+    if (result_work_image.empty()) {
+        show_message_box(anaglyph_messages::nothing_to_export, application_title,
+                         message_box_buttons::ok);
+        return;
+    }
+    save_picture_dialog.file_name = to_std_string(path_edit->text());
+    if (!save_picture_dialog.execute()) {
+        return;
+    }
+    write_bmp_file(result_work_image, save_picture_dialog.file_name);
+}
+
+} // namespace plexa

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <memory>
+
+namespace plexa {
+
+class Tanaglyph_form;
+
+// The program's two windows from start to end.
+
+// Creates the main window anaglyph_form (its FormCreate runs inside; being first, it is the
+// window whose close ends the program), then the pairing dialog files_form, hidden. A caller
+// may hand in the main window to use, built but not yet created.
+void create_windows(std::unique_ptr<Tanaglyph_form> main_window = nullptr);
+
+// Destroys the windows in the reverse order: the pairing dialog, then the main window, hidden
+// before its FormDestroy runs; last the unit's globals are released.
+void destroy_windows();
+
+// The whole run on the caller's QApplication: title, windows, message loop until a quit
+// request, then the windows' end. Returns the loop's exit code.
+int run_program();
+
+} // namespace plexa

@@ -1,0 +1,77 @@
+#include "platform/window/application.h"
+
+#include "platform/window/message_box.h"
+#include "platform/window/qt_text.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <exception>
+
+namespace plexa {
+
+namespace {
+
+bool quit_was_requested = false;
+
+} // namespace
+
+void initialise_application() {
+    QGuiApplication::setApplicationDisplayName(to_qstring(application_title));
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+}
+
+void process_pending_events() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void request_quit() {
+    quit_was_requested = true;
+    // exit() rather than quit(): it ends every loop running, and returns at once when none is.
+    QCoreApplication::exit(0);
+}
+
+bool quit_requested() {
+    return quit_was_requested;
+}
+
+void clear_quit_request() {
+    quit_was_requested = false;
+}
+
+std::string error_box_text(const std::string& message) {
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') {
+        return message + '.';
+    }
+    return message;
+}
+
+void show_error_box(const std::string& message) {
+    show_message_box(error_box_text(message), application_title, message_box_buttons::ok,
+                     message_box_icon::error);
+}
+
+namespace {
+
+void report(const std::string& message) {
+    try {
+        show_error_box(message);
+    } catch (...) {
+        // A box that cannot even be shown must still not carry an exception into Qt.
+    }
+}
+
+} // namespace
+
+bool run_handler(const std::function<void()>& handler) {
+    try {
+        handler();
+        return true;
+    } catch (const std::exception& failure) {
+        report(failure.what());
+    } catch (...) {
+        report("Unexpected error");
+    }
+    return false;
+}
+
+} // namespace plexa
