@@ -4,4 +4,4 @@ set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 ./scripts/build.sh
-exec ./build/plexa "$@"
+exec "./${PLEXA_BUILD_DIR:-build}/plexa" "$@"

@@ -55,6 +55,23 @@ Widget* make_captioned(QWidget* parent, const char* name, const char* caption, i
     return widget;
 }
 
+// A label takes the room its caption needs in the platform's font. It grows to the left, since
+// its right edge lines up with the arrows beside it, and evenly up and down.
+QLabel* fit_caption(QLabel* label) {
+    const QSize needed = label->sizeHint();
+    QRect place = label->geometry();
+    if (needed.width() > place.width()) {
+        place.setLeft(place.right() + 1 - needed.width());
+    }
+    if (needed.height() > place.height()) {
+        place.setTop(place.top() - (needed.height() - place.height()) / 2);
+        place.setHeight(needed.height());
+    }
+    label->setGeometry(place);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
 QToolButton* make_glyph_button(QWidget* parent, const char* name, QStyle::StandardPixmap glyph,
                                int left, int top, int size, int glyph_size) {
     auto* button = make<QToolButton>(parent, name, left, top, size, size);
@@ -99,7 +116,8 @@ Tanaglyph_form::Tanaglyph_form() : open_plexa_file("Plexa format (*.plexa)|*.ple
         make_captioned<QPushButton>(control_panel, "create_button", "Create", 232, 14, 59, 25);
     save_button =
         make_captioned<QPushButton>(control_panel, "save_button", "Export", 304, 14, 59, 25);
-    left_label = make_captioned<QLabel>(control_panel, "left_label", "Left", 376, 16, 23, 13);
+    left_label =
+        fit_caption(make_captioned<QLabel>(control_panel, "left_label", "Left", 376, 16, 23, 13));
     red_up_correction_button =
         make_arrow(control_panel, "red_up_correction_button", QStyle::SP_ArrowUp, 416, 3);
     red_left_correction_button =
@@ -108,7 +126,8 @@ Tanaglyph_form::Tanaglyph_form() : open_plexa_file("Plexa format (*.plexa)|*.ple
         make_arrow(control_panel, "red_right_correction_button", QStyle::SP_ArrowRight, 432, 19);
     red_down_correction_button =
         make_arrow(control_panel, "red_down_correction_button", QStyle::SP_ArrowDown, 416, 35);
-    right_label = make_captioned<QLabel>(control_panel, "right_label", "Right", 456, 16, 31, 13);
+    right_label =
+        fit_caption(make_captioned<QLabel>(control_panel, "right_label", "Right", 456, 16, 31, 13));
     cyan_up_correction_button =
         make_arrow(control_panel, "cyan_up_correction_button", QStyle::SP_ArrowUp, 512, 3);
     cyan_left_correction_button =

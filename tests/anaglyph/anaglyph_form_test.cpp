@@ -85,12 +85,10 @@ TEST(anaglyph_start, components_stand_at_their_designed_places) {
         {"swap_button", "control_panel", {160, 14, 59, 25}, "Swap"},
         {"create_button", "control_panel", {232, 14, 59, 25}, "Create"},
         {"save_button", "control_panel", {304, 14, 59, 25}, "Export"},
-        {"left_label", "control_panel", {376, 16, 23, 13}, "Left"},
         {"red_up_correction_button", "control_panel", {416, 3, 16, 16}, nullptr},
         {"red_left_correction_button", "control_panel", {400, 19, 16, 16}, nullptr},
         {"red_right_correction_button", "control_panel", {432, 19, 16, 16}, nullptr},
         {"red_down_correction_button", "control_panel", {416, 35, 16, 16}, nullptr},
-        {"right_label", "control_panel", {456, 16, 31, 13}, "Right"},
         {"cyan_up_correction_button", "control_panel", {512, 3, 16, 16}, nullptr},
         {"cyan_left_correction_button", "control_panel", {496, 19, 16, 16}, nullptr},
         {"cyan_right_correction_button", "control_panel", {528, 19, 16, 16}, nullptr},
@@ -116,6 +114,32 @@ TEST(anaglyph_start, components_stand_at_their_designed_places) {
         } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
             EXPECT_FALSE(button->icon().isNull()) << each.name << " has a glyph";
         }
+    }
+}
+
+// A label keeps the right edge and middle it was designed with and takes the room its bold
+// caption needs in the platform's font, which may be wider than the one it was designed in.
+TEST(anaglyph_start, labels_show_their_whole_caption_beside_the_arrows) {
+    plexa_session session;
+    const struct {
+        const char* name;
+        QRect designed;
+        const char* caption;
+    } labels[] = {
+        {"left_label", {376, 16, 23, 13}, "Left"},
+        {"right_label", {456, 16, 31, 13}, "Right"},
+    };
+    for (const auto& each : labels) {
+        auto* label = child<QLabel>(anaglyph_form, each.name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text().toStdString(), each.caption);
+        EXPECT_TRUE(label->font().bold());
+        const QRect place = label->geometry();
+        EXPECT_EQ(place.right(), each.designed.right()) << each.name;
+        EXPECT_LE(std::abs(place.center().y() - each.designed.center().y()), 1) << each.name;
+        EXPECT_GE(place.width(), label->sizeHint().width()) << each.name;
+        EXPECT_GE(place.height(), label->sizeHint().height()) << each.name;
+        EXPECT_GE(place.left(), 364) << each.name << " stays clear of the Export button";
     }
 }
 
