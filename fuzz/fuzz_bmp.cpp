@@ -1,4 +1,5 @@
-// libFuzzer target for the BMP reader: any input is either refused with our error or decoded,
+// libFuzzer target for the BMP reader. Any input is either refused with our error or decoded;
+// reading it from a file gives the same picture or the same refusal as decoding it in memory;
 // and a decoded picture survives a write and a second read unchanged.
 #include "platform/core/bitmap.h"
 #include "platform/core/bmp_codec.h"
@@ -6,21 +7,63 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
 #include <vector>
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+// The file reader takes its own path for 24-bit pictures, so it gets every input too.
+const std::string& scratch_file() {
+    static const std::string path =
+        (std::filesystem::temp_directory_path() /
+         ("fuzz_bmp-" + std::to_string(std::random_device{}()) + ".bmp"))
+            .string();
+    return path;
+}
+
+std::string read_from_file(const std::uint8_t* data, std::size_t size, plexa::Bitmap& picture) {
+    std::FILE* stream = std::fopen(scratch_file().c_str(), "wb");
+    check(stream != nullptr && std::fwrite(data, 1, size, stream) == size);
+    std::fclose(stream);
+    try {
+        plexa::read_bmp_file(scratch_file(), picture);
+    } catch (const plexa::error& refusal) {
+        return refusal.what();
+    }
+    return {};
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     plexa::Bitmap picture;
+    std::string refusal;
     try {
         plexa::decode_bmp(data, size, picture);
-    } catch (const plexa::error&) {
+    } catch (const plexa::error& failure) {
+        refusal = failure.what();
+    }
+
+    plexa::Bitmap from_file;
+    check(read_from_file(data, size, from_file) == refusal);
+    if (!refusal.empty()) {
         return 0;
     }
+    check(from_file == picture);
+
     const std::vector<std::uint8_t> file = plexa::encode_bmp(picture);
     plexa::Bitmap again;
     plexa::decode_bmp(file.data(), file.size(), again);
-    if (!(again == picture)) {
-        std::abort();
-    }
+    check(again == picture);
     return 0;
 }

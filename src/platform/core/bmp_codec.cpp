@@ -7,6 +7,7 @@
 #include "platform/core/picture_file.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cerrno>
 #include <cstdio>
@@ -208,9 +209,9 @@ class input_file {
 public:
     explicit input_file(const std::string& path) : path_(path) {
 #ifdef _WIN32
-        stream_ = _wfopen(to_native_path(path).c_str(), L"rb");
+        stream_.reset(_wfopen(to_native_path(path).c_str(), L"rb"));
 #else
-        stream_ = std::fopen(path.c_str(), "rb");
+        stream_.reset(std::fopen(path.c_str(), "rb"));
 #endif
         if (stream_ == nullptr) {
             fail(bmp_messages::cannot_open, std::strerror(errno));
@@ -221,11 +222,6 @@ public:
             fail(bmp_messages::cannot_open, failure.message());
         }
     }
-    ~input_file() {
-        std::fclose(stream_);
-    }
-    input_file(const input_file&) = delete;
-    input_file& operator=(const input_file&) = delete;
 
     std::uint64_t size() const {
         return size_;
@@ -233,9 +229,9 @@ public:
 
     void seek(std::uint64_t offset) {
 #ifdef _WIN32
-        const bool moved = _fseeki64(stream_, static_cast<long long>(offset), SEEK_SET) == 0;
+        const bool moved = _fseeki64(stream_.get(), static_cast<long long>(offset), SEEK_SET) == 0;
 #else
-        const bool moved = fseeko(stream_, static_cast<off_t>(offset), SEEK_SET) == 0;
+        const bool moved = fseeko(stream_.get(), static_cast<off_t>(offset), SEEK_SET) == 0;
 #endif
         if (!moved) {
             fail(bmp_messages::cannot_read, std::strerror(errno));
@@ -243,21 +239,26 @@ public:
     }
 
     void read(void* bytes, std::size_t count) {
-        if (std::fread(bytes, 1, count, stream_) != count) {
+        if (std::fread(bytes, 1, count, stream_.get()) != count) {
             // A file that shrank after its size was taken is the only short read without an
             // error of the system's own.
-            fail(bmp_messages::cannot_read,
-                 std::ferror(stream_) != 0 ? std::strerror(errno) : bmp_messages::unexpected_end);
+            fail(bmp_messages::cannot_read, std::ferror(stream_.get()) != 0
+                                                ? std::strerror(errno)
+                                                : bmp_messages::unexpected_end);
         }
     }
 
 private:
+    struct closer {
+        void operator()(std::FILE* stream) const { std::fclose(stream); }
+    };
+
     [[noreturn]] void fail(const char* message, const std::string& why) const {
         throw error(format_message(message, path_) + why);
     }
 
     std::string path_;
-    std::FILE* stream_ = nullptr;
+    std::unique_ptr<std::FILE, closer> stream_;
     std::uint64_t size_ = 0;
 };
 
@@ -329,11 +330,11 @@ void decode_bmp(const std::uint8_t* bytes, std::size_t size, Bitmap& picture) {
 
 void read_bmp_file(const std::string& path, Bitmap& picture) {
     input_file file(path);
-    std::size_t prefix_size =
+    const std::size_t prefix_size =
         static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), bmp_header_bytes_max));
-    std::unique_ptr<std::uint8_t[]> prefix(new std::uint8_t[bmp_header_bytes_max]);
-    file.read(prefix.get(), prefix_size);
-    const bmp_layout layout = parse_bmp_header(prefix.get(), prefix_size, file.size());
+    std::array<std::uint8_t, bmp_header_bytes_max> prefix;
+    file.read(prefix.data(), prefix_size);
+    const bmp_layout layout = parse_bmp_header(prefix.data(), prefix_size, file.size());
 
     if (layout.bit_count == 24 && layout.pixel_encoding == encoding::plain) {
         // Blocks of rows are read in one call each and spread over the picture while they are
@@ -342,8 +343,9 @@ void read_bmp_file(const std::string& path, Bitmap& picture) {
         file.seek(layout.pixel_offset);
         const std::size_t row_bytes = picture.row_bytes();
         const std::size_t stride = static_cast<std::size_t>(layout.row_stride);
-        const std::int64_t rows_per_block =
-            static_cast<std::int64_t>(std::max<std::size_t>(1, block_bytes / stride));
+        const std::int64_t rows_per_block = std::min<std::int64_t>(
+            static_cast<std::int64_t>(std::max<std::size_t>(1, block_bytes / stride)),
+            layout.height);
         std::unique_ptr<std::uint8_t[]> block(
             new std::uint8_t[static_cast<std::size_t>(rows_per_block) * stride]);
         for (std::int64_t y = 0; y < layout.height; y += rows_per_block) {
