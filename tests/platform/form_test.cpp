@@ -146,6 +146,18 @@ TEST(form, a_dragged_size_that_is_refused_is_undone) {
     EXPECT_EQ(window.resizes, resizes_before + 1);
 }
 
+TEST(form, the_minimum_outer_size_leaves_room_for_the_frame_once_it_is_known) {
+    recording_form window;
+    window.set_outer_bounds(40, 40, 500, 400);
+    window.set_minimum_outer_size(300, 200);
+    EXPECT_EQ(window.minimumSize(), QSize(300, 200));
+    window.show();
+    process_events();
+    const int frame_width = window.outer_width() - window.client_width();
+    const int frame_height = window.outer_height() - window.client_height();
+    EXPECT_EQ(window.minimumSize(), QSize(300 - frame_width, 200 - frame_height));
+}
+
 TEST(form, close_handler_decides_and_only_the_main_window_ends_the_program) {
     const struct {
         std::optional<close_action> decision;
