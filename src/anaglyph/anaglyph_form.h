@@ -126,6 +126,9 @@ public:
     void file_listboxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void save_batch_buttonClick();
     void clear_batch_buttonClick();
+    // Browser entries: a text and the index of its record in files_form's record table.
+    void add_browser_entry(const std::string& text, std::int32_t record_index);
+    std::int32_t browser_entry_record(int entry) const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -152,6 +155,9 @@ inline constexpr const char* resource_error =
     "An exception has been raised, more than likely becauseof lack of memory";
 inline constexpr const char* nothing_to_export =
     "There is no anaglyph to export yet. Press Create to compose one first.";
+inline constexpr const char* delete_caption = "Delete confirmation";
+inline constexpr const char* delete_question = "Are you sure you want to remove all images?";
+inline constexpr const char* list_index_out_of_bounds = "List index out of bounds (%d)";
 } // namespace anaglyph_messages
 
 } // namespace plexa
