@@ -22,21 +22,33 @@ void check(bool condition) {
     }
 }
 
-// The file reader takes its own path for 24-bit pictures, so it gets every input too.
-const std::string& scratch_file() {
-    static const std::string path =
-        (std::filesystem::temp_directory_path() /
-         ("fuzz_bmp-" + std::to_string(std::random_device{}()) + ".bmp"))
-            .string();
-    return path;
+// The file reader takes its own path for 24-bit pictures, so it gets every input too, through
+// one file of this run's own, removed when the run ends.
+class scratch_file {
+public:
+    scratch_file()
+        : path_((std::filesystem::temp_directory_path() /
+                 ("fuzz_bmp-" + std::to_string(std::random_device{}()) + ".bmp"))
+                    .string()) {}
+    ~scratch_file() { std::remove(path_.c_str()); }
+
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+const std::string& scratch_path() {
+    static const scratch_file file;
+    return file.path();
 }
 
 std::string read_from_file(const std::uint8_t* data, std::size_t size, plexa::Bitmap& picture) {
-    std::FILE* stream = std::fopen(scratch_file().c_str(), "wb");
+    std::FILE* stream = std::fopen(scratch_path().c_str(), "wb");
     check(stream != nullptr && std::fwrite(data, 1, size, stream) == size);
     std::fclose(stream);
     try {
-        plexa::read_bmp_file(scratch_file(), picture);
+        plexa::read_bmp_file(scratch_path(), picture);
     } catch (const plexa::error& refusal) {
         return refusal.what();
     }

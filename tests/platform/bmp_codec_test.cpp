@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <optional>
 #include <string>
 #include <vector>
@@ -507,6 +508,10 @@ std::vector<bad_case> bad_cases() {
         {"embedded PNG", bmp_fixture(rgb24_2x2).compression(5).file(), unsupported("5")},
         {"OS/2 Huffman coding", bmp_fixture(rgb24_2x2).header(64).bits(1).compression(3).file(),
          unsupported("3")},
+        {"OS/2 24-bit RLE", bmp_fixture(rgb24_2x2).header(64).compression(4).file(),
+         unsupported("4")},
+        {"bit fields in an OS/2 header", bmp_fixture(rgb16_1x1).header(64).compression(6).file(),
+         unsupported("6")},
         {"CMYK", bmp_fixture(rgb24_2x2).compression(11).file(), unsupported("11")},
         {"RLE top-down", bmp_fixture(rle8_4x2).height(-2).file(), rle_top_down},
         {"one row over the pixel limit",
@@ -653,20 +658,12 @@ TEST(bmp_file, a_file_that_cannot_be_created_is_an_error_naming_it) {
 }
 
 TEST(bmp_file, reading_a_file_gives_what_decoding_its_bytes_gives) {
-    // 24-bit files take their own path, straight from the file into the rows.
+    // 24-bit files take their own path, read in blocks of rows.
+    bytes counting(36);
+    std::iota(counting.begin(), counting.end(), std::uint8_t{0});
     const std::vector<std::pair<const char*, bytes>> files = {
-        {"24 bits bottom-up, padded", bmp_fixture()
-                                          .width(3)
-                                          .height(3)
-                                          .bits(24)
-                                          .pixels([] {
-                                              bytes pixels(36);
-                                              for (std::size_t i = 0; i < 36; ++i) {
-                                                  pixels[i] = static_cast<std::uint8_t>(i);
-                                              }
-                                              return pixels;
-                                          }())
-                                          .file()},
+        {"24 bits bottom-up, padded",
+         bmp_fixture().width(3).height(3).bits(24).pixels(counting).file()},
         {"24 bits top-down",
          bmp_fixture().width(1).height(-2).bits(24).pixels({1, 2, 3, 0, 4, 5, 6, 0}).file()},
         {"24 bits, last padding missing",

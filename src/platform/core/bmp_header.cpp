@@ -18,9 +18,7 @@ enum compression_kind : std::uint32_t {
     bi_rgb = 0,
     bi_rle8 = 1,
     bi_rle4 = 2,
-    bi_bitfields = 3, // Huffman 1D in OS/2 headers
-    bi_jpeg = 4,      // RLE24 in OS/2 headers
-    bi_png = 5,
+    bi_bitfields = 3,
     bi_alphabitfields = 6,
 };
 
@@ -142,12 +140,11 @@ bmp_layout parse_bmp_header(const std::uint8_t* bytes, std::size_t available,
         refuse(bmp_messages::bad_planes);
     }
 
-    const bool huffman_or_rle24 =
-        os2_header && (compression == bi_bitfields || compression == bi_jpeg);
-    const bool known_compression = compression == bi_rgb || compression == bi_rle8 ||
-                                   compression == bi_rle4 || compression == bi_bitfields ||
-                                   compression == bi_alphabitfields;
-    if (huffman_or_rle24 || !known_compression) {
+    // OS/2 knows no bit fields: its 3 and 4 are Huffman coding and 24-bit RLE.
+    const bool known_compression =
+        compression == bi_rgb || compression == bi_rle8 || compression == bi_rle4 ||
+        (!os2_header && (compression == bi_bitfields || compression == bi_alphabitfields));
+    if (!known_compression) {
         throw error(
             format_message(bmp_messages::unsupported_compression, std::to_string(compression)));
     }
