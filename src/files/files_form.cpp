@@ -1,17 +1,279 @@
 #include "files/files_form.h"
 
+#include "anaglyph/anaglyph_form.h"
+#include "platform/core/native_path.h"
+#include "platform/core/picture_file.h"
+#include "platform/window/application.h"
+#include "platform/window/image_view.h"
+#include "platform/window/qt_text.h"
+
+#include <QMouseEvent>
+#include <QVBoxLayout>
+
 namespace plexa {
 
 Tfiles_form* files_form = nullptr;
 
+namespace {
+
+// Below these a caption is no longer worth reading.
+constexpr double smallest_caption_points = 6;
+constexpr int smallest_caption_pixels = 8;
+
+// Positions are left, top, width, height inside the parent, as designed.
+template <class Widget>
+Widget* make(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    auto* widget = new Widget(parent);
+    widget->setObjectName(name);
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QPushButton* make_button(QWidget* parent, const char* name, const char* caption, int left, int top,
+                         int width, int height) {
+    auto* button = make<QPushButton>(parent, name, left, top, width, height);
+    button->setText(caption);
+    QFont font = button->font();
+    font.setBold(true);
+    button->setFont(font);
+    return button;
+}
+
+// The two check boxes share a row no wider than the buttons above them, which suits a small
+// font; with a larger platform font a caption would be cut off, so its font is made smaller
+// until the whole caption shows.
+QCheckBox* make_check(QWidget* parent, const char* name, const char* caption, int left, int top,
+                      int width, int height) {
+    auto* check = make<QCheckBox>(parent, name, left, top, width, height);
+    check->setText(caption);
+    QFont font = check->font();
+    while (check->sizeHint().width() > width) {
+        if (font.pointSizeF() > 0) {
+            if (font.pointSizeF() <= smallest_caption_points) {
+                break;
+            }
+            font.setPointSizeF(font.pointSizeF() - 0.5);
+        } else {
+            if (font.pixelSize() <= smallest_caption_pixels) {
+                break;
+            }
+            font.setPixelSize(font.pixelSize() - 1);
+        }
+        check->setFont(font);
+    }
+    return check;
+}
+
+QListWidget* make_list(QWidget* parent, const char* name, int left, int top, int width,
+                       int height) {
+    auto* list = make<QListWidget>(parent, name, left, top, width, height);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->setUniformItemSizes(true);
+    return list;
+}
+
+std::string bare_name(const std::string& path) {
+    const auto last = path.rfind(path_separator);
+    return last == std::string::npos ? path : path.substr(last + 1);
+}
+
+// Row -1 takes the highlight away.
+void highlight(QListWidget* list, int row) {
+    if (row < 0) {
+        list->setCurrentItem(nullptr);
+        list->clearSelection();
+    } else {
+        list->setCurrentRow(row);
+    }
+}
+
+} // namespace
+
 Tfiles_form::Tfiles_form() {
     setObjectName("files_form");
     setWindowTitle("files_form");
+    set_designed_bounds(2, 107, 661, 478);
+
+    open_panel = make<QFrame>(this, "open_panel", 0, 0, 653, 451);
+    open_panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    open_panel->setLineWidth(1);
+    auto* fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(open_panel);
+
+    left_list = make_list(open_panel, "left_list", 8, 14, 200, 425);
+    display_image = make<image_view>(open_panel, "display_image", 224, 14, 200, 150);
+    process_progress = make<QProgressBar>(open_panel, "process_progress", 224, 168, 201, 21);
+    process_progress->setTextVisible(false);
+    middle_list = make_list(open_panel, "middle_list", 224, 192, 200, 193);
+    process_button = make_button(open_panel, "process_button", "Process", 224, 392, 100, 25);
+    reset_button = make_button(open_panel, "reset_button", "Cancel", 324, 392, 100, 25);
+    ram_check = make_check(open_panel, "ram_check", "Minimal use of RAM", 224, 424, 121, 17);
+    save_check = make_check(open_panel, "save_check", "Save to disk", 344, 424, 81, 17);
+    right_list = make_list(open_panel, "right_list", 440, 14, 200, 425);
+
+    QWidget::setTabOrder(left_list, middle_list);
+    QWidget::setTabOrder(middle_list, right_list);
+    QWidget::setTabOrder(right_list, process_button);
+    QWidget::setTabOrder(process_button, reset_button);
+    // The progress bar, next in the order, takes no focus.
+    QWidget::setTabOrder(reset_button, ram_check);
+    QWidget::setTabOrder(ram_check, save_check);
+
+    for (QListWidget* list : {left_list, middle_list, right_list}) {
+        list->viewport()->installEventFilter(this);
+    }
+    connect(process_button, &QAbstractButton::clicked, this,
+            guarded([this] { process_buttonClick(); }));
+    connect(reset_button, &QAbstractButton::clicked, this,
+            guarded([this] { reset_buttonClick(); }));
 }
 
 void Tfiles_form::FormCreate() {
+    left_paths.clear();
+    right_paths.clear();
+    middle_paths.clear();
+    clear_image_records();
+    left_selected = -1;
+    right_selected = -1;
+    middle_selected = -1;
     processing = false;
     abort_requested = false;
+}
+
+bool Tfiles_form::select_files(const std::string& folder, const std::string& name) {
+    show();
+    raise();
+    activateWindow();
+    for (side which : {side::left, side::right, side::middle}) {
+        const pairing_list each = pairing(which);
+        each.list->clear();
+        each.paths->clear();
+        *each.armed = -1;
+    }
+    picture_open_dialog& dialog = anaglyph_form->open_picture_dialog;
+    dialog.multi_select = true;
+    dialog.initial_dir = folder;
+    dialog.file_name = name;
+    if (!dialog.execute()) {
+        return false;
+    }
+    for (const std::string& path : dialog.files) {
+        middle_paths.push_back(path);
+        middle_list->addItem(to_qstring(bare_name(path)));
+    }
+    return true;
+}
+
+Tfiles_form::pairing_list Tfiles_form::pairing(side which) {
+    switch (which) {
+    case side::left:
+        return {left_list, &left_paths, &left_selected};
+    case side::right:
+        return {right_list, &right_paths, &right_selected};
+    case side::middle:
+        break;
+    }
+    return {middle_list, &middle_paths, &middle_selected};
+}
+
+void Tfiles_form::left_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+    list_mouse_down(side::left, button, x, y);
+}
+
+void Tfiles_form::middle_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x,
+                                       int y) {
+    list_mouse_down(side::middle, button, x, y);
+}
+
+void Tfiles_form::right_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
+    list_mouse_down(side::right, button, x, y);
+}
+
+// In the middle list the button names the side a picture goes to; in a side list the button of
+// its own side sends it back to the middle and the other one straight across.
+void Tfiles_form::list_mouse_down(side which, Qt::MouseButton button, int x, int y) {
+    const pairing_list from = pairing(which);
+    const QListWidgetItem* item = from.list->itemAt(x, y);
+    if (item == nullptr || (button != Qt::LeftButton && button != Qt::RightButton)) {
+        return;
+    }
+    const int row = from.list->row(item);
+    if (row != *from.armed) {
+        // A preview that fails leaves the item unarmed.
+        preview(from.paths->at(row));
+        highlight(from.list, row);
+        *from.armed = row;
+        return;
+    }
+
+    const bool left_button = button == Qt::LeftButton;
+    side destination = side::middle;
+    if (which == side::middle) {
+        destination = left_button ? side::left : side::right;
+    } else if ((which == side::left) == left_button) {
+        destination = side::middle;
+    } else {
+        destination = which == side::left ? side::right : side::left;
+    }
+    const pairing_list to = pairing(destination);
+    const auto at = static_cast<std::ptrdiff_t>(row);
+    to.list->addItem(item->text());
+    to.paths->push_back(from.paths->at(row));
+    delete from.list->takeItem(row);
+    from.paths->erase(from.paths->begin() + at);
+
+    // The item that followed takes the moved one's place and stays armed.
+    highlight(from.list, -1);
+    if (row < from.list->count()) {
+        preview(from.paths->at(row));
+        highlight(from.list, row);
+    } else {
+        *from.armed = -1;
+    }
+}
+
+// The full path, not the bare name on show: the current folder says nothing about where the
+// pictures lie.
+void Tfiles_form::preview(const std::string& path) {
+    read_picture_file(path, display_image->picture());
+    display_image->invalidate();
+}
+
+// The lists answer presses only through their handlers, so what is highlighted is always what
+// the handlers made so. Every press counts, the second one of a double click too.
+bool Tfiles_form::eventFilter(QObject* watched, QEvent* event) {
+    const struct {
+        QListWidget* list;
+        void (Tfiles_form::*handler)(Qt::MouseButton, Qt::KeyboardModifiers, int, int);
+    } lists[] = {
+        {left_list, &Tfiles_form::left_listMouseDown},
+        {middle_list, &Tfiles_form::middle_listMouseDown},
+        {right_list, &Tfiles_form::right_listMouseDown},
+    };
+    for (const auto& each : lists) {
+        if (watched != each.list->viewport()) {
+            continue;
+        }
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const auto* press = static_cast<QMouseEvent*>(event);
+            const QPoint at = press->position().toPoint();
+            each.list->setFocus(Qt::MouseFocusReason);
+            run_handler([&] {
+                (this->*each.handler)(press->button(), press->modifiers(), at.x(), at.y());
+            });
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseMove:
+            return true;
+        default:
+            break;
+        }
+    }
+    return form::eventFilter(watched, event);
 }
 
 } // namespace plexa
