@@ -140,6 +140,9 @@ Tanaglyph_form::Tanaglyph_form() : open_plexa_file("Plexa format (*.plexa)|*.ple
         make_captioned<QPushButton>(control_panel, "reset_button", "Reset", 560, 16, 65, 25);
     mode_button =
         make_captioned<QPushButton>(control_panel, "mode_button", "Mode", 632, 16, 65, 25);
+    // Where FormCanResize stops taking sizes in single mode, so that a drag stops there too.
+    // Batch mode's wider limit is left to FormCanResize: a maximised window must keep its size.
+    set_minimum_outer_width_client_height(control_panel->width() + 2, control_panel->height() + 63);
 
     file_panel = make_panel(main_panel, "file_panel", 730, 0, 193, 353, false);
     path_edit = make<QLineEdit>(file_panel, "path_edit", 8, 8, 129, 21);

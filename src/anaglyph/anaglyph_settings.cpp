@@ -1,12 +1,43 @@
 #include "anaglyph/anaglyph_form.h"
 
+#include "anaglyph/settings_file.h"
+#include "anaglyph/window_placement.h"
+#include "files/program_file_location.h"
+#include "platform/core/ini_file.h"
+#include "platform/window/monitors.h"
+#include "platform/window/qt_text.h"
+
 namespace plexa {
 
-// Until the settings file is wired in, every start uses the designed place and the load folder
-// from the command line.
+void Tanaglyph_form::load_settings() {
+    const ini_file file(writable_program_file(program_folder, settings_file_name));
 
-void Tanaglyph_form::load_settings() {}
+    placement_environment around;
+    around.window = outer_bounds();
+    around.monitors = plexa::screen().monitors();
+    around.screen_width = plexa::screen().primary_screen_width();
+    around.screen_height = plexa::screen().primary_screen_height();
+    around.load_folder = load_folder;
+    around.size_accepted = [this](std::int32_t width, std::int32_t height) {
+        return FormCanResize(width, height);
+    };
+    const window_settings settings = load_window_settings(read_settings(file), around);
 
-void Tanaglyph_form::save_settings() {}
+    load_folder = settings.load_folder;
+    path_edit->setText(to_qstring(settings.path_edit_text));
+    monitor_index = settings.monitor_index;
+    // The size was weighed step by step above; setting it asks FormCanResize once more, with
+    // the same answer.
+    const screen_rect& place = settings.window;
+    set_outer_bounds(place.left, place.top, place.width, place.height);
+    // Last, so that the rectangle above is the one a maximised window is restored to.
+    set_maximised(settings.maximised);
+}
+
+void Tanaglyph_form::save_settings() {
+    ini_file file(writable_program_file(program_folder, settings_file_name));
+    write_settings(file, make_settings_to_save(to_std_string(path_edit->text()), outer_bounds(),
+                                               is_maximised(), plexa::screen().monitors()));
+}
 
 } // namespace plexa

@@ -81,9 +81,21 @@ void form::set_maximised(bool maximised) {
 
 void form::set_minimum_outer_size(int width, int height) {
     minimum_outer_size_ = QSize(width, height);
+    minimum_height_is_client_ = false;
+    apply_minimum_size();
+}
+
+void form::set_minimum_outer_width_client_height(int width, int client_height) {
+    minimum_outer_size_ = QSize(width, client_height);
+    minimum_height_is_client_ = true;
+    apply_minimum_size();
+}
+
+void form::apply_minimum_size() {
     const QMargins margins = frame();
-    setMinimumSize(std::max(0, width - margins.left() - margins.right()),
-                   std::max(0, height - margins.top() - margins.bottom()));
+    const int frame_height = minimum_height_is_client_ ? 0 : margins.top() + margins.bottom();
+    setMinimumSize(std::max(0, minimum_outer_size_.width() - margins.left() - margins.right()),
+                   std::max(0, minimum_outer_size_.height() - frame_height));
 }
 
 void form::create_form() {
@@ -142,13 +154,15 @@ void form::settle_frame() {
     if (applying_ != 0 || frame().isNull()) {
         return;
     }
+    // The minimum first: set while the frame was unknown, it is too large by the frame and would
+    // keep the size below from giving the frame's room back.
+    if (minimum_outer_size_.isValid()) {
+        apply_minimum_size();
+    }
     // A maximised window's normal size is settled when it is restored.
     if (pending_outer_size_.isValid() && !(windowState() & not_normal)) {
         const QSize wanted = pending_outer_size_;
         apply_client_size(wanted.width(), wanted.height());
-    }
-    if (minimum_outer_size_.isValid()) {
-        set_minimum_outer_size(minimum_outer_size_.width(), minimum_outer_size_.height());
     }
 }
 

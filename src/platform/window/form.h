@@ -50,6 +50,8 @@ public:
     // The smallest outer size the user can drag the window to, frame subtracted once known.
     // Sizes FormCanResize refuses are undone anyway; this keeps the drag from showing them.
     void set_minimum_outer_size(int width, int height);
+    // The same for a window whose height limit is on its client area, frame not counted.
+    void set_minimum_outer_width_client_height(int width, int client_height);
 
     // The main window: an accepted close ends the program.
     void set_main_window(bool main_window) { main_window_ = main_window; }
@@ -83,11 +85,13 @@ private:
     void apply_bounds(int left, int top, int width, int height, bool ask);
     void apply_client_size(int outer_width, int outer_height);
     void settle_frame();
+    void apply_minimum_size();
     void raise_resize();
 
     mutable QMargins known_frame_;
     QSize pending_outer_size_; // set while the frame was unknown; invalid when none
     QSize minimum_outer_size_; // invalid when none
+    bool minimum_height_is_client_ = false;
     QSize accepted_client_size_;
     Qt::WindowStates state_at_last_resize_ = Qt::WindowNoState;
     int applying_ = 0;     // program-made geometry changes under way
