@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
+#include <QTest>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <utility>
@@ -317,6 +318,10 @@ TEST_F(batch_browser, a_set_entry_reads_and_composes_anew_at_every_press) {
     const QRect below = window.file_listbox->visualItemRect(window.file_listbox->item(0));
     click(window.file_listbox->viewport(), QPoint(below.center().x(), below.bottom() + 20));
     EXPECT_FALSE(window.left_loaded) << "a press below the last entry shows nothing";
+    window.file_listbox->setFocus();
+    QTest::keyClick(window.file_listbox, Qt::Key_Down);
+    ASSERT_EQ(window.file_listbox->currentRow(), 0);
+    EXPECT_FALSE(window.left_loaded) << "the keyboard only moves the selection";
     EXPECT_TRUE(window.main_image->picture().empty());
 
     press_entry(0);
