@@ -299,18 +299,35 @@ run_tool() { # tool jobs
     esac
 }
 
+# Processor time (user and system) of every process this shell has waited for so far. On a
+# machine that others share it moves far less than the elapsed time does.
+# Sets processor_now; `times` must run in this shell, since a subshell has no children to count.
+processor_seconds() {
+    times >"$work/times"
+    processor_now="$(awk 'END {
+        t = 0
+        for (i = 1; i <= 2; i++) { split($i, p, "m"); t += p[1] * 60 + p[2] }
+        printf "%.3f", t
+    }' "$work/times")"
+}
+
 tools=(plexa plexa_huge magick vips floor)
-declare -A seconds
+declare -A seconds processor
 say "Timing $pairs pairs, $repetitions repetitions"
 for ((repetition = 1; repetition <= repetitions; repetition++)); do
     for jobs in 1 2; do
         for tool in "${tools[@]}"; do
+            processor_seconds
+            used_before="$processor_now"
             start=$(date +%s%N)
             run_tool "$tool" "$jobs"
             end=$(date +%s%N)
+            processor_seconds
+            used="$(awk -v a="$used_before" -v b="$processor_now" 'BEGIN { print b - a }')"
             elapsed="$(awk -v ns=$((end - start)) 'BEGIN { printf "%.3f", ns / 1e9 }')"
             seconds[$tool,$jobs]+="$elapsed "
-            say "  repetition $repetition, $jobs job(s), $tool: $elapsed s"
+            processor[$tool,$jobs]+="$used "
+            say "  repetition $repetition, $jobs job(s), $tool: $elapsed s, processor $used s"
         done
     done
 done
@@ -386,22 +403,26 @@ printf '\nMachine: %s, nproc %s, %s RAM, load average %s when done; %s, %s.\n' "
 printf '%s pairs of %sx%s 24-bit BMP, all corrections 0, inputs in the page cache; ' \
     "$pairs" "$width" "$height"
 printf 'medians of %s runs.\n\n' "$repetitions"
-printf '| %-34s | %-4s | %8s | %11s | %10s |\n' "tool" "jobs" "total s" "per pair ms" "plexa/tool"
-printf '|%s|%s|%s|%s|%s|\n' "------------------------------------" "------" "----------" \
-    "-------------" "------------"
+printf '| %-34s | %-4s | %8s | %11s | %10s | %11s | %14s |\n' "tool" "jobs" "total s" \
+    "per pair ms" "plexa/tool" "processor s" "plexa/tool (p)"
+printf '|%s|%s|%s|%s|%s|%s|%s|\n' "------------------------------------" "------" "----------" \
+    "-------------" "------------" "-------------" "----------------"
 declare -A names=([plexa]="plexa-cli batch" [plexa_huge]="plexa-cli batch, huge pages"
     [magick]="ImageMagick convert" [vips]="libvips (CLI pipeline)"
     [floor]="floor: read 2 + write 1 file")
-declare -A medians
+declare -A medians processor_medians
 for jobs in 1 2; do
     for tool in "${tools[@]}"; do
         medians[$tool,$jobs]="$(echo "${seconds[$tool,$jobs]}" | median)"
+        processor_medians[$tool,$jobs]="$(echo "${processor[$tool,$jobs]}" | median)"
     done
     for tool in "${tools[@]}"; do
-        printf '| %-34s | %-4s | %8.2f | %11.1f | %10s |\n' "${names[$tool]}" "$jobs" \
-            "${medians[$tool,$jobs]}" \
+        printf '| %-34s | %-4s | %8.2f | %11.1f | %10s | %11.2f | %14s |\n' "${names[$tool]}" \
+            "$jobs" "${medians[$tool,$jobs]}" \
             "$(awk -v s="${medians[$tool,$jobs]}" -v n="$pairs" 'BEGIN { print s * 1000 / n }')" \
-            "$(ratio "${medians[plexa,$jobs]}" "${medians[$tool,$jobs]}")"
+            "$(ratio "${medians[plexa,$jobs]}" "${medians[$tool,$jobs]}")" \
+            "${processor_medians[$tool,$jobs]}" \
+            "$(ratio "${processor_medians[plexa,$jobs]}" "${processor_medians[$tool,$jobs]}")"
     done
 done
 
@@ -427,11 +448,13 @@ printf '\nTargets (ratios of this run):\n'
 for jobs in 1 2; do
     for tool in plexa plexa_huge; do
         awk -v p="${medians[$tool,$jobs]}" -v m="${medians[magick,$jobs]}" \
-            -v f="${medians[floor,$jobs]}" -v j="$jobs" -v name="${names[$tool]}" 'BEGIN {
+            -v f="${medians[floor,$jobs]}" -v pp="${processor_medians[$tool,$jobs]}" \
+            -v fp="${processor_medians[floor,$jobs]}" -v j="$jobs" -v name="${names[$tool]}" '
+            BEGIN {
                 printf "  %s, %s job(s): %.1fx faster than ImageMagick (target 12x): %s; ", name,
                     j, m / p, (m / p >= 12 ? "met" : "MISSED")
-                printf "%.2f x the floor (target 1.5): %s\n", p / f,
-                    (p / f <= 1.5 ? "met" : "MISSED")
+                printf "%.2f x the floor (target 1.5): %s", p / f, (p / f <= 1.5 ? "met" : "MISSED")
+                printf " (processor time: %.2f x)\n", pp / fp
             }'
     done
 done
