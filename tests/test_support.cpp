@@ -39,6 +39,29 @@ std::string read_whole_file(const std::string& path) {
     return contents.str();
 }
 
+std::string native(std::string path) {
+    for (char& c : path) {
+        if (c == '\\' || c == '/') {
+            c = path_separator;
+        }
+    }
+    return path;
+}
+
+std::vector<std::string> non_empty_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
 void write_whole_file(const std::string& path, const std::string& contents) {
     std::ofstream stream(to_native_path(path), std::ios::binary);
     stream << contents;

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace plexa::testing {
 
@@ -22,6 +23,14 @@ private:
 };
 
 std::string read_whole_file(const std::string& path);
+
+// A path written with '\\' or '/' as separators, with the platform's separator instead, so one
+// table of cases serves every platform.
+std::string native(std::string path);
+
+// The lines of a text file without line ends and without blank lines, to compare the order of
+// what a writer wrote without depending on its spacing.
+std::vector<std::string> non_empty_lines(const std::string& text);
 void write_whole_file(const std::string& path, const std::string& contents);
 
 } // namespace plexa::testing

@@ -4,6 +4,7 @@
 #include "platform/window/application.h"
 #include "platform/window/image_view.h"
 #include "window_test_support.h"
+#include "test_support.h"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>
@@ -14,14 +15,7 @@ namespace {
 using testing::child;
 using testing::plexa_session;
 
-std::string native(std::string path) {
-    for (char& c : path) {
-        if (c == '/') {
-            c = path_separator;
-        }
-    }
-    return path;
-}
+using testing::native;
 
 TEST(anaglyph_start, the_load_folder_comes_from_the_first_argument_or_the_programs_folder) {
     const struct {

@@ -5,6 +5,7 @@
 #include "platform/core/picture_file.h"
 #include "platform/window/image_view.h"
 #include "window_test_support.h"
+#include "test_support.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -27,14 +28,7 @@ using testing::write_whole_file;
 constexpr std::int32_t width = 24;
 constexpr std::int32_t height = 16;
 
-std::string native(std::string path) {
-    for (char& c : path) {
-        if (c == '/') {
-            c = path_separator;
-        }
-    }
-    return path;
-}
+using testing::native;
 
 // A press on item `row` of a list, aimed at the list's viewport where the item is drawn.
 void press_item(QListWidget* list, int row, Qt::MouseButton button = Qt::LeftButton) {

@@ -1,5 +1,6 @@
 #include "anaglyph/folder_prompt.h"
 #include "platform/core/native_path.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,7 @@ namespace plexa {
 namespace {
 
 // Cases are written with "\"; they run with the platform's own separator.
-std::string native(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', path_separator);
-    return path;
-}
+using testing::native;
 
 TEST(folder_prompt, splits_the_box_into_folder_and_file_name) {
     const std::string program_folder = native("C:\\plexa\\");

@@ -15,24 +15,9 @@
 namespace plexa {
 namespace {
 
-std::string native(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', path_separator);
-    return path;
-}
+using testing::native;
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (!line.empty()) {
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
+using testing::non_empty_lines;
 
 const std::vector<monitor_info> one_monitor = {{{0, 0, 1920, 1080}, true}};
 
@@ -81,7 +66,7 @@ TEST(settings_file, a_fresh_file_holds_the_keys_in_order) {
         "width=736", "left=592",
         "top=317",   "maximised=0",
     };
-    EXPECT_EQ(lines_of(testing::read_whole_file(folder.file(settings_file_name))), expected);
+    EXPECT_EQ(non_empty_lines(testing::read_whole_file(folder.file(settings_file_name))), expected);
 }
 
 TEST(settings_file, saving_while_maximised_keeps_the_normal_geometry) {
@@ -95,7 +80,7 @@ TEST(settings_file, saving_while_maximised_keeps_the_normal_geometry) {
         "[main]",    "load_path=edited", "monitor=0", "height=500",
         "width=900", "left=10",          "top=20",    "maximised=1",
     };
-    EXPECT_EQ(lines_of(testing::read_whole_file(path)), expected);
+    EXPECT_EQ(non_empty_lines(testing::read_whole_file(path)), expected);
 }
 
 TEST(settings_file, a_window_reopens_where_it_closed) {

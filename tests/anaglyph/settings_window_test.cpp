@@ -4,6 +4,7 @@
 #include "platform/core/native_path.h"
 #include "platform/window/application.h"
 #include "window_test_support.h"
+#include "test_support.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -29,14 +30,7 @@ using testing::scripted_screen;
 using testing::temporary_folder;
 using testing::write_whole_file;
 
-std::string native(std::string path) {
-    for (char& c : path) {
-        if (c == '/') {
-            c = path_separator;
-        }
-    }
-    return path;
-}
+using testing::native;
 
 std::string with_separator(const std::filesystem::path& folder) {
     return to_utf8(folder) + path_separator;

@@ -1,6 +1,7 @@
 #include "anaglyph/start_folders.h"
 
 #include "platform/core/native_path.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +9,7 @@ namespace plexa {
 namespace {
 
 // Paths are written with '/' and turned into the platform's separator.
-std::string native(std::string path) {
-    for (char& c : path) {
-        if (c == '/') {
-            c = path_separator;
-        }
-    }
-    return path;
-}
+using testing::native;
 
 TEST(start_folders, folder_part_ends_at_the_last_separator) {
     const struct {

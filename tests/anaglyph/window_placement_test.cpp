@@ -1,6 +1,7 @@
 #include "anaglyph/form_layout.h"
 #include "anaglyph/window_placement.h"
 #include "platform/core/native_path.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +12,7 @@
 namespace plexa {
 namespace {
 
-std::string native(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', path_separator);
-    return path;
-}
+using testing::native;
 
 const monitor_info full_hd{{0, 0, 1920, 1080}, true};
 const monitor_info second_full_hd{{1920, 0, 1920, 1080}, false};

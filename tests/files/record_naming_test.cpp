@@ -1,5 +1,6 @@
 #include "files/record_naming.h"
 #include "platform/core/native_path.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -9,10 +10,7 @@ namespace plexa {
 namespace {
 
 // Cases are written with "\"; they run with the platform's own separator.
-std::string native(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', path_separator);
-    return path;
-}
+using testing::native;
 
 constexpr char other_separator = path_separator == '/' ? '\\' : '/';
 

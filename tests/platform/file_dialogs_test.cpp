@@ -2,6 +2,7 @@
 #include "platform/core/picture_file.h"
 #include "platform/window/file_dialogs.h"
 #include "window_test_support.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -22,14 +23,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
     return parts;
 }
 
-std::string native(std::string path) {
-    for (char& c : path) {
-        if (c == '/') {
-            c = path_separator;
-        }
-    }
-    return path;
-}
+using testing::native;
 
 TEST(file_dialogs, picture_filter_covers_all_kinds_first_then_each_kind) {
     const auto parts = split(picture_filter(), '|');

@@ -14,26 +14,9 @@
 namespace plexa {
 namespace {
 
-std::string native(std::string path) {
-    std::replace(path.begin(), path.end(), '\\', path_separator);
-    return path;
-}
+using testing::native;
 
-// The file's lines without blank ones and line ends, to compare order without depending on
-// how the INI writer spaces its sections.
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        if (!line.empty() && line.back() == '\r') {
-            line.pop_back();
-        }
-        if (!line.empty()) {
-            lines.push_back(line);
-        }
-    }
-    return lines;
-}
+using testing::non_empty_lines;
 
 const std::string program_folder = native("C:\\plexa\\");
 
@@ -62,7 +45,7 @@ TEST(set_file, a_run_of_two_pairs_is_written_in_order_and_read_back) {
         "left=tree.left.bmp",
         "right=tree.right.bmp",
     };
-    EXPECT_EQ(lines_of(testing::read_whole_file(path)), expected);
+    EXPECT_EQ(non_empty_lines(testing::read_whole_file(path)), expected);
 
     const auto set = read_set_file(path, program_folder);
     EXPECT_EQ(set.folder, native("D:\\stereo\\"));
@@ -85,7 +68,7 @@ TEST(set_file, a_run_with_no_pair_writes_count_zero) {
     const auto path = folder.file("last-set.plexa");
     set_file_writer writer(path);
     writer.finish();
-    EXPECT_EQ(lines_of(testing::read_whole_file(path)),
+    EXPECT_EQ(non_empty_lines(testing::read_whole_file(path)),
               (std::vector<std::string>{"[main]", "count=0"}));
 }
 
