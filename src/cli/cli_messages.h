@@ -9,6 +9,8 @@ inline constexpr const char* program_usage =
     "\n"
     "Commands:\n"
     "  compose LEFT RIGHT OUTPUT [OPTIONS]  compose one pair into a 24-bit BMP file\n"
+    "  batch LEFT1 RIGHT1 [...] [OPTIONS]   compose many pairs, each beside its left picture,\n"
+    "                                       and list them in a set file\n"
     "\n"
     "Run 'plexa-cli COMMAND --help' for the options of a command.\n"
     "Exit status: 0 done, 1 error, 2 wrong usage.\n";

@@ -2,10 +2,54 @@
 
 #include "platform/core/error.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 namespace plexa {
+
+namespace {
+
+// Camera pictures are tens of megabytes. Handing a process fresh memory page by page is slow on
+// some machines (a 6000 x 4000 picture costs more to fault in than to decode), so large buffers
+// are aligned to huge pages and the kernel is asked to back them with those.
+constexpr std::size_t huge_page_bytes = std::size_t{2} << 20;
+constexpr std::size_t small_alignment = 64;
+
+std::uint8_t* allocate_pixels(std::size_t bytes) {
+    const std::size_t alignment = bytes >= huge_page_bytes ? huge_page_bytes : small_alignment;
+    const std::size_t rounded = (bytes + alignment - 1) / alignment * alignment;
+#ifdef _WIN32
+    void* block = _aligned_malloc(rounded, alignment);
+#else
+    void* block = std::aligned_alloc(alignment, rounded);
+#endif
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+#ifdef __linux__
+    if (alignment == huge_page_bytes) {
+        // Only advice: without transparent huge pages the buffer simply stays in small pages.
+        madvise(block, rounded, MADV_HUGEPAGE);
+    }
+#endif
+    return static_cast<std::uint8_t*>(block);
+}
+
+} // namespace
+
+void Bitmap::buffer_release::operator()(std::uint8_t* pixels) const {
+#ifdef _WIN32
+    _aligned_free(pixels);
+#else
+    std::free(pixels);
+#endif
+}
 
 Bitmap::Bitmap(std::int32_t width, std::int32_t height) { resize(width, height); }
 
@@ -39,9 +83,9 @@ void Bitmap::resize(std::int32_t width, std::int32_t height) {
     }
     const std::size_t needed = static_cast<std::size_t>(width) * 3 * static_cast<std::size_t>(height);
     if (needed > capacity_) {
-        // Default-initialised: big pictures are always overwritten, zeroing them first would
-        // double the cost of every fresh allocation.
-        pixels_.reset(new std::uint8_t[needed]);
+        // Not zeroed: big pictures are always overwritten, zeroing them first would double the
+        // cost of every fresh allocation.
+        pixels_.reset(allocate_pixels(needed));
         capacity_ = needed;
     }
     width_ = width;

@@ -52,8 +52,12 @@ public:
 private:
     std::int32_t width_ = 0;
     std::int32_t height_ = 0;
+    struct buffer_release {
+        void operator()(std::uint8_t* pixels) const;
+    };
+
     std::size_t capacity_ = 0;
-    std::unique_ptr<std::uint8_t[]> pixels_;
+    std::unique_ptr<std::uint8_t[], buffer_release> pixels_;
 };
 
 bool operator==(const Bitmap& a, const Bitmap& b);
