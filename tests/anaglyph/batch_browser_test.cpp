@@ -4,8 +4,8 @@
 #include "platform/core/native_path.h"
 #include "platform/core/picture_file.h"
 #include "platform/window/image_view.h"
-#include "window_test_support.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

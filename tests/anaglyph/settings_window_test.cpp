@@ -3,8 +3,8 @@
 #include "platform/core/ini_file.h"
 #include "platform/core/native_path.h"
 #include "platform/window/application.h"
-#include "window_test_support.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 #include <QGuiApplication>
 #include <QScreen>

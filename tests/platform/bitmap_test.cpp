@@ -20,7 +20,8 @@ TEST(bitmap, empty_picture_has_zero_size_and_no_rows) {
 
 TEST(bitmap, scan_line_outside_the_rows_is_refused_with_its_message) {
     Bitmap picture(4, 3);
-    for (const int row : {-1, 3, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+    for (const int row :
+         {-1, 3, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
         try {
             picture.scan_line(row);
             ADD_FAILURE() << "row " << row << " was accepted";

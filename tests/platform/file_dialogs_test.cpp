@@ -1,8 +1,8 @@
 #include "platform/core/native_path.h"
 #include "platform/core/picture_file.h"
 #include "platform/window/file_dialogs.h"
-#include "window_test_support.h"
 #include "test_support.h"
+#include "window_test_support.h"
 
 #include <gtest/gtest.h>
 #include <set>

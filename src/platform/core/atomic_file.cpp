@@ -59,8 +59,7 @@ void atomic_file::commit() {
         fail(std::strerror(flushed ? errno : saved_errno));
     }
     std::error_code failure;
-    std::filesystem::rename(to_native_path(temporary_path_),
-                            to_native_path(target_path_), failure);
+    std::filesystem::rename(to_native_path(temporary_path_), to_native_path(target_path_), failure);
     if (failure) {
         fail(failure.message());
     }

@@ -51,9 +51,13 @@ void Bitmap::buffer_release::operator()(std::uint8_t* pixels) const {
 #endif
 }
 
-Bitmap::Bitmap(std::int32_t width, std::int32_t height) { resize(width, height); }
+Bitmap::Bitmap(std::int32_t width, std::int32_t height) {
+    resize(width, height);
+}
 
-Bitmap::Bitmap(const Bitmap& other) { assign(other); }
+Bitmap::Bitmap(const Bitmap& other) {
+    assign(other);
+}
 
 Bitmap& Bitmap::operator=(const Bitmap& other) {
     if (this != &other) {
@@ -62,7 +66,9 @@ Bitmap& Bitmap::operator=(const Bitmap& other) {
     return *this;
 }
 
-Bitmap::Bitmap(Bitmap&& other) noexcept { swap(other); }
+Bitmap::Bitmap(Bitmap&& other) noexcept {
+    swap(other);
+}
 
 Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
     if (this != &other) {
@@ -81,7 +87,8 @@ void Bitmap::resize(std::int32_t width, std::int32_t height) {
         width = 0;
         height = 0;
     }
-    const std::size_t needed = static_cast<std::size_t>(width) * 3 * static_cast<std::size_t>(height);
+    const std::size_t needed =
+        static_cast<std::size_t>(width) * 3 * static_cast<std::size_t>(height);
     if (needed > capacity_) {
         // Not zeroed: big pictures are always overwritten, zeroing them first would double the
         // cost of every fresh allocation.

@@ -28,6 +28,8 @@ inline std::int32_t checked_mul(std::int32_t a, std::int32_t b) {
     return checked_narrow(std::int64_t{a} * b);
 }
 
-inline std::int32_t checked_neg(std::int32_t a) { return checked_narrow(-std::int64_t{a}); }
+inline std::int32_t checked_neg(std::int32_t a) {
+    return checked_narrow(-std::int64_t{a});
+}
 
 } // namespace plexa
