@@ -1,3 +1,4 @@
+#include "cli/cli_runner.h"
 #include "compose/composer.h"
 #include "platform/core/bmp_codec.h"
 #include "platform/core/native_path.h"
@@ -16,58 +17,17 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
 namespace plexa {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct cli_run {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using testing::cli_run;
 
-std::string quoted(const std::string& text) {
-#ifdef _WIN32
-    return "\"" + text + "\"";
-#else
-    std::string result = "'";
-    for (const char c : text) {
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return result + "'";
-#endif
-}
-
-// Runs the built plexa-cli in `working_folder` (where the set file goes by default). Its output
-// is captured in a folder of its own, so that the folders a test looks into hold only what the
-// program wrote there.
-cli_run run_cli(const std::string& working_folder, const std::vector<std::string>& arguments) {
-    const testing::temporary_folder captured;
-#ifdef _WIN32
-    std::string command = "cd /d " + quoted(working_folder) + " && " + quoted(PLEXA_CLI_PATH);
-#else
-    std::string command = "cd " + quoted(working_folder) + " && " + quoted(PLEXA_CLI_PATH);
-#endif
-    command += " batch";
-    for (const std::string& argument : arguments) {
-        command += " " + quoted(argument);
-    }
-    command += " >" + quoted(captured.file("out")) + " 2>" + quoted(captured.file("err"));
-    const int raw = std::system(command.c_str());
-    cli_run run;
-#ifdef _WIN32
-    run.status = raw;
-#else
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-#endif
-    run.out = testing::read_whole_file(captured.file("out"));
-    run.err = testing::read_whole_file(captured.file("err"));
-    return run;
+// Runs `plexa-cli batch` in `working_folder`, where the set file goes by default.
+cli_run run_cli(const std::string& working_folder, std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "batch");
+    return testing::run_cli(arguments, working_folder);
 }
 
 Bitmap patterned(std::int32_t width, std::int32_t height, int seed) {

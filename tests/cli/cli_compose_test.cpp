@@ -1,3 +1,4 @@
+#include "cli/cli_runner.h"
 #include "compose/composer.h"
 #include "platform/core/bmp_codec.h"
 #include "platform/core/picture_file.h"
@@ -11,51 +12,11 @@
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
-
 namespace plexa {
 namespace {
 
-struct cli_run {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::string& text) {
-#ifdef _WIN32
-    return "\"" + text + "\"";
-#else
-    std::string result = "'";
-    for (const char c : text) {
-        result += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return result + "'";
-#endif
-}
-
-// Runs the built plexa-cli; its output goes to files of a folder of its own, so that the
-// folders the tests look into hold only what the program wrote.
-cli_run run_cli(const std::vector<std::string>& arguments) {
-    const testing::temporary_folder captured;
-    std::string command = quoted(PLEXA_CLI_PATH);
-    for (const std::string& argument : arguments) {
-        command += " " + quoted(argument);
-    }
-    command += " >" + quoted(captured.file("out")) + " 2>" + quoted(captured.file("err"));
-    const int raw = std::system(command.c_str());
-    cli_run run;
-#ifdef _WIN32
-    run.status = raw;
-#else
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-#endif
-    run.out = testing::read_whole_file(captured.file("out"));
-    run.err = testing::read_whole_file(captured.file("err"));
-    return run;
-}
+using testing::cli_run;
+using testing::run_cli;
 
 Bitmap patterned(std::int32_t width, std::int32_t height, int seed) {
     Bitmap picture(width, height);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace plexa::testing {
+
+struct cli_run {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the built plexa-cli with `arguments`, in `working_folder` when one is given. Its output
+// is captured in a folder of its own, so that the folders a test looks into hold only what the
+// program wrote there.
+cli_run run_cli(const std::vector<std::string>& arguments, const std::string& working_folder = {});
+
+} // namespace plexa::testing
