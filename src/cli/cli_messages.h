@@ -13,6 +13,7 @@ inline constexpr const char* program_usage =
     "                                       and list them in a set file\n"
     "\n"
     "Run 'plexa-cli COMMAND --help' for the options of a command.\n"
+    "Run 'plexa-cli --version' for the version.\n"
     "Exit status: 0 done, 1 error, 2 wrong usage.\n";
 
 inline constexpr const char* compose_usage =

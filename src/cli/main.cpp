@@ -3,6 +3,7 @@
 #include "cli/command_line.h"
 #include "cli/compose_command.h"
 #include "platform/core/error.h"
+#include "program_info.h"
 
 #include <exception>
 #include <iostream>
@@ -20,6 +21,10 @@ int run(const std::vector<std::string>& arguments) {
     const std::string& command = arguments.front();
     if (command == "--help" || command == "-h") {
         std::cout << messages::program_usage;
+        return exit_done;
+    }
+    if (command == "--version") {
+        std::cout << "plexa-cli " << program_version << '\n';
         return exit_done;
     }
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());

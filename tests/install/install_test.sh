@@ -1,0 +1,79 @@
+#!/bin/sh
+# Installs the build into a temporary prefix and checks what lands there as a distribution
+# would: the files in their places, the desktop entry and the AppStream metadata valid and
+# pointing at each other, the manual pages free of formatter warnings, and the installed
+# programs answering --version.
+# Usage: install_test.sh CMAKE BUILD_DIR VERSION DESKTOP_ID WITH_WINDOWS(ON|OFF)
+set -eu
+cmake=$1
+build_dir=$2
+version=$3
+desktop_id=$4
+with_windows=$5
+
+failures=0
+fail() {
+    echo "FAIL: $*" >&2
+    failures=$((failures + 1))
+}
+
+# Runs a validator, which must succeed and have nothing at all to say.
+silent_pass() {
+    if ! said=$("$@" 2>&1); then
+        fail "$* failed: $said"
+    elif [ -n "$said" ]; then
+        fail "$* reported: $said"
+    fi
+}
+
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+"$cmake" --install "$build_dir" --prefix "$prefix" >/dev/null
+
+expected="bin/plexa-cli share/man/man1/plexa-cli.1"
+if [ "$with_windows" = ON ]; then
+    applications="share/applications/$desktop_id.desktop"
+    metainfo="share/metainfo/$desktop_id.metainfo.xml"
+    expected="$expected bin/plexa share/man/man1/plexa.1 $applications $metainfo
+        share/icons/hicolor/scalable/apps/$desktop_id.svg"
+fi
+for file in $expected; do
+    [ -f "$prefix/$file" ] || fail "not installed: $file"
+done
+
+answer=$("$prefix/bin/plexa-cli" --version) || fail "plexa-cli --version failed"
+[ "$answer" = "plexa-cli $version" ] || fail "plexa-cli --version said '$answer'"
+"$prefix/bin/plexa-cli" --help | grep -q -- "--version" || fail "plexa-cli --help omits --version"
+
+if command -v groff >/dev/null; then
+    for page in "$prefix"/share/man/man1/*.1; do
+        silent_pass groff -man -ww -z -K utf8 "$page"
+    done
+else
+    echo "groff is missing: the manual pages were not checked"
+fi
+
+if [ "$with_windows" = ON ]; then
+    # Without a display: the answer must come before the program needs one.
+    answer=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$prefix/bin/plexa" --version) ||
+        fail "plexa --version failed"
+    [ "$answer" = "plexa $version" ] || fail "plexa --version said '$answer'"
+
+    silent_pass desktop-file-validate "$prefix/$applications"
+    if ! said=$(appstreamcli validate --pedantic --no-net --explain "$prefix/$metainfo" 2>&1); then
+        fail "appstreamcli validate: $said"
+    elif echo "$said" | grep -q '^[EWIP]: '; then
+        fail "appstreamcli validate reported: $said"
+    fi
+
+    # What the desktop entry names must be installed.
+    program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$prefix/$applications")
+    [ -x "$prefix/bin/$program" ] || fail "the desktop entry runs '$program', which is not installed"
+    icon=$(sed -n 's/^Icon=//p' "$prefix/$applications")
+    ls "$prefix"/share/icons/hicolor/*/apps/"$icon".* >/dev/null 2>&1 ||
+        fail "the desktop entry's icon '$icon' is not installed"
+    grep -q "<launchable type=\"desktop-id\">$desktop_id.desktop</launchable>" \
+        "$prefix/$metainfo" || fail "the metainfo does not launch $desktop_id.desktop"
+fi
+
+[ "$failures" -eq 0 ]
