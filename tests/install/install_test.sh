@@ -66,6 +66,13 @@ if [ "$with_windows" = ON ]; then
         fail "appstreamcli validate reported: $said"
     fi
 
+    # The whole tree too: the metainfo's desktop entry and icon as a software centre finds them.
+    if ! said=$(appstreamcli validate-tree --pedantic --no-net --explain "$prefix" 2>&1); then
+        fail "appstreamcli validate-tree: $said"
+    elif echo "$said" | grep -q '^[EWIP]: '; then
+        fail "appstreamcli validate-tree reported: $said"
+    fi
+
     # What the desktop entry names must be installed.
     program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$prefix/$applications")
     [ -x "$prefix/bin/$program" ] || fail "the desktop entry runs '$program', which is not installed"
