@@ -26,6 +26,15 @@ silent_pass() {
     fi
 }
 
+# appstreamcli succeeds despite pedantic notes and infos; none is accepted here either.
+appstream_pass() {
+    if ! said=$(appstreamcli "$1" --pedantic --no-net --explain "$2" 2>&1); then
+        fail "appstreamcli $1 $2 failed: $said"
+    elif echo "$said" | grep -q '^[EWIP]: '; then
+        fail "appstreamcli $1 $2 reported: $said"
+    fi
+}
+
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 "$cmake" --install "$build_dir" --prefix "$prefix" >/dev/null
@@ -60,18 +69,10 @@ if [ "$with_windows" = ON ]; then
     [ "$answer" = "plexa $version" ] || fail "plexa --version said '$answer'"
 
     silent_pass desktop-file-validate "$prefix/$applications"
-    if ! said=$(appstreamcli validate --pedantic --no-net --explain "$prefix/$metainfo" 2>&1); then
-        fail "appstreamcli validate: $said"
-    elif echo "$said" | grep -q '^[EWIP]: '; then
-        fail "appstreamcli validate reported: $said"
-    fi
+    appstream_pass validate "$prefix/$metainfo"
 
     # The whole tree too: the metainfo's desktop entry and icon as a software centre finds them.
-    if ! said=$(appstreamcli validate-tree --pedantic --no-net --explain "$prefix" 2>&1); then
-        fail "appstreamcli validate-tree: $said"
-    elif echo "$said" | grep -q '^[EWIP]: '; then
-        fail "appstreamcli validate-tree reported: $said"
-    fi
+    appstream_pass validate-tree "$prefix"
 
     # What the desktop entry names must be installed.
     program=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$prefix/$applications")
