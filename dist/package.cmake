@@ -6,11 +6,10 @@ set(PLEXA_PACKAGE_MAINTAINER "The Plexa developers <plexa@users.noreply.github.c
     CACHE STRING "Maintainer named in the packages")
 set(CPACK_PACKAGE_CONTACT "${PLEXA_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "make red/cyan anaglyphs from stereo pairs")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Plexa composes red/cyan anaglyphs from stereo pairs of BMP, JPEG and PNG pictures. "
-    "In its window the red and the cyan layer are nudged pixel by pixel until the pair lines "
-    "up; many pairs are composed at once in a batch run. plexa-cli does the same without a "
-    "window.")
+set(CPACK_PACKAGE_DESCRIPTION "\
+Plexa composes red/cyan anaglyphs from stereo pairs of BMP, JPEG and PNG pictures. \
+In its window the red and the cyan layer are nudged pixel by pixel until the pair lines up; \
+many pairs are composed at once in a batch run. plexa-cli does the same without a window.")
 set(CPACK_STRIP_FILES ON)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(CPACK_GENERATOR DEB)
