@@ -1,7 +1,7 @@
 // One nudge on a loaded camera-sized pair, from the click on the arrow to the repainted preview:
 // the composition, its copy into main_image and the scaling for display.
 #include "anaglyph/anaglyph_form.h"
-#include "anaglyph/program_windows.h"
+#include "app/program_windows.h"
 #include "bench_pictures.h"
 #include "platform/core/picture_file.h"
 #include "platform/window/application.h"

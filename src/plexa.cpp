@@ -1,4 +1,4 @@
-#include "anaglyph/program_windows.h"
+#include "app/program_windows.h"
 #include "program_info.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "window_test_support.h"
 
 #include "anaglyph/anaglyph_form.h"
-#include "anaglyph/program_windows.h"
+#include "app/program_windows.h"
 #include "platform/core/picture_file.h"
 #include "platform/window/application.h"
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/program_windows.h"
 #include "platform/core/bitmap.h"
 #include "platform/window/file_dialogs.h"
 #include "platform/window/message_box.h"

@@ -1,13 +1,12 @@
 #include "anaglyph/anaglyph_form.h"
 
-#include "anaglyph/folder_prompt.h"
-#include "files/files_form.h"
 #include "platform/core/error.h"
 #include "platform/core/picture_file.h"
 #include "platform/window/image_view.h"
 #include "platform/window/message_box.h"
 #include "platform/window/qt_text.h"
 #include "sets/set_file.h"
+#include "shell/folder_prompt.h"
 
 #include <algorithm>
 
@@ -20,22 +19,18 @@ void show_copy(image_view* view, const Bitmap& picture) {
     view->invalidate();
 }
 
-// Entries keep their record's index until Clear empties list and table together, so an index
-// outside the table is a fault, not a state to show.
-image_record& record_at(std::int32_t index) {
-    if (index < 0 || index >= files_form->record_count ||
-        static_cast<std::size_t>(index) >= files_form->image_records.size()) {
-        throw error(messages::range_check);
-    }
-    return files_form->image_records[static_cast<std::size_t>(index)];
-}
-
 // Past its maximum a step leaves the bar full.
 void step(QProgressBar* bar) {
     bar->setValue(std::min(bar->value() + 1, bar->maximum()));
 }
 
 } // namespace
+
+// Entries keep their record's index until Clear empties list and table together, so an index
+// outside the table is a fault, not a state to show.
+image_record& Tanaglyph_form::record_at(std::int32_t index) {
+    return records_->at(index);
+}
 
 void Tanaglyph_form::process_filename(const std::string& default_file_name, std::string& folder,
                                       std::string& file_name) {
@@ -49,8 +44,8 @@ void Tanaglyph_form::path_buttonClick() {
     std::string folder;
     std::string file_name;
     process_filename(picture_mask, folder, file_name);
-    if (!files_form->select_files(folder, file_name)) {
-        files_form->hide();
+    if (!pairing_.select_files(folder, file_name)) {
+        pairing_.hide();
     }
 }
 
@@ -65,8 +60,8 @@ void Tanaglyph_form::plexa_buttonClick() {
     }
     const set_contents set = read_set_file(open_plexa_file.file_name, program_folder);
     for (const set_entry& entry : set.entries) {
-        files_form->create_image_record(set.folder + entry.left, set.folder + entry.right, false);
-        add_browser_entry(entry.main, files_form->record_count - 1);
+        add_browser_entry(entry.main, records_->add_names_only(set.folder + entry.left,
+                                                               set.folder + entry.right));
     }
 }
 
@@ -85,14 +80,14 @@ void Tanaglyph_form::file_listboxMouseDown(Qt::MouseButton, Qt::KeyboardModifier
     if (const image_record& record = record_at(index); record.left_picture) {
         left_work_image.assign(*record.left_picture);
     } else {
-        files_form->load_image(left_work_image, record.left_folder + record.left_name);
+        pairing_.load_image(left_work_image, record.left_folder + record.left_name);
     }
     show_copy(left_image, left_work_image);
 
     if (const image_record& record = record_at(index); record.right_picture) {
         right_work_image.assign(*record.right_picture);
     } else {
-        files_form->load_image(right_work_image, record.right_folder + record.right_name);
+        pairing_.load_image(right_work_image, record.right_folder + record.right_name);
     }
     show_copy(right_image, right_work_image);
 
@@ -110,7 +105,7 @@ void Tanaglyph_form::file_listboxMouseDown(Qt::MouseButton, Qt::KeyboardModifier
 // Every record counts, listed or not; one without a result has nothing to write but still
 // moves the bar. The save holds the event loop, so the bar is painted here or not at all.
 void Tanaglyph_form::save_batch_buttonClick() {
-    const std::int32_t count = files_form->record_count;
+    const std::int32_t count = records_->record_count;
     if (count <= 0) {
         return;
     }
@@ -129,14 +124,14 @@ void Tanaglyph_form::save_batch_buttonClick() {
 
 // The pair on show, the pairing dialog's lists and every file stay as they are.
 void Tanaglyph_form::clear_batch_buttonClick() {
-    if (files_form->record_count <= 0) {
+    if (records_->record_count <= 0) {
         return;
     }
     if (show_message_box(anaglyph_messages::delete_question, anaglyph_messages::delete_caption,
                          message_box_buttons::ok_cancel) != message_box_result::ok) {
         return;
     }
-    files_form->clear_image_records();
+    records_->clear();
     file_listbox->clear();
 }
 

@@ -1,12 +1,12 @@
 #include "anaglyph/anaglyph_form.h"
 
-#include "anaglyph/start_folders.h"
-#include "files/files_form.h"
 #include "platform/window/application.h"
 #include "platform/window/image_view.h"
 #include "platform/window/message_box.h"
 #include "platform/window/qt_text.h"
 #include "platform/window/runtime_environment.h"
+#include "sets/set_file.h"
+#include "shell/start_folders.h"
 
 #include <QMouseEvent>
 #include <QStyle>
@@ -18,7 +18,6 @@ std::string program_folder;
 std::string load_folder;
 std::int32_t monitor_index = -1;
 bool resizing = false;
-Tanaglyph_form* anaglyph_form = nullptr;
 
 namespace {
 
@@ -89,7 +88,7 @@ QToolButton* make_arrow(QWidget* parent, const char* name, QStyle::StandardPixma
 
 } // namespace
 
-Tanaglyph_form::Tanaglyph_form() : open_plexa_file("Plexa format (*.plexa)|*.plexa") {
+Tanaglyph_form::Tanaglyph_form() : open_plexa_file(set_file_filter) {
     setObjectName("anaglyph_form");
     setWindowTitle("anaglyph_form");
     set_designed_bounds(11, 110, 929, 445);
@@ -197,6 +196,11 @@ bool Tanaglyph_form::eventFilter(QObject* watched, QEvent* event) {
     return form::eventFilter(watched, event);
 }
 
+void Tanaglyph_form::link_batch(record_table& table, pairing_dialog_link link) {
+    records_ = &table;
+    pairing_ = std::move(link);
+}
+
 void Tanaglyph_form::FormCreate() {
     left_loaded = false;
     right_loaded = false;
@@ -214,7 +218,7 @@ void Tanaglyph_form::FormCreate() {
 }
 
 void Tanaglyph_form::FormClose(close_action& action) {
-    if (!files_form->processing) {
+    if (!pairing_.processing()) {
         action = close_action::caFree;
         return;
     }
@@ -222,7 +226,7 @@ void Tanaglyph_form::FormClose(close_action& action) {
         show_message_box(anaglyph_messages::abort_question, anaglyph_messages::abort_caption,
                          message_box_buttons::ok_cancel);
     if (answer == message_box_result::ok) {
-        files_form->abort_requested = true;
+        pairing_.request_abort();
     } else {
         action = close_action::caNone;
     }

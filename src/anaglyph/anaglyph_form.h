@@ -1,5 +1,7 @@
 #pragma once
 
+#include "batch/pair_step.h"
+#include "batch/record_table.h"
 #include "compose/composer.h"
 #include "platform/core/bitmap.h"
 #include "platform/window/file_dialogs.h"
@@ -13,11 +15,25 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace plexa {
 
 class image_view;
+
+// What the main window needs of the pairing dialog, handed in by whoever creates both.
+struct pairing_dialog_link {
+    // Shows the dialog with the pictures chosen from `folder` and `name` (possibly a mask);
+    // false when the user cancelled.
+    std::function<bool(const std::string& folder, const std::string& name)> select_files;
+    std::function<void()> hide;
+    // A batch run is under way; the close question asks before the program may end.
+    std::function<bool()> processing;
+    std::function<void()> request_abort;
+    // Reads a picture into a work picture, reporting a failure the pairing dialog's way.
+    std::function<bool(Bitmap& slot, const std::string& path)> load_image;
+};
 
 // The main window: one stereo pair at a time (load, swap, compose, nudge, reset, export) and,
 // in batch mode, the file panel with the browser of batch and set pairs.
@@ -79,6 +95,12 @@ public:
         corrections; // red_x_correction, red_y_correction, cyan_x_correction, cyan_y_correction
     bool batch_mode = false;
 
+    // Before create_form: the record table the browser lists, shared with the pairing dialog.
+    void link_batch(record_table& table, pairing_dialog_link link);
+
+    // The options pairs are made with here, for this window and its batch run alike.
+    pair_options pair_options_now() const;
+
     // Creation, close and destruction.
     void FormCreate() override;
     void FormClose(close_action& action) override;
@@ -126,7 +148,7 @@ public:
     void file_listboxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void save_batch_buttonClick();
     void clear_batch_buttonClick();
-    // Browser entries: a text and the index of its record in files_form's record table.
+    // Browser entries: a text and the index of its record in the shared record table.
     void add_browser_entry(const std::string& text, std::int32_t record_index);
     std::int32_t browser_entry_record(int entry) const;
 
@@ -135,7 +157,11 @@ protected:
 
 private:
     void compose_pair();
+    image_record& record_at(std::int32_t index);
     void nudge(std::int32_t& correction, std::int32_t change);
+
+    record_table* records_ = nullptr;
+    pairing_dialog_link pairing_;
 };
 
 // The unit's globals.
@@ -143,7 +169,6 @@ extern std::string program_folder; // the executable's folder, ending in path_se
 extern std::string load_folder;    // first argument's folder, else program_folder
 extern std::int32_t monitor_index; // the monitor the window is placed on
 extern bool resizing;              // a layout pass is running
-extern Tanaglyph_form* anaglyph_form;
 
 // Texts of this window's messages.
 namespace anaglyph_messages {
@@ -151,6 +176,7 @@ inline constexpr const char* abort_caption = "Abort";
 inline constexpr const char* abort_question =
     "Do you want to abort processing? Press OK to abort, or Cancel to continue";
 inline constexpr const char* resource_error_caption = "Resource error";
+// Not the pairing dialog's text: that one reads "because of", and both are as users know them.
 inline constexpr const char* resource_error =
     "An exception has been raised, more than likely becauseof lack of memory";
 inline constexpr const char* nothing_to_export =

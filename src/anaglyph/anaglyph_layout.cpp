@@ -1,7 +1,7 @@
 #include "anaglyph/anaglyph_form.h"
 
-#include "anaglyph/form_layout.h"
 #include "platform/window/image_view.h"
+#include "shell/form_layout.h"
 
 namespace plexa {
 

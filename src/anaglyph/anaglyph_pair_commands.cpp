@@ -9,12 +9,26 @@
 
 namespace plexa {
 
+pair_options Tanaglyph_form::pair_options_now() const {
+    pair_options options;
+    options.corrections = corrections;
+    return options;
+}
+
+// The composer rebases the corrections even when it fails part way; the window keeps them so.
 void Tanaglyph_form::create_image(bool go, Bitmap& result, const Bitmap& left,
                                   const Bitmap& right) {
     if (!go) {
         return;
     }
-    compose_anaglyph(left, right, corrections, result);
+    pair_options options = pair_options_now();
+    try {
+        plexa::compose_pair(left, right, options, result);
+    } catch (...) {
+        corrections = options.corrections;
+        throw;
+    }
+    corrections = options.corrections;
     main_image->picture().assign(result);
     main_image->invalidate();
 }

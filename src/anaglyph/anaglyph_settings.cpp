@@ -1,11 +1,11 @@
 #include "anaglyph/anaglyph_form.h"
 
-#include "anaglyph/settings_file.h"
-#include "anaglyph/window_placement.h"
-#include "files/program_file_location.h"
 #include "platform/core/ini_file.h"
 #include "platform/window/monitors.h"
+#include "platform/window/program_file_location.h"
 #include "platform/window/qt_text.h"
+#include "shell/settings_file.h"
+#include "shell/window_placement.h"
 
 namespace plexa {
 

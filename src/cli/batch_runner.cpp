@@ -1,11 +1,8 @@
 #include "cli/batch_runner.h"
 
-#include "cli/cli_messages.h"
-#include "files/record_naming.h"
-#include "platform/core/bitmap.h"
-#include "platform/core/error.h"
+#include "batch/output_naming.h"
+#include "batch/pair_step.h"
 #include "platform/core/native_path.h"
-#include "platform/core/picture_file.h"
 #include "sets/set_file.h"
 
 #include <algorithm>
@@ -58,40 +55,6 @@ std::vector<std::size_t> pairs_to_wait_for(const std::vector<batch_pair>& pairs,
         last_writer[output] = index;
     }
     return wait_for;
-}
-
-std::string corrections_text(const layer_corrections& corrections) {
-    return "red_x=" + std::to_string(corrections.red_x_correction) +
-           " red_y=" + std::to_string(corrections.red_y_correction) +
-           " cyan_x=" + std::to_string(corrections.cyan_x_correction) +
-           " cyan_y=" + std::to_string(corrections.cyan_y_correction);
-}
-
-// Each thread keeps its three pictures from pair to pair: fresh memory for pictures of this size
-// costs more than composing them.
-struct pair_pictures {
-    Bitmap left;
-    Bitmap right;
-    Bitmap result;
-};
-
-void load_reusing_buffer(const std::string& path, Bitmap& picture) {
-    // An empty picture is loaded straight into its own buffer; a full one would be kept intact
-    // for the case of failure at the price of a new buffer, and a failed pair needs nothing kept.
-    picture.resize(0, 0);
-    read_picture_file(path, picture);
-}
-
-void compose_pair(const batch_pair& pair, layer_corrections corrections,
-                  const std::string& output_path, pair_pictures& pictures) {
-    load_reusing_buffer(pair.left, pictures.left);
-    load_reusing_buffer(pair.right, pictures.right);
-    compose_anaglyph(pictures.left, pictures.right, corrections, pictures.result);
-    // A bitmap file cannot hold a picture without pixels; readers, ours too, refuse one.
-    if (pictures.result.empty()) {
-        throw error(format_message(messages::empty_result, "0x0 " + corrections_text(corrections)));
-    }
-    write_bmp_file(pictures.result, output_path);
 }
 
 // A picture's name in a set whose folder is `folder`: its bare name when it lies there, else
@@ -193,8 +156,9 @@ batch_result run_batch(const std::vector<batch_pair>& pairs, const batch_setting
             }
             pair_outcome outcome = result.outcomes[index];
             try {
-                compose_pair(pairs[index], index == 0 ? settings.corrections : later_corrections,
-                             outcome.output_path, pictures);
+                pair_options make{index == 0 ? settings.corrections : later_corrections, true};
+                run_pair_step({pairs[index].left, pairs[index].right, outcome.output_path}, make,
+                              pictures);
                 outcome.written = true;
             } catch (const std::exception& failure) {
                 outcome.failure = failure.what();

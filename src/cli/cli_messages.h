@@ -53,7 +53,5 @@ inline constexpr const char* not_a_number = "'%s' is not a whole number from -21
                                             "2147483647";
 inline constexpr const char* compose_arguments = "compose needs LEFT, RIGHT and OUTPUT";
 inline constexpr const char* unexpected_argument = "unexpected argument '%s'";
-inline constexpr const char* empty_result =
-    "The corrections crop away the whole picture; nothing was written (%s)";
 
 } // namespace plexa::cli::messages

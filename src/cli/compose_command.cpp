@@ -1,26 +1,13 @@
 #include "cli/compose_command.h"
 
+#include "batch/pair_step.h"
 #include "cli/cli_messages.h"
 #include "cli/command_line.h"
-#include "compose/composer.h"
 #include "platform/core/error.h"
-#include "platform/core/picture_file.h"
 
 #include <exception>
 
 namespace plexa::cli {
-
-namespace {
-
-std::string summary_of(const Bitmap& result, const layer_corrections& corrections) {
-    return std::to_string(result.width()) + "x" + std::to_string(result.height()) +
-           " red_x=" + std::to_string(corrections.red_x_correction) +
-           " red_y=" + std::to_string(corrections.red_y_correction) +
-           " cyan_x=" + std::to_string(corrections.cyan_x_correction) +
-           " cyan_y=" + std::to_string(corrections.cyan_y_correction);
-}
-
-} // namespace
 
 int run_compose_command(const std::vector<std::string>& arguments, std::ostream& out,
                         std::ostream& err) {
@@ -49,16 +36,13 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
     }
 
     try {
-        const Bitmap left = read_picture_file(files[0]);
-        const Bitmap right = read_picture_file(files[1]);
-        Bitmap result;
-        compose_anaglyph(left, right, corrections, result);
-        const std::string summary = summary_of(result, corrections);
-        // A bitmap file cannot hold a picture without pixels; readers, ours too, refuse one.
-        if (result.empty()) {
-            throw error(format_message(messages::empty_result, summary));
-        }
-        write_bmp_file(result, files[2]);
+        pair_options make{corrections, true};
+        pair_pictures pictures;
+        load_pair_picture(files[0], pictures.left);
+        load_pair_picture(files[1], pictures.right);
+        compose_pair(pictures.left, pictures.right, make, pictures.result);
+        const std::string summary = pair_summary(pictures.result, make.corrections);
+        write_pair_result(pictures.result, files[2], make);
         out << summary << '\n';
         return exit_done;
     } catch (const std::exception& failure) {

@@ -3,9 +3,11 @@
 #include "cli/command_line.h"
 #include "cli/compose_command.h"
 #include "platform/core/error.h"
+#include "platform/core/native_path.h"
 #include "program_info.h"
 
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -43,10 +45,30 @@ int run(const std::vector<std::string>& arguments) {
 } // namespace
 } // namespace plexa::cli
 
-int main(int argc, char** argv) {
+namespace {
+
+int run_guarded(const std::vector<std::string>& arguments) {
     try {
-        return plexa::cli::run(std::vector<std::string>(argv + 1, argv + argc));
+        return plexa::cli::run(arguments);
     } catch (const std::exception& failure) {
         return plexa::cli::report_failure(std::cerr, failure);
     }
 }
+
+} // namespace
+
+#ifdef _WIN32
+// The narrow arguments of main are in the console's code page and lose what it cannot show;
+// the wide ones carry every name, and the program's text is UTF-8.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> arguments;
+    for (int index = 1; index < argc; ++index) {
+        arguments.push_back(plexa::to_utf8(std::filesystem::path(argv[index])));
+    }
+    return run_guarded(arguments);
+}
+#else
+int main(int argc, char** argv) {
+    return run_guarded(std::vector<std::string>(argv + 1, argv + argc));
+}
+#endif

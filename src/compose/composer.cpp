@@ -12,6 +12,28 @@ namespace plexa {
 namespace {
 
 // One axis worked out: the result's size on it (below 0 when nothing is left) and its high mark.
+// The span of layer positions one axis's corrections reach.
+struct axis_marks {
+    std::int32_t low = 0;
+    std::int32_t high = 0;
+};
+
+// Widens `marks` to take in `value`. Run from {0, 0} with the red and then the cyan correction,
+// it keeps zero inside the span unless both lie on the same side and cyan is the farther one.
+void track_range(axis_marks& marks, std::int32_t value) {
+    if (value < marks.low) {
+        if (marks.high == 0 && marks.low < 0) {
+            marks.high = marks.low;
+        }
+        marks.low = value;
+    } else if (value > marks.high) {
+        if (marks.low == 0 && marks.high > 0) {
+            marks.low = marks.high;
+        }
+        marks.high = value;
+    }
+}
+
 struct axis_outcome {
     std::int32_t size = 0;
     std::int32_t high = 0;
@@ -164,20 +186,6 @@ void compose_into(const Bitmap& left, const Bitmap& right, layer_corrections& co
 }
 
 } // namespace
-
-void track_range(axis_marks& marks, std::int32_t value) {
-    if (value < marks.low) {
-        if (marks.high == 0 && marks.low < 0) {
-            marks.high = marks.low;
-        }
-        marks.low = value;
-    } else if (value > marks.high) {
-        if (marks.low == 0 && marks.high > 0) {
-            marks.low = marks.high;
-        }
-        marks.high = value;
-    }
-}
 
 layer_corrections rebased_corrections(layer_corrections corrections) {
     axis_marks x_marks;

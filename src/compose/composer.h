@@ -17,16 +17,6 @@ struct layer_corrections {
     friend bool operator==(const layer_corrections&, const layer_corrections&) = default;
 };
 
-// The span of layer positions one axis's corrections reach.
-struct axis_marks {
-    std::int32_t low = 0;
-    std::int32_t high = 0;
-};
-
-// Widens `marks` to take in `value`. Run from {0, 0} with the red and then the cyan correction,
-// it keeps zero inside the span unless both lie on the same side and cyan is the farther one.
-void track_range(axis_marks& marks, std::int32_t value);
-
 // Composes into `result` (resized in place), rebasing `corrections` as it goes.
 //
 // When both corrections of an axis lie on the same side of zero with cyan the farther one, the

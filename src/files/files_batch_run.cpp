@@ -1,7 +1,7 @@
-#include "anaglyph/anaglyph_form.h"
 #include "files/files_form.h"
-#include "files/program_file_location.h"
+
 #include "platform/window/application.h"
+#include "platform/window/program_file_location.h"
 #include "platform/window/qt_text.h"
 #include "sets/set_file.h"
 
@@ -21,7 +21,7 @@ struct batch_pair {
 } // namespace
 
 std::string Tfiles_form::set_file_path() const {
-    return writable_program_file(program_folder, last_set_file_name);
+    return writable_program_file(link_.program_folder(), last_set_file_name);
 }
 
 // Pending events run once per pair, so Cancel, the lists, the browser and the main window's
@@ -63,9 +63,9 @@ void Tfiles_form::process_buttonClick() {
             }
             // The record may be gone once events have run (the browser can empty the table):
             // its names are taken now.
-            const std::int32_t index = record_count - 1;
-            const std::uint64_t generation = table_generation_;
-            const image_record& record = image_records[static_cast<std::size_t>(index)];
+            const std::int32_t index = records.record_count - 1;
+            const std::uint64_t generation = records.generation();
+            const image_record& record = records.at(index);
             const std::string folder = record.left_folder;
             const set_entry entry{record.output_name, record.left_name, record.right_name};
 
@@ -73,8 +73,8 @@ void Tfiles_form::process_buttonClick() {
             process_pending_events();
 
             set.add_pair(folder, entry);
-            if (generation == table_generation_ && index < record_count) {
-                anaglyph_form->add_browser_entry(pair.entry_text, index);
+            if (records.holds(index, generation)) {
+                link_.add_browser_entry(pair.entry_text, index);
             }
         }
     } catch (...) {

@@ -1,9 +1,9 @@
 #include "files/files_form.h"
 
-#include "anaglyph/anaglyph_form.h"
-#include "platform/core/native_path.h"
+#include "platform/core/paths.h"
 #include "platform/core/picture_file.h"
 #include "platform/window/application.h"
+#include "platform/window/file_dialogs.h"
 #include "platform/window/image_view.h"
 #include "platform/window/qt_text.h"
 
@@ -11,8 +11,6 @@
 #include <QVBoxLayout>
 
 namespace plexa {
-
-Tfiles_form* files_form = nullptr;
 
 namespace {
 
@@ -72,11 +70,6 @@ QListWidget* make_list(QWidget* parent, const char* name, int left, int top, int
     return list;
 }
 
-std::string bare_name(const std::string& path) {
-    const auto last = path.rfind(path_separator);
-    return last == std::string::npos ? path : path.substr(last + 1);
-}
-
 // Row -1 takes the highlight away.
 void highlight(QListWidget* list, int row) {
     if (row < 0) {
@@ -89,7 +82,8 @@ void highlight(QListWidget* list, int row) {
 
 } // namespace
 
-Tfiles_form::Tfiles_form() {
+Tfiles_form::Tfiles_form(record_table& table, main_window_link link)
+    : records(table), link_(std::move(link)) {
     setObjectName("files_form");
     setWindowTitle("files_form");
     set_designed_bounds(2, 107, 661, 478);
@@ -130,13 +124,8 @@ Tfiles_form::Tfiles_form() {
 }
 
 void Tfiles_form::FormCreate() {
-    left_paths.clear();
-    right_paths.clear();
-    middle_paths.clear();
-    clear_image_records();
-    left_selected = -1;
-    right_selected = -1;
-    middle_selected = -1;
+    clear_lists();
+    records.clear();
     processing = false;
     abort_requested = false;
 }
@@ -145,13 +134,11 @@ bool Tfiles_form::select_files(const std::string& folder, const std::string& nam
     show();
     raise();
     activateWindow();
-    for (side which : {side::left, side::right, side::middle}) {
-        const pairing_list each = pairing(which);
-        each.list->clear();
-        each.paths->clear();
-        *each.armed = -1;
+    for (QListWidget* list : {left_list, right_list, middle_list}) {
+        list->clear();
     }
-    picture_open_dialog& dialog = anaglyph_form->open_picture_dialog;
+    clear_lists();
+    picture_open_dialog& dialog = link_.picture_dialog();
     dialog.multi_select = true;
     dialog.initial_dir = folder;
     dialog.file_name = name;
@@ -165,71 +152,54 @@ bool Tfiles_form::select_files(const std::string& folder, const std::string& nam
     return true;
 }
 
-Tfiles_form::pairing_list Tfiles_form::pairing(side which) {
-    switch (which) {
-    case side::left:
-        return {left_list, &left_paths, &left_selected};
-    case side::right:
-        return {right_list, &right_paths, &right_selected};
-    case side::middle:
+QListWidget* Tfiles_form::list_box(pairing_side side) const {
+    switch (side) {
+    case pairing_side::left:
+        return left_list;
+    case pairing_side::right:
+        return right_list;
+    case pairing_side::middle:
         break;
     }
-    return {middle_list, &middle_paths, &middle_selected};
+    return middle_list;
 }
 
 void Tfiles_form::left_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
-    list_mouse_down(side::left, button, x, y);
+    list_mouse_down(pairing_side::left, button, x, y);
 }
 
 void Tfiles_form::middle_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x,
                                        int y) {
-    list_mouse_down(side::middle, button, x, y);
+    list_mouse_down(pairing_side::middle, button, x, y);
 }
 
 void Tfiles_form::right_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
-    list_mouse_down(side::right, button, x, y);
+    list_mouse_down(pairing_side::right, button, x, y);
 }
 
-// In the middle list the button names the side a picture goes to; in a side list the button of
-// its own side sends it back to the middle and the other one straight across.
-void Tfiles_form::list_mouse_down(side which, Qt::MouseButton button, int x, int y) {
-    const pairing_list from = pairing(which);
-    const QListWidgetItem* item = from.list->itemAt(x, y);
+void Tfiles_form::list_mouse_down(pairing_side which, Qt::MouseButton button, int x, int y) {
+    QListWidget* from = list_box(which);
+    const QListWidgetItem* item = from->itemAt(x, y);
     if (item == nullptr || (button != Qt::LeftButton && button != Qt::RightButton)) {
         return;
     }
-    const int row = from.list->row(item);
-    if (row != *from.armed) {
+    const int row = from->row(item);
+    if (!press_moves(*this, which, row)) {
         // A preview that fails leaves the item unarmed.
-        preview(from.paths->at(row));
-        highlight(from.list, row);
-        *from.armed = row;
+        preview(paths(which).at(static_cast<std::size_t>(row)));
+        highlight(from, row);
+        armed(which) = row;
         return;
     }
 
-    const bool left_button = button == Qt::LeftButton;
-    side destination = side::middle;
-    if (which == side::middle) {
-        destination = left_button ? side::left : side::right;
-    } else if ((which == side::left) == left_button) {
-        destination = side::middle;
-    } else {
-        destination = which == side::left ? side::right : side::left;
-    }
-    const pairing_list to = pairing(destination);
-    const auto at = static_cast<std::ptrdiff_t>(row);
-    to.list->addItem(item->text());
-    to.paths->push_back(from.paths->at(row));
-    delete from.list->takeItem(row);
-    from.paths->erase(from.paths->begin() + at);
-
-    // The item that followed takes the moved one's place and stays armed.
-    highlight(from.list, -1);
-    if (row < from.list->count()) {
-        preview(from.paths->at(row));
-        highlight(from.list, row);
-    } else {
-        *from.armed = -1;
+    const pairing_side to = move_destination(which, button == Qt::LeftButton);
+    list_box(to)->addItem(item->text());
+    delete from->takeItem(row);
+    const bool followed = move_item(*this, which, row, to);
+    highlight(from, -1);
+    if (followed) {
+        preview(paths(which).at(static_cast<std::size_t>(row)));
+        highlight(from, row);
     }
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
-#include "files/image_record.h"
+#include "batch/pair_step.h"
+#include "batch/pairing_lists.h"
+#include "batch/record_table.h"
 #include "platform/core/bitmap.h"
 #include "platform/window/form.h"
 
@@ -10,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,17 +20,34 @@
 namespace plexa {
 
 class image_view;
+class picture_open_dialog;
+
+// What the pairing dialog needs of the main window, handed in by whoever creates both.
+struct main_window_link {
+    // The main window's composer: composes with its options (rebasing its corrections) and
+    // shows the result there.
+    std::function<void(Bitmap& result, const Bitmap& left, const Bitmap& right)> create_image;
+    // The options the main window makes pairs with now.
+    std::function<pair_options()> pair_options_now;
+    // Appends an entry to the main window's batch browser.
+    std::function<void(const std::string& text, std::int32_t record_index)> add_browser_entry;
+    // The picture dialog the two windows share, so that both start where the user last was.
+    std::function<picture_open_dialog&()> picture_dialog;
+    // The folder the program keeps its files in, ending in path_separator.
+    std::function<std::string()> program_folder;
+};
 
 // The pairing dialog: sorts many pictures into left and right lists, keeps the table of batch
 // items and runs the batch. Created hidden at start; closing it only hides it.
 //
 // Its methods are split by topic: files_form.cpp (components, creation, choosing and sorting
 // pictures), files_record_table.cpp and files_batch_run.cpp.
-class Tfiles_form : public form {
+class Tfiles_form : public form, public pairing_lists {
     Q_OBJECT
 
 public:
-    Tfiles_form();
+    // The record table is shared with the main window, which lists and empties it.
+    Tfiles_form(record_table& table, main_window_link link);
 
     // Components, owned by the window; positions inside open_panel as designed.
     QFrame* open_panel;
@@ -41,20 +61,11 @@ public:
     QCheckBox* save_check;
     QListWidget* right_list;
 
-    // Pairing state: each list box shows bare names, its path list the full path of the same
-    // picture at the same index. An armed index is -1 or an item of its list; a press on the
-    // armed item moves it.
-    std::int32_t left_selected = -1;
-    std::int32_t right_selected = -1;
-    std::int32_t middle_selected = -1;
-    std::vector<std::string> left_paths;
-    std::vector<std::string> right_paths;
-    std::vector<std::string> middle_paths;
+    // The pairing state (left_paths, left_selected, ...) is the pairing_lists base: each list
+    // box shows bare names, its path list the full path of the same picture at the same index.
 
-    // The batch items, addressed by index only: entries 0 .. record_count - 1 are in use. Browser
-    // entries keep an index until the table is emptied.
-    std::vector<image_record> image_records;
-    std::int32_t record_count = 0;
+    // The batch items; entries 0 .. record_count - 1 are in use.
+    record_table& records;
 
     // A batch run is under way; the main window asks before it lets the program end.
     bool processing = false;
@@ -74,7 +85,7 @@ public:
     void right_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
 
     // Appends a record for the pair. With `load`, both pictures are read, composed with the main
-    // window's corrections (which shows the result there) and, as the two check boxes say when
+    // window's composer (which shows the result there) and, as the two check boxes say when
     // they are read, freed or saved. True only when `load` was set and the pair was composed.
     // A picture that fails to load has been reported; its record stays, counted, with its names.
     // An error it lets out (an anaglyph that cannot be saved) leaves record_count as it was.
@@ -87,9 +98,6 @@ public:
     bool load_image(std::unique_ptr<Bitmap>& slot, const std::string& path);
     bool load_image(Bitmap& slot, const std::string& path);
 
-    // Empties the table; the records' pictures go with them.
-    void clear_image_records();
-
     void process_buttonClick();
     void reset_buttonClick();
 
@@ -97,28 +105,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // One of the three lists with its path list and armed index.
-    struct pairing_list {
-        QListWidget* list;
-        std::vector<std::string>* paths;
-        std::int32_t* armed;
-    };
-    enum class side { left, middle, right };
-
-    pairing_list pairing(side which);
-    void list_mouse_down(side which, Qt::MouseButton button, int x, int y);
+    QListWidget* list_box(pairing_side side) const;
+    void list_mouse_down(pairing_side which, Qt::MouseButton button, int x, int y);
     void preview(const std::string& path);
     std::string set_file_path() const;
 
-    // Raised whenever the table is emptied, so a run can tell that the record it just made is
-    // gone.
-    std::uint64_t table_generation_ = 0;
+    main_window_link link_;
 };
-
-extern Tfiles_form* files_form;
 
 // Texts of this window's messages.
 namespace files_messages {
+// Not the main window's text: that one reads "becauseof", and both are as users know them.
 inline constexpr const char* resource_error_caption = "Resource error";
 inline constexpr const char* resource_error =
     "An exception has been raised, more than likely because of lack of memory";

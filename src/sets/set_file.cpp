@@ -1,7 +1,7 @@
 #include "sets/set_file.h"
 
 #include "platform/core/checked_math.h"
-#include "platform/core/native_path.h"
+#include "platform/core/paths.h"
 
 #include <algorithm>
 #include <string_view>
@@ -18,29 +18,32 @@ std::string image_section(std::int32_t number) {
     return std::string(image_prefix) + std::to_string(number);
 }
 
-char lower_ascii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+// The pair number of an "image" section, or 0 for any other section and for numbers outside
+// 1 .. count. Walking 1 to count instead would take minutes for a count near 2^31 in a file of
+// a few bytes.
+std::int32_t image_number(const std::string& section, std::int32_t count) {
+    const std::string name = ascii_lower(section);
+    if (!name.starts_with(image_prefix) || name.size() == image_prefix.size()) {
+        return 0;
+    }
+    std::int64_t number = 0;
+    for (std::size_t digit = image_prefix.size(); digit < name.size(); ++digit) {
+        if (name[digit] < '0' || name[digit] > '9') {
+            return 0;
+        }
+        number = std::min<std::int64_t>(number * 10 + (name[digit] - '0'), count + 1LL);
+    }
+    if (number < 1 || number > count || name != image_section(static_cast<std::int32_t>(number))) {
+        return 0;
+    }
+    return static_cast<std::int32_t>(number);
 }
 
-// The numbers from 1 to count that an "image" section of this text could carry. Walking 1 to
-// count itself would take minutes for a count near 2^31 in a file of a few bytes; a section
-// can only be found under a name that stands in the text, so the numbers written after
-// "image" there (a few more than needed, never fewer) are all that can list a pair.
-std::vector<std::int32_t> image_numbers_in(const std::string& text, std::int32_t count) {
-    std::string lower(text.size(), '\0');
-    std::transform(text.begin(), text.end(), lower.begin(), lower_ascii);
+std::vector<std::int32_t> image_numbers_in(const ini_file& file, std::int32_t count) {
     std::vector<std::int32_t> numbers;
-    for (auto at = lower.find(image_prefix); at != std::string::npos;
-         at = lower.find(image_prefix, at + image_prefix.size())) {
-        std::size_t digit = at + image_prefix.size();
-        std::int64_t number = 0;
-        bool any_digit = false;
-        for (; digit < lower.size() && lower[digit] >= '0' && lower[digit] <= '9'; ++digit) {
-            any_digit = true;
-            number = std::min<std::int64_t>(number * 10 + (lower[digit] - '0'), count + 1LL);
-        }
-        if (any_digit && number >= 1 && number <= count) {
-            numbers.push_back(static_cast<std::int32_t>(number));
+    for (const std::string& section : file.section_names()) {
+        if (const std::int32_t number = image_number(section, count); number != 0) {
+            numbers.push_back(number);
         }
     }
     std::sort(numbers.begin(), numbers.end());
@@ -74,15 +77,12 @@ void set_file_writer::finish() {
 
 set_contents read_set_file(const ini_file& file, const std::string& program_folder) {
     set_contents set;
-    set.folder = file.read_string(main_section, "path", program_folder);
-    if (set.folder.empty() || set.folder.back() != path_separator) {
-        set.folder += path_separator;
-    }
+    set.folder = with_separator_appended(file.read_string(main_section, "path", program_folder));
     const std::int32_t count = file.read_integer(main_section, "count", 0);
     if (count <= 0) {
         return set;
     }
-    for (const std::int32_t number : image_numbers_in(file.text(), count)) {
+    for (const std::int32_t number : image_numbers_in(file, count)) {
         const std::string section = image_section(number);
         set_entry entry;
         entry.left = file.read_string(section, "left", "");

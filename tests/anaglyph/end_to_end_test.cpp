@@ -1,5 +1,5 @@
 #include "anaglyph/anaglyph_form.h"
-#include "anaglyph/program_windows.h"
+#include "app/program_windows.h"
 #include "compose/composer.h"
 #include "files/files_form.h"
 #include "platform/core/native_path.h"

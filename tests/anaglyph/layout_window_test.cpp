@@ -1,6 +1,6 @@
 #include "anaglyph/anaglyph_form.h"
-#include "anaglyph/form_layout.h"
 #include "platform/window/image_view.h"
+#include "shell/form_layout.h"
 #include "window_test_support.h"
 
 #include <QWindow>

@@ -1,5 +1,5 @@
 #include "anaglyph/anaglyph_form.h"
-#include "anaglyph/program_windows.h"
+#include "app/program_windows.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/native_path.h"
 #include "platform/window/application.h"

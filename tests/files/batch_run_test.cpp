@@ -122,9 +122,9 @@ TEST(batch_run, composes_every_pair_lists_it_and_writes_the_set) {
         EXPECT_FALSE(files_form->isVisible());
         EXPECT_FALSE(files_form->processing);
         EXPECT_TRUE(bar_full());
-        ASSERT_EQ(files_form->record_count, records_before + 3);
+        ASSERT_EQ(files_form->records.record_count, records_before + 3);
         for (int i = 0; i < 3; ++i) {
-            const image_record& record = files_form->image_records[records_before + i];
+            const image_record& record = files_form->records.image_records[records_before + i];
             EXPECT_EQ(record.left_folder + record.left_name, batch.lefts[i]);
             EXPECT_EQ(record.right_folder + record.right_name, batch.rights[i]);
             ASSERT_NE(record.result_picture, nullptr);
@@ -135,7 +135,7 @@ TEST(batch_run, composes_every_pair_lists_it_and_writes_the_set) {
         }
         EXPECT_EQ(browser_entries(), expected_entries);
         EXPECT_EQ(anaglyph_form->main_image->picture(),
-                  *files_form->image_records.back().result_picture);
+                  *files_form->records.image_records.back().result_picture);
 
         EXPECT_EQ(batch.set_folder(), batch.left_folder);
         EXPECT_EQ(batch.set_count(), 3);
@@ -153,8 +153,8 @@ TEST(batch_run, a_picture_that_does_not_load_ends_the_run_at_its_pair) {
 
     ASSERT_EQ(batch.session.boxes.shown().size(), 1u);
     expect_resource_error(batch.session.boxes.shown()[0]);
-    ASSERT_EQ(files_form->record_count, 2);
-    const image_record& failed = files_form->image_records[1];
+    ASSERT_EQ(files_form->records.record_count, 2);
+    const image_record& failed = files_form->records.image_records[1];
     EXPECT_EQ(failed.right_name, "r2.bmp");
     ASSERT_NE(failed.left_picture, nullptr);
     EXPECT_EQ(*failed.left_picture, batch.files[batch.lefts[1]]);
@@ -189,7 +189,7 @@ TEST(batch_run, cancel_stops_after_the_next_pair_and_leaves_the_dialog_open) {
         EXPECT_FALSE(files_form->processing);
         EXPECT_TRUE(files_form->abort_requested);
         EXPECT_TRUE(bar_full());
-        EXPECT_EQ(files_form->record_count, each.records);
+        EXPECT_EQ(files_form->records.record_count, each.records);
         EXPECT_EQ(static_cast<int>(browser_entries().size()), each.sections);
         EXPECT_EQ(batch.set_count(), each.sections);
         EXPECT_EQ(batch.set_sections(each.sections + 1)[each.sections], (set_entry{"-", "-", "-"}));
@@ -215,7 +215,7 @@ TEST(batch_run, closing_the_main_window_during_a_run_asks_first) {
         EXPECT_EQ(quit_requested(), ok);
         EXPECT_EQ(anaglyph_form->isVisible(), !ok);
         // After OK the run stops like after Cancel; otherwise it goes on to its end.
-        EXPECT_EQ(files_form->record_count, ok ? 2 : 3);
+        EXPECT_EQ(files_form->records.record_count, ok ? 2 : 3);
         EXPECT_EQ(batch.set_count(), ok ? 1 : 3);
         EXPECT_EQ(files_form->isVisible(), ok);
     }
@@ -282,9 +282,9 @@ TEST(batch_run, the_two_boxes_free_and_save_as_they_say) {
 
         batch.process();
 
-        ASSERT_EQ(files_form->record_count, 2);
+        ASSERT_EQ(files_form->records.record_count, 2);
         for (int i = 0; i < 2; ++i) {
-            const image_record& record = files_form->image_records[i];
+            const image_record& record = files_form->records.image_records[i];
             EXPECT_EQ(record.left_picture, nullptr);
             EXPECT_EQ(record.right_picture, nullptr);
             EXPECT_EQ(record.result_picture != nullptr, each.result_held);
@@ -305,7 +305,7 @@ TEST(batch_run, the_two_boxes_free_and_save_as_they_say) {
 TEST(batch_run, only_complete_pairs_are_processed) {
     batch_session batch(2, 1);
     batch.process();
-    EXPECT_EQ(files_form->record_count, 2);
+    EXPECT_EQ(files_form->records.record_count, 2);
     EXPECT_EQ(browser_entries(), (std::vector<browser_entry>{{"l1.bmp", 0}, {"l2.bmp", 1}}));
     EXPECT_EQ(batch.set_count(), 2);
     EXPECT_TRUE(batch.session.boxes.shown().empty());
@@ -315,7 +315,7 @@ TEST(batch_run, only_complete_pairs_are_processed) {
 TEST(batch_run, without_a_complete_pair_nothing_happens) {
     batch_session batch(0, 2);
     batch.process();
-    EXPECT_EQ(files_form->record_count, 0);
+    EXPECT_EQ(files_form->records.record_count, 0);
     EXPECT_TRUE(browser_entries().empty());
     EXPECT_FALSE(exists(batch.set_file()));
     EXPECT_TRUE(batch.session.boxes.shown().empty());
@@ -336,7 +336,7 @@ TEST(batch_run, works_on_the_pairs_it_started_with_and_ignores_a_second_process)
     batch.process();
 
     EXPECT_TRUE(files_form->left_paths.empty());
-    EXPECT_EQ(files_form->record_count, 3);
+    EXPECT_EQ(files_form->records.record_count, 3);
     EXPECT_EQ(browser_entries(),
               (std::vector<browser_entry>{{"l1.bmp", 0}, {"l2.bmp", 1}, {"l3.bmp", 2}}));
     EXPECT_EQ(batch.set_sections(3), sections_of_pairs(1, 3));
@@ -350,14 +350,14 @@ TEST(batch_run, works_on_the_pairs_it_started_with_and_ignores_a_second_process)
 TEST(batch_run, goes_on_after_the_table_is_emptied_in_the_middle) {
     batch_session batch(3);
     testing::at_next_pending_step([] {
-        files_form->clear_image_records();
+        files_form->records.clear();
         anaglyph_form->file_listbox->clear();
     });
 
     batch.process();
 
-    EXPECT_EQ(files_form->record_count, 2);
-    EXPECT_EQ(files_form->image_records[0].left_name, "l2.bmp");
+    EXPECT_EQ(files_form->records.record_count, 2);
+    EXPECT_EQ(files_form->records.image_records[0].left_name, "l2.bmp");
     EXPECT_EQ(browser_entries(), (std::vector<browser_entry>{{"l2.bmp", 0}, {"l3.bmp", 1}}));
     EXPECT_EQ(batch.set_sections(3), sections_of_pairs(1, 3));
     EXPECT_EQ(batch.set_count(), 3);
@@ -378,7 +378,7 @@ TEST(batch_run, an_error_it_does_not_catch_still_finishes_the_set_file) {
         EXPECT_EQ(batch.session.boxes.shown()[0].caption, "Plexa");
         EXPECT_EQ(batch.session.boxes.shown()[0].icon, message_box_icon::error);
         EXPECT_FALSE(files_form->processing);
-        EXPECT_EQ(files_form->record_count, 1);
+        EXPECT_EQ(files_form->records.record_count, 1);
         EXPECT_EQ(browser_entries(), (std::vector<browser_entry>{{"l1.bmp", 0}}));
         EXPECT_EQ(batch.set_count(), 1);
         EXPECT_TRUE(files_form->isVisible());
@@ -396,7 +396,7 @@ TEST(batch_run, an_error_it_does_not_catch_still_finishes_the_set_file) {
         EXPECT_EQ(batch.session.boxes.shown()[0].text,
                   "Unable to write to " + batch.set_file() + ".");
         EXPECT_FALSE(files_form->processing);
-        EXPECT_EQ(files_form->record_count, 1);
+        EXPECT_EQ(files_form->records.record_count, 1);
         EXPECT_TRUE(browser_entries().empty());
     }
 }

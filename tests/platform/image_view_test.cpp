@@ -67,14 +67,5 @@ TEST(image_view, shows_its_picture_and_follows_changes_of_picture_and_size) {
     EXPECT_NE(shown_at(view, 30, 30), red) << "a narrower view draws a lower picture";
 }
 
-TEST(monitors, the_monitor_holding_most_of_a_window_comes_from_the_monitors_in_use) {
-    testing::scripted_screen screens;
-    screens.monitor_list = {{{0, 0, 1920, 1080}, true}, {{1920, 0, 1280, 1024}, false}};
-    EXPECT_EQ(monitor_holding({1700, 100, 736, 445}), 1);
-    EXPECT_EQ(monitor_holding({100, 100, 736, 445}), 0);
-    screens.monitor_list.clear();
-    EXPECT_EQ(monitor_holding({100, 100, 736, 445}), -1);
-}
-
 } // namespace
 } // namespace plexa

@@ -60,8 +60,29 @@ TEST(ini_file, reads_strings_by_section_and_key) {
     for (const auto& each : cases) {
         const auto file = ini_file::from_text(each.text);
         EXPECT_EQ(file.read_string(each.section, each.key, fallback), each.expected) << each.what;
+        const std::optional<std::string> found = file.find_string(each.section, each.key);
+        EXPECT_EQ(found, each.expected == fallback ? std::nullopt : std::optional(each.expected))
+            << each.what;
         EXPECT_EQ(file.text(), each.text) << each.what << ": reading changes nothing";
     }
+}
+
+TEST(ini_file, lookups_tell_a_missing_value_from_any_value) {
+    const auto file = ini_file::from_text("[main]\nempty=\nzero=0\none=1\nword=x\n");
+    EXPECT_EQ(file.find_string("main", "empty"), std::optional<std::string>(""));
+    EXPECT_EQ(file.find_string("main", "none"), std::nullopt);
+    EXPECT_EQ(file.find_integer("main", "zero"), std::optional<std::int32_t>(0));
+    EXPECT_EQ(file.find_integer("main", "one"), std::optional<std::int32_t>(1));
+    EXPECT_EQ(file.find_integer("main", "word"), std::nullopt) << "not an integer";
+    EXPECT_EQ(file.find_integer("main", "none"), std::nullopt);
+    EXPECT_EQ(file.find_integer("other", "zero"), std::nullopt);
+}
+
+TEST(ini_file, section_names_in_file_order_as_spelled) {
+    const auto file =
+        ini_file::from_text("key=before\n[ Main ]\n;[note]\n[image1] x\n[broken\n[MAIN]\n");
+    EXPECT_EQ(file.section_names(), (std::vector<std::string>{"Main", "image1", "MAIN"}));
+    EXPECT_TRUE(ini_file::from_text("key=v\n").section_names().empty());
 }
 
 TEST(ini_file, integers_are_a_sign_and_decimal_digits_within_32_bits) {

@@ -11,6 +11,18 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A failure to open, read or write a named file. The path travels beside the message, so that
+// a caller tells a file's failure from others by its type, never by searching the text.
+class file_error : public error {
+public:
+    file_error(std::string path, const std::string& message)
+        : error(message), path_(std::move(path)) {}
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
 namespace messages {
 inline constexpr const char* integer_overflow = "Integer overflow";
 inline constexpr const char* range_check = "Range check error";

@@ -185,19 +185,42 @@ const ini_file::line* ini_file::find(const std::string& section, const std::stri
     return nullptr;
 }
 
+std::optional<std::string> ini_file::find_string(const std::string& section,
+                                                 const std::string& key) const {
+    const line* entry = find(section, key);
+    if (entry == nullptr) {
+        return std::nullopt;
+    }
+    return entry->value;
+}
+
+std::optional<std::int32_t> ini_file::find_integer(const std::string& section,
+                                                   const std::string& key) const {
+    const line* entry = find(section, key);
+    if (entry == nullptr) {
+        return std::nullopt;
+    }
+    return parse_integer(entry->value);
+}
+
+std::vector<std::string> ini_file::section_names() const {
+    std::vector<std::string> names;
+    for (const section_lines& each : sections_) {
+        if (each.has_header) {
+            names.push_back(each.name);
+        }
+    }
+    return names;
+}
+
 std::string ini_file::read_string(const std::string& section, const std::string& key,
                                   const std::string& fallback) const {
-    const line* entry = find(section, key);
-    return entry != nullptr ? entry->value : fallback;
+    return find_string(section, key).value_or(fallback);
 }
 
 std::int32_t ini_file::read_integer(const std::string& section, const std::string& key,
                                     std::int32_t fallback) const {
-    const line* entry = find(section, key);
-    if (entry == nullptr) {
-        return fallback;
-    }
-    return parse_integer(entry->value).value_or(fallback);
+    return find_integer(section, key).value_or(fallback);
 }
 
 bool ini_file::read_bool(const std::string& section, const std::string& key, bool fallback) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,16 @@ public:
 
     // An in-memory file that is never written anywhere (tests, parsers).
     static ini_file from_text(const std::string& text);
+
+    // The value, or nothing when the section or key is missing (or, for an integer, when the
+    // value is not one).
+    std::optional<std::string> find_string(const std::string& section,
+                                           const std::string& key) const;
+    std::optional<std::int32_t> find_integer(const std::string& section,
+                                             const std::string& key) const;
+    // The names of the sections as the file spells them, in file order, a name that appears
+    // twice included twice.
+    std::vector<std::string> section_names() const;
 
     std::string read_string(const std::string& section, const std::string& key,
                             const std::string& fallback) const;

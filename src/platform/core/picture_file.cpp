@@ -3,7 +3,7 @@
 #include "platform/core/bmp_codec.h"
 #include "platform/core/error.h"
 #include "platform/core/jpeg_codec.h"
-#include "platform/core/native_path.h"
+#include "platform/core/paths.h"
 #include "platform/core/png_codec.h"
 
 #include <cerrno>
@@ -35,22 +35,13 @@ constexpr std::uint64_t max_compressed_file = Bitmap::max_pixels * 10;
 using decoder = void (*)(const std::uint8_t*, std::size_t, Bitmap&);
 
 [[noreturn]] void fail(const char* message, const std::string& path, const std::string& why) {
-    throw error(format_message(message, path) + why);
+    throw file_error(path, format_message(message, path) + why);
 }
 
 std::string lower_extension(const std::string& path) {
     const std::string name = to_utf8(to_native_path(path).filename());
     const auto dot = name.rfind('.');
-    if (dot == std::string::npos) {
-        return {};
-    }
-    std::string extension = name.substr(dot);
-    for (char& c : extension) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return extension;
+    return dot == std::string::npos ? std::string() : ascii_lower(name.substr(dot));
 }
 
 std::vector<std::uint8_t> read_whole_file(const std::string& path) {
@@ -106,11 +97,14 @@ void read_picture_file(const std::string& path, Bitmap& picture) {
         load_keeping_picture_on_failure(picture, [&path](Bitmap& target) {
             try {
                 read_bmp_file(path, target);
+            } catch (const file_error&) {
+                throw;
             } catch (const error& failure) {
-                // The BMP reader names the file only when the file system fails it.
+                // The BMP reader names the file itself when the file system fails it. Until it
+                // throws file_error for those, its message is the only sign of one.
                 const std::string why = failure.what();
                 if (why.find('"' + path + '"') != std::string::npos) {
-                    throw;
+                    throw file_error(path, why);
                 }
                 fail(picture_messages::cannot_read, path, why);
             }

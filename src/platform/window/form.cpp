@@ -56,14 +56,8 @@ void form::set_outer_bounds(int left, int top, int width, int height) {
 void form::set_outer_left(int left) {
     set_outer_bounds(left, outer_top(), outer_width(), outer_height());
 }
-void form::set_outer_top(int top) {
-    set_outer_bounds(outer_left(), top, outer_width(), outer_height());
-}
 void form::set_outer_width(int width) {
     set_outer_bounds(outer_left(), outer_top(), width, outer_height());
-}
-void form::set_outer_height(int height) {
-    set_outer_bounds(outer_left(), outer_top(), outer_width(), height);
 }
 
 void form::set_designed_bounds(int left, int top, int width, int height) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "anaglyph/window_placement.h"
+#include "platform/core/geometry.h"
 
 #include <QMargins>
 #include <QSize>
@@ -38,9 +38,7 @@ public:
     // as it was while a move asked for with it still happens. An accepted one raises FormResize.
     void set_outer_bounds(int left, int top, int width, int height);
     void set_outer_left(int left);
-    void set_outer_top(int top);
     void set_outer_width(int width);
-    void set_outer_height(int height);
 
     bool is_maximised() const;
     // Before the window is shown this decides how it opens; the outer bounds set stay its normal
@@ -55,7 +53,6 @@ public:
 
     // The main window: an accepted close ends the program.
     void set_main_window(bool main_window) { main_window_ = main_window; }
-    bool is_main_window() const { return main_window_; }
 
     // Runs FormCreate; call once the derived window is built.
     void create_form();

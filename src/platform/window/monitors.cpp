@@ -42,8 +42,4 @@ void replace_screen(screen_service* replacement) {
     replacement_screen = replacement;
 }
 
-std::int32_t monitor_holding(const screen_rect& window) {
-    return monitor_for_window(window, screen().monitors());
-}
-
 } // namespace plexa

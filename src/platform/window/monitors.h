@@ -1,6 +1,6 @@
 #pragma once
 
-#include "anaglyph/window_placement.h"
+#include "platform/core/geometry.h"
 
 #include <cstdint>
 #include <vector>
@@ -23,9 +23,5 @@ screen_service& screen();
 // Puts `replacement` in place of Qt's screens until it is called again; nullptr restores Qt's.
 // The caller keeps ownership.
 void replace_screen(screen_service* replacement);
-
-// Index of the monitor holding the largest part of `window` (outer rectangle), else of the
-// nearest one; -1 with no monitor at all.
-std::int32_t monitor_holding(const screen_rect& window);
 
 } // namespace plexa

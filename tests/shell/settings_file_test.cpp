@@ -1,8 +1,8 @@
-#include "anaglyph/form_layout.h"
-#include "anaglyph/settings_file.h"
 #include "platform/core/error.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/native_path.h"
+#include "shell/form_layout.h"
+#include "shell/settings_file.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "anaglyph/start_folders.h"
+#include "shell/start_folders.h"
 
-#include "platform/core/native_path.h"
+#include "platform/core/paths.h"
 
 namespace plexa {
 
@@ -11,13 +11,6 @@ std::string folder_part(const std::string& path) {
     const auto cut = path.find_last_of(path_separator);
 #endif
     return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
-}
-
-std::string with_final_separator(const std::string& folder) {
-    if (folder.empty() || folder.back() == path_separator) {
-        return folder;
-    }
-    return folder + path_separator;
 }
 
 std::string initial_load_folder(const std::string& program_folder,

@@ -1,4 +1,4 @@
-#include "files/program_file_location.h"
+#include "platform/window/program_file_location.h"
 
 #include "platform/core/native_path.h"
 #include "platform/window/qt_text.h"

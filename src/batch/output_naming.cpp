@@ -1,19 +1,15 @@
-#include "files/record_naming.h"
+#include "batch/output_naming.h"
 
-#include "platform/core/native_path.h"
+#include "platform/core/paths.h"
 
 namespace plexa {
 
 split_path_result split_path(const std::string& path) {
-    const auto last = path.rfind(path_separator);
-    if (last == std::string::npos) {
-        return {"", path.empty() ? no_name : path};
+    path_parts parts = split_at_last_separator(path);
+    if (parts.name.empty()) {
+        parts.name = no_name;
     }
-    std::string name = path.substr(last + 1);
-    if (name.empty()) {
-        name = no_name;
-    }
-    return {path.substr(0, last + 1), std::move(name)};
+    return {std::move(parts.folder), std::move(parts.name)};
 }
 
 std::string output_name(const std::string& left_name) {

@@ -1,5 +1,5 @@
-#include "anaglyph/form_layout.h"
 #include "platform/core/error.h"
+#include "shell/form_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "files/record_naming.h"
+#include "batch/output_naming.h"
 #include "platform/core/native_path.h"
 #include "test_support.h"
 
@@ -14,7 +14,7 @@ using testing::native;
 
 constexpr char other_separator = path_separator == '/' ? '\\' : '/';
 
-TEST(record_naming, splits_paths_and_names_the_output) {
+TEST(output_naming, splits_paths_and_names_the_output) {
     struct naming_case {
         const char* path;
         const char* folder;
@@ -42,14 +42,14 @@ TEST(record_naming, splits_paths_and_names_the_output) {
     }
 }
 
-TEST(record_naming, only_the_platform_separator_splits) {
+TEST(output_naming, only_the_platform_separator_splits) {
     const std::string path = std::string("pics") + other_separator + "left.bmp";
     const auto parts = split_path(native("D:\\") + path);
     EXPECT_EQ(parts.folder, native("D:\\"));
     EXPECT_EQ(parts.name, path);
 }
 
-TEST(record_naming, the_output_goes_beside_the_left_picture) {
+TEST(output_naming, the_output_goes_beside_the_left_picture) {
     const auto names =
         make_record_names(native("D:\\left\\tree.l.bmp"), native("E:\\right\\tree.r.bmp"));
     EXPECT_EQ(names.left_folder, native("D:\\left\\"));

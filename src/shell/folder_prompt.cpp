@@ -1,6 +1,6 @@
-#include "anaglyph/folder_prompt.h"
+#include "shell/folder_prompt.h"
 
-#include "platform/core/native_path.h"
+#include "platform/core/paths.h"
 
 namespace plexa {
 
@@ -25,22 +25,16 @@ folder_prompt process_filename(bool batch_mode, const std::string& path_edit_tex
     if (!batch_mode) {
         return prompt;
     }
-    const auto last = path_edit_text.rfind(path_separator);
-    if (last == std::string::npos) {
-        prompt.file_name = path_edit_text;
-    } else {
-        prompt.folder = without_wildcard_components(path_edit_text.substr(0, last + 1));
-        prompt.file_name = path_edit_text.substr(last + 1);
-    }
+    const path_parts parts = split_at_last_separator(path_edit_text);
+    prompt.folder = without_wildcard_components(parts.folder);
+    prompt.file_name = parts.name;
     if (prompt.file_name.empty()) {
         prompt.file_name = default_file_name;
     }
     if (prompt.folder.empty()) {
         prompt.folder = program_folder;
     }
-    if (prompt.folder.empty() || prompt.folder.back() != path_separator) {
-        prompt.folder += path_separator;
-    }
+    prompt.folder = with_separator_appended(prompt.folder);
     return prompt;
 }
 

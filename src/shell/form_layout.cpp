@@ -1,4 +1,4 @@
-#include "anaglyph/form_layout.h"
+#include "shell/form_layout.h"
 
 #include "platform/core/checked_math.h"
 

@@ -9,9 +9,6 @@ namespace plexa {
 // also a drive colon); empty for a bare file name.
 std::string folder_part(const std::string& path);
 
-// `folder` ending in path_separator; an empty folder stays empty.
-std::string with_final_separator(const std::string& folder);
-
 // The load folder at start: the folder of the first argument, or program_folder when there is
 // none, ending in a separator unless empty. Later arguments are ignored; a bare file name gives
 // an empty folder.

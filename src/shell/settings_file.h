@@ -1,6 +1,6 @@
 #pragma once
 
-#include "anaglyph/window_placement.h"
+#include "shell/window_placement.h"
 
 namespace plexa {
 

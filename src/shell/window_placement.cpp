@@ -1,7 +1,7 @@
-#include "anaglyph/window_placement.h"
+#include "shell/window_placement.h"
 
 #include "platform/core/checked_math.h"
-#include "platform/core/native_path.h"
+#include "platform/core/paths.h"
 
 #include <algorithm>
 
@@ -35,10 +35,7 @@ window_settings load_window_settings(const stored_settings& stored,
                                      const placement_environment& environment) {
     window_settings settings;
     settings.load_folder = stored.load_path.value_or(environment.load_folder);
-    settings.path_edit_text = settings.load_folder;
-    if (!settings.path_edit_text.empty() && settings.path_edit_text.back() != path_separator) {
-        settings.path_edit_text += path_separator;
-    }
+    settings.path_edit_text = with_final_separator(settings.load_folder);
 
     auto accepted = [&](std::int32_t width, std::int32_t height) {
         return !environment.size_accepted || environment.size_accepted(width, height);

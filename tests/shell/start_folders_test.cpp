@@ -1,4 +1,4 @@
-#include "anaglyph/start_folders.h"
+#include "shell/start_folders.h"
 
 #include "platform/core/native_path.h"
 #include "test_support.h"
@@ -46,10 +46,7 @@ TEST(start_folders, load_folder_comes_from_the_first_argument_or_the_program) {
     EXPECT_EQ(initial_load_folder(program, {""}), "");
 }
 
-TEST(start_folders, a_final_separator_is_added_once_and_never_to_nothing) {
-    EXPECT_EQ(with_final_separator(native("/opt/plexa")), native("/opt/plexa/"));
-    EXPECT_EQ(with_final_separator(native("/opt/plexa/")), native("/opt/plexa/"));
-    EXPECT_EQ(with_final_separator(""), "");
+TEST(start_folders, the_program_folder_gets_a_final_separator) {
     EXPECT_EQ(initial_load_folder(native("/opt/plexa"), {}), native("/opt/plexa/"));
 }
 

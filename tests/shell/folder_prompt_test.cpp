@@ -1,5 +1,5 @@
-#include "anaglyph/folder_prompt.h"
 #include "platform/core/native_path.h"
+#include "shell/folder_prompt.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

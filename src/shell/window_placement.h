@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/geometry.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -9,22 +11,7 @@
 namespace plexa {
 
 // Where the main window opens and what of its place is remembered, apart from any widget.
-// Rectangles are outer ones (frame included) in screen pixels; a monitor's is its full area,
-// task bar included. Arithmetic is checked: an overflow fails with "Integer overflow".
-
-struct screen_rect {
-    std::int32_t left = 0;
-    std::int32_t top = 0;
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-
-    friend bool operator==(const screen_rect&, const screen_rect&) = default;
-};
-
-struct monitor_info {
-    screen_rect rect;
-    bool primary = false;
-};
+// Arithmetic is checked: an overflow fails with "Integer overflow".
 
 // What the settings file holds; a value is absent when its key is missing or not a number.
 struct stored_settings {

@@ -1,6 +1,6 @@
-#include "anaglyph/form_layout.h"
-#include "anaglyph/window_placement.h"
 #include "platform/core/native_path.h"
+#include "shell/form_layout.h"
+#include "shell/window_placement.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,96 @@
+#include "app/program_windows.h"
+
+#include "anaglyph/anaglyph_form.h"
+#include "batch/record_table.h"
+#include "files/files_form.h"
+#include "platform/window/application.h"
+
+#include <QApplication>
+
+namespace plexa {
+
+Tanaglyph_form* anaglyph_form = nullptr;
+Tfiles_form* files_form = nullptr;
+
+namespace {
+
+std::unique_ptr<record_table> batch_records;
+std::unique_ptr<Tanaglyph_form> main_window_owner;
+std::unique_ptr<Tfiles_form> files_form_owner;
+
+// The pairing dialog is created after the main window, whose FormCreate runs first; until then
+// nothing of the dialog is asked for.
+pairing_dialog_link link_to_pairing_dialog() {
+    pairing_dialog_link link;
+    link.select_files = [](const std::string& folder, const std::string& name) {
+        return files_form->select_files(folder, name);
+    };
+    link.hide = [] { files_form->hide(); };
+    link.processing = [] { return files_form != nullptr && files_form->processing; };
+    link.request_abort = [] { files_form->abort_requested = true; };
+    link.load_image = [](Bitmap& slot, const std::string& path) {
+        return files_form->load_image(slot, path);
+    };
+    return link;
+}
+
+main_window_link link_to_main_window() {
+    main_window_link link;
+    link.create_image = [](Bitmap& result, const Bitmap& left, const Bitmap& right) {
+        anaglyph_form->create_image(true, result, left, right);
+    };
+    link.pair_options_now = [] { return anaglyph_form->pair_options_now(); };
+    link.add_browser_entry = [](const std::string& text, std::int32_t record_index) {
+        anaglyph_form->add_browser_entry(text, record_index);
+    };
+    link.picture_dialog = []() -> picture_open_dialog& {
+        return anaglyph_form->open_picture_dialog;
+    };
+    link.program_folder = [] { return program_folder; };
+    return link;
+}
+
+} // namespace
+
+void create_windows(std::unique_ptr<Tanaglyph_form> main_window) {
+    batch_records = std::make_unique<record_table>();
+    main_window_owner = main_window ? std::move(main_window) : std::make_unique<Tanaglyph_form>();
+    anaglyph_form = main_window_owner.get();
+    anaglyph_form->link_batch(*batch_records, link_to_pairing_dialog());
+    anaglyph_form->set_main_window(true);
+    anaglyph_form->create_form();
+
+    files_form_owner = std::make_unique<Tfiles_form>(*batch_records, link_to_main_window());
+    files_form = files_form_owner.get();
+    files_form->create_form();
+}
+
+void destroy_windows() {
+    if (files_form_owner) {
+        files_form_owner->destroy_form();
+        files_form_owner.reset();
+        files_form = nullptr;
+    }
+    if (main_window_owner) {
+        main_window_owner->destroy_form();
+        main_window_owner.reset();
+        anaglyph_form = nullptr;
+    }
+    batch_records.reset();
+    program_folder.clear();
+    load_folder.clear();
+}
+
+int run_program() {
+    initialise_application();
+    create_windows();
+    int exit_code = 0;
+    if (!quit_requested()) {
+        anaglyph_form->show();
+        exit_code = QApplication::exec();
+    }
+    destroy_windows();
+    return exit_code;
+}
+
+} // namespace plexa

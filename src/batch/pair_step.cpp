@@ -1,0 +1,44 @@
+#include "batch/pair_step.h"
+
+#include "batch/batch_messages.h"
+#include "platform/core/error.h"
+#include "platform/core/picture_file.h"
+
+namespace plexa {
+
+std::string pair_summary(const Bitmap& result, const layer_corrections& corrections) {
+    return std::to_string(result.width()) + "x" + std::to_string(result.height()) +
+           " red_x=" + std::to_string(corrections.red_x_correction) +
+           " red_y=" + std::to_string(corrections.red_y_correction) +
+           " cyan_x=" + std::to_string(corrections.cyan_x_correction) +
+           " cyan_y=" + std::to_string(corrections.cyan_y_correction);
+}
+
+void load_pair_picture(const std::string& path, Bitmap& picture) {
+    // An empty picture is loaded straight into its own buffer; a full one would be kept intact
+    // for the case of failure at the price of a new buffer, and a failed pair needs nothing kept.
+    picture.resize(0, 0);
+    read_picture_file(path, picture);
+}
+
+void compose_pair(const Bitmap& left, const Bitmap& right, pair_options& options, Bitmap& result) {
+    compose_anaglyph(left, right, options.corrections, result);
+}
+
+void write_pair_result(const Bitmap& result, const std::string& output_path,
+                       const pair_options& options) {
+    if (options.refuse_empty_result && result.empty()) {
+        throw error(format_message(batch_messages::empty_result,
+                                   pair_summary(result, options.corrections)));
+    }
+    write_bmp_file(result, output_path);
+}
+
+void run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures) {
+    load_pair_picture(files.left, pictures.left);
+    load_pair_picture(files.right, pictures.right);
+    compose_pair(pictures.left, pictures.right, options, pictures.result);
+    write_pair_result(pictures.result, files.output, options);
+}
+
+} // namespace plexa

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "compose/composer.h"
+#include "platform/core/bitmap.h"
+
+#include <string>
+
+namespace plexa {
+
+// How a pair is made: everything that shapes an anaglyph goes here, so that the window, its
+// batch run and plexa-cli all make it the same way.
+struct pair_options {
+    // Rebased by composing, as compose_anaglyph does.
+    layer_corrections corrections;
+    // A bitmap file of a picture without pixels is refused by readers, ours too; the window
+    // writes one all the same, plexa-cli reports the pair as failed instead.
+    bool refuse_empty_result = false;
+};
+
+// The three files of one pair.
+struct pair_files {
+    std::string left;
+    std::string right;
+    std::string output;
+};
+
+// The pictures one pair is made in. Kept from pair to pair, so that their buffers are reused:
+// fresh memory for pictures of this size costs more than composing them.
+struct pair_pictures {
+    Bitmap left;
+    Bitmap right;
+    Bitmap result;
+};
+
+// The step in its three stages, for callers that report a stage's failure their own way or
+// overlap stages of successive pairs. Pictures are read and written by path through
+// picture_file, so every kind it knows works here.
+
+// Reads a picture into `picture`, reusing its buffer: what it held is lost, also on failure.
+void load_pair_picture(const std::string& path, Bitmap& picture);
+
+// Composes into `result` (resized in place) with options.corrections, which it rebases; on an
+// error the rebased corrections stay.
+void compose_pair(const Bitmap& left, const Bitmap& right, pair_options& options, Bitmap& result);
+
+// Writes the anaglyph atomically: an error leaves an existing file intact.
+void write_pair_result(const Bitmap& result, const std::string& output_path,
+                       const pair_options& options);
+
+// A composition as plexa-cli reports it: "5x8 red_x=0 red_y=0 cyan_x=3 cyan_y=0".
+std::string pair_summary(const Bitmap& result, const layer_corrections& corrections);
+
+// The whole step: load both pictures, compose, write.
+void run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures);
+
+} // namespace plexa

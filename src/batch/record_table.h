@@ -1,0 +1,47 @@
+#pragma once
+
+#include "batch/image_record.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plexa {
+
+// The batch items, addressed by index only: entries 0 .. record_count - 1 are in use. Entries
+// are never removed one by one, so an index given out (a browser entry keeps one) stays valid
+// until the table is emptied. The array may move whenever it grows: hold indices, never
+// references, across anything that can add an entry.
+struct record_table {
+    std::vector<image_record> image_records;
+    std::int32_t record_count = 0;
+
+    // Starts entry record_count afresh with the names made from the two paths. It is counted
+    // only by count_started(): after an error in between the count is as it was, and the next
+    // start reuses the entry, the pictures it had made going with it.
+    image_record& start_record(const std::string& left_path, const std::string& right_path);
+    // Counts the entry that start_record began and returns its index.
+    std::int32_t count_started();
+
+    // Appends an entry with names only and returns its index.
+    std::int32_t add_names_only(const std::string& left_path, const std::string& right_path);
+
+    // Entry `index` in use; any other index is "Range check error".
+    image_record& at(std::int32_t index);
+    const image_record& at(std::int32_t index) const;
+
+    // Empties the table; the records' pictures go with them.
+    void clear();
+
+    // Raised whenever the table is emptied, so whoever holds an index across other events can
+    // tell that its record is gone.
+    std::uint64_t generation() const { return generation_; }
+    bool holds(std::int32_t index, std::uint64_t generation) const {
+        return generation == generation_ && index >= 0 && index < record_count;
+    }
+
+private:
+    std::uint64_t generation_ = 0;
+};
+
+} // namespace plexa

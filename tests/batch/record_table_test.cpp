@@ -1,0 +1,70 @@
+#include "batch/record_table.h"
+#include "platform/core/error.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace plexa {
+namespace {
+
+using testing::native;
+
+TEST(image_record_table, an_entry_counts_only_once_its_creation_has_run_to_its_end) {
+    record_table table;
+    EXPECT_EQ(table.add_names_only(native("D:\\pics\\a.l.bmp"), native("E:\\r\\a.r.bmp")), 0);
+
+    image_record& started = table.start_record(native("D:\\pics\\b.bmp"), native("b.bmp"));
+    started.left_picture = std::make_unique<Bitmap>(2, 2);
+    EXPECT_EQ(table.record_count, 1) << "an entry is not counted while it is made";
+    // An error before counting: the next creation takes the same entry, fresh.
+    image_record& again = table.start_record(native("D:\\pics\\c.bmp"), native("c.bmp"));
+    EXPECT_FALSE(again.left_picture);
+    EXPECT_EQ(table.count_started(), 1);
+
+    ASSERT_EQ(table.image_records.size(), 2u);
+    const image_record& first = table.at(0);
+    EXPECT_EQ(first.left_folder, native("D:\\pics\\"));
+    EXPECT_EQ(first.right_folder, native("E:\\r\\"));
+    EXPECT_EQ(first.output_folder, native("D:\\pics\\"));
+    EXPECT_EQ(first.output_name, "a-plexa.l.bmp");
+    EXPECT_EQ(table.at(1).left_name, "c.bmp");
+}
+
+TEST(image_record_table, indices_outside_the_table_and_emptied_tables_are_told_apart) {
+    record_table table;
+    table.add_names_only("a.bmp", "b.bmp");
+    table.start_record("c.bmp", "d.bmp"); // made but not counted
+    for (const std::int32_t index : {-1, 1, 2}) {
+        EXPECT_THROW(
+            {
+                try {
+                    table.at(index);
+                } catch (const error& failure) {
+                    EXPECT_STREQ(failure.what(), "Range check error");
+                    throw;
+                }
+            },
+            error)
+            << index;
+    }
+
+    const std::uint64_t generation = table.generation();
+    EXPECT_TRUE(table.holds(0, generation));
+    EXPECT_FALSE(table.holds(1, generation));
+    table.clear();
+    EXPECT_EQ(table.record_count, 0);
+    EXPECT_TRUE(table.image_records.empty());
+    table.add_names_only("a.bmp", "b.bmp");
+    EXPECT_FALSE(table.holds(0, generation)) << "index 0 is another record now";
+    EXPECT_TRUE(table.holds(0, table.generation()));
+}
+
+TEST(image_record_table, a_full_table_refuses_another_entry) {
+    record_table table;
+    table.record_count = INT32_MAX;
+    EXPECT_THROW(table.start_record("a.bmp", "b.bmp"), error);
+    EXPECT_TRUE(table.image_records.empty()) << "nothing is made before the count can take it";
+}
+
+} // namespace
+} // namespace plexa
