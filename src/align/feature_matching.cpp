@@ -1,0 +1,104 @@
+#include "align/feature_matching.h"
+
+#include "align/opencv_view.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/features2d.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+
+namespace plexa {
+
+namespace {
+
+// Large enough for details to survive, small enough that finding them costs little next to
+// loading a camera picture.
+constexpr int reduced_long_side = 1600;
+constexpr int feature_count = 3000;
+// Few pyramid levels: the two views are seen at nearly the same scale.
+constexpr int pyramid_levels = 4;
+constexpr int corner_threshold = 10;
+// A pairing counts only when clearly better than the runner-up, which drops repeated patterns.
+constexpr float distinctness = 0.8f;
+// Below this, a reduced copy has no room for the detector's patches.
+constexpr int smallest_side = 64;
+
+int reduction_for(const Bitmap& left, const Bitmap& right) {
+    const int long_side = std::max({left.width(), left.height(), right.width(), right.height()});
+    return std::max(1, (long_side + reduced_long_side - 1) / reduced_long_side);
+}
+
+// Shrinks by a whole factor over whole blocks, so that every reduced pixel is the plain mean
+// of its block and its centre maps back exactly.
+cv::Mat reduced_grey(const Bitmap& picture, int reduction) {
+    const int width = picture.width() / reduction;
+    const int height = picture.height() / reduction;
+    cv::Mat colour;
+    if (reduction == 1) {
+        colour = opencv_view(picture);
+    } else {
+        const cv::Mat whole_blocks =
+            opencv_view(picture)(cv::Rect(0, 0, width * reduction, height * reduction));
+        cv::resize(whole_blocks, colour, cv::Size(width, height), 0, 0, cv::INTER_AREA);
+    }
+    cv::Mat grey;
+    cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+struct features {
+    std::vector<cv::KeyPoint> points;
+    cv::Mat descriptors;
+};
+
+features find_features(const Bitmap& picture, int reduction) {
+    const cv::Ptr<cv::ORB> detector = cv::ORB::create(feature_count, 1.2f, pyramid_levels, 31, 0, 2,
+                                                      cv::ORB::HARRIS_SCORE, 31, corner_threshold);
+    features found;
+    detector->detectAndCompute(reduced_grey(picture, reduction), cv::noArray(), found.points,
+                               found.descriptors);
+    return found;
+}
+
+double full_resolution(float reduced, int reduction) {
+    return reduced * reduction + (reduction - 1) / 2.0;
+}
+
+} // namespace
+
+coarse_matching match_features(const Bitmap& left, const Bitmap& right) {
+    coarse_matching result;
+    if (left.empty() || right.empty()) {
+        return result;
+    }
+    result.reduction = reduction_for(left, right);
+    const auto too_small = [&](const Bitmap& picture) {
+        return std::min(picture.width(), picture.height()) / result.reduction < smallest_side;
+    };
+    if (too_small(left) || too_small(right)) {
+        return result;
+    }
+    const features left_features = find_features(left, result.reduction);
+    const features right_features = find_features(right, result.reduction);
+    if (left_features.points.size() < 2 || right_features.points.size() < 2) {
+        return result;
+    }
+    std::vector<std::vector<cv::DMatch>> candidates;
+    cv::BFMatcher(cv::NORM_HAMMING)
+        .knnMatch(left_features.descriptors, right_features.descriptors, candidates, 2);
+    for (const std::vector<cv::DMatch>& pair : candidates) {
+        if (pair.size() < 2 || pair[0].distance >= distinctness * pair[1].distance) {
+            continue;
+        }
+        const cv::Point2f& at_left = left_features.points[pair[0].queryIdx].pt;
+        const cv::Point2f& at_right = right_features.points[pair[0].trainIdx].pt;
+        result.matches.push_back({full_resolution(at_left.x, result.reduction),
+                                  full_resolution(at_left.y, result.reduction),
+                                  full_resolution(at_right.x, result.reduction),
+                                  full_resolution(at_right.y, result.reduction)});
+    }
+    return result;
+}
+
+} // namespace plexa
