@@ -15,9 +15,9 @@ namespace {
 // Large enough for details to survive, small enough that finding them costs little next to
 // loading a camera picture.
 constexpr int reduced_long_side = 1600;
-constexpr int feature_count = 3000;
+constexpr int feature_count = 1500;
 // Few pyramid levels: the two views are seen at nearly the same scale.
-constexpr int pyramid_levels = 4;
+constexpr int pyramid_levels = 2;
 constexpr int corner_threshold = 10;
 // A pairing counts only when clearly better than the runner-up, which drops repeated patterns.
 constexpr float distinctness = 0.8f;
@@ -29,21 +29,26 @@ int reduction_for(const Bitmap& left, const Bitmap& right) {
     return std::max(1, (long_side + reduced_long_side - 1) / reduced_long_side);
 }
 
-// Shrinks by a whole factor over whole blocks, so that every reduced pixel is the plain mean
-// of its block and its centre maps back exactly.
+// Reading the picture is most of what shrinking it costs, so only the middle row of each
+// block is read, and averaged across the block's width; the detector needs no more, and the
+// refinement at full resolution makes up for what is lost in precision.
+int row_read(int reduction) {
+    return (reduction - 1) / 2;
+}
+
+// Shrinks by a whole factor, each reduced pixel the mean of one block's middle row, so that
+// its centre maps back exactly.
 cv::Mat reduced_grey(const Bitmap& picture, int reduction) {
     const int width = picture.width() / reduction;
     const int height = picture.height() / reduction;
-    cv::Mat colour;
-    if (reduction == 1) {
-        colour = opencv_view(picture);
-    } else {
-        const cv::Mat whole_blocks =
-            opencv_view(picture)(cv::Rect(0, 0, width * reduction, height * reduction));
-        cv::resize(whole_blocks, colour, cv::Size(width, height), 0, 0, cv::INTER_AREA);
-    }
+    const cv::Mat rows(height, width * reduction, CV_8UC3,
+                       const_cast<std::uint8_t*>(picture.scan_line(row_read(reduction))),
+                       picture.row_bytes() * reduction);
     cv::Mat grey;
-    cv::cvtColor(colour, grey, cv::COLOR_BGR2GRAY);
+    cv::cvtColor(rows, grey, cv::COLOR_BGR2GRAY);
+    if (reduction > 1) {
+        cv::resize(grey, grey, cv::Size(width, height), 0, 0, cv::INTER_AREA);
+    }
     return grey;
 }
 
@@ -61,8 +66,12 @@ features find_features(const Bitmap& picture, int reduction) {
     return found;
 }
 
-double full_resolution(float reduced, int reduction) {
+double full_resolution_x(float reduced, int reduction) {
     return reduced * reduction + (reduction - 1) / 2.0;
+}
+
+double full_resolution_y(float reduced, int reduction) {
+    return reduced * reduction + row_read(reduction);
 }
 
 } // namespace
@@ -93,10 +102,10 @@ coarse_matching match_features(const Bitmap& left, const Bitmap& right) {
         }
         const cv::Point2f& at_left = left_features.points[pair[0].queryIdx].pt;
         const cv::Point2f& at_right = right_features.points[pair[0].trainIdx].pt;
-        result.matches.push_back({full_resolution(at_left.x, result.reduction),
-                                  full_resolution(at_left.y, result.reduction),
-                                  full_resolution(at_right.x, result.reduction),
-                                  full_resolution(at_right.y, result.reduction)});
+        result.matches.push_back({full_resolution_x(at_left.x, result.reduction),
+                                  full_resolution_y(at_left.y, result.reduction),
+                                  full_resolution_x(at_right.x, result.reduction),
+                                  full_resolution_y(at_right.y, result.reduction)});
     }
     return result;
 }

@@ -13,9 +13,9 @@ namespace plexa {
 
 namespace {
 
-constexpr int patch_radius = 15;
+constexpr int patch_radius = 12;
 // Enough matches for a steady median and a trustworthy nearest cluster; more only cost time.
-constexpr std::size_t most_refined = 400;
+constexpr std::size_t most_refined = 300;
 constexpr double least_likeness = 0.8;
 // A patch darker or brighter than its mean by less than this on average carries no detail.
 constexpr double least_contrast = 4.0;

@@ -87,9 +87,9 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
     if (!coarse_fit.found || coarse_fit.inliers.size() < least_support) {
         return nothing_matched();
     }
-    // The search covers what a coarse position may be off by: a pixel or two of the reduced
-    // copy, more on the detector's coarser pyramid levels.
-    const int search_radius = 2 * coarse.reduction + 2;
+    // The search covers what a coarse position may be off by: about a pixel of the reduced
+    // copy, a little more on the detector's second pyramid level.
+    const int search_radius = coarse.reduction + 3;
     const point_matches fine = refine_matches(left, right, coarse_fit.inliers, search_radius);
     const row_fit fine_fit = fit_row_model(fine, fine_tolerance);
     if (!fine_fit.found || fine_fit.inliers.size() < least_support) {
