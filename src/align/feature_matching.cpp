@@ -19,6 +19,7 @@ constexpr int feature_count = 1500;
 // Few pyramid levels: the two views are seen at nearly the same scale.
 constexpr int pyramid_levels = 2;
 constexpr int corner_threshold = 10;
+constexpr double contrast_limit = 2.0;
 // A pairing counts only when clearly better than the runner-up, which drops repeated patterns.
 constexpr float distinctness = 0.8f;
 // Below this, a reduced copy has no room for the detector's patches.
@@ -49,6 +50,9 @@ cv::Mat reduced_grey(const Bitmap& picture, int reduction) {
     if (reduction > 1) {
         cv::resize(grey, grey, cv::Size(width, height), 0, 0, cv::INTER_AREA);
     }
+    // Soft, hazy or dim scenes hold few corners that stand out by a fixed threshold; evening
+    // out contrast region by region brings theirs up, in each view alike whatever its exposure.
+    cv::createCLAHE(contrast_limit, cv::Size(8, 8))->apply(grey, grey);
     return grey;
 }
 
