@@ -130,7 +130,33 @@ struct flaws {
     double gain = 1;  // exposure: shade * gain + lift
     double lift = 0;
     int jpeg_quality = 0; // 0: no JPEG round trip
+    int blur = 0;         // radius of a box blur, as a soft lens or haze gives
 };
+
+// One pass of a box blur along rows (or along columns), edges repeated.
+void box_blur(Bitmap& picture, int radius, bool along_rows) {
+    const int length = along_rows ? picture.width() : picture.height();
+    const int lines = along_rows ? picture.height() : picture.width();
+    std::vector<int> line(static_cast<std::size_t>(length));
+    for (int across = 0; across < lines; ++across) {
+        for (int channel = 0; channel < 3; ++channel) {
+            const auto at = [&](int along) -> std::uint8_t& {
+                return along_rows ? picture.scan_line(across)[along * 3 + channel]
+                                  : picture.scan_line(along)[across * 3 + channel];
+            };
+            for (int along = 0; along < length; ++along) {
+                line[along] = at(along);
+            }
+            for (int along = 0; along < length; ++along) {
+                int sum = 0;
+                for (int k = -radius; k <= radius; ++k) {
+                    sum += line[std::clamp(along + k, 0, length - 1)];
+                }
+                at(along) = static_cast<std::uint8_t>(sum / (2 * radius + 1));
+            }
+        }
+    }
+}
 
 std::vector<std::uint8_t> encode_jpeg(const Bitmap& picture, int quality) {
     jpeg_compress_struct info{};
@@ -160,6 +186,10 @@ std::vector<std::uint8_t> encode_jpeg(const Bitmap& picture, int quality) {
 }
 
 void spoil(Bitmap& picture, const flaws& flaws, unsigned seed) {
+    if (flaws.blur > 0) {
+        box_blur(picture, flaws.blur, true);
+        box_blur(picture, flaws.blur, false);
+    }
     std::mt19937 random(seed);
     std::normal_distribution<double> noise(0.0, flaws.noise > 0 ? flaws.noise : 1.0);
     for (std::size_t i = 0; i < picture.byte_count(); ++i) {
@@ -230,22 +260,30 @@ TEST(AlignPair, FlatSceneShiftedAnyWayComposesWithCoincidingLayers) {
 TEST(AlignPair, NearerBlockEndsAtZeroParallaxWithRowsLinedUp) {
     struct block_case {
         int dx, dy, block_dx;
-        flaws spoiling;
+        flaws left_flaws, right_flaws;
     };
     const block_case cases[] = {
-        {4, 2, -10, {}},           {-3, -6, -15, {}},           {9, 0, 1, {}},
-        {4, 3, -11, {6, 1, 0, 0}}, {4, -3, -11, {0, 1, 0, 75}}, {-2, 5, -14, {4, 0.7, 30, 85}},
+        {4, 2, -10, {}, {}},
+        {-3, -6, -15, {}, {}},
+        {9, 0, 1, {}, {}},
+        {4, 3, -11, {6}, {6}},
+        {4, -3, -11, {0, 1, 0, 75}, {0, 1, 0, 75}},
+        // Differently exposed cameras.
+        {-2, 5, -14, {4, 1, 0, 85}, {4, 0.7, 30, 85}},
+        // Haze: soft edges, a fifth of the contrast left, and noise on top of it.
+        {3, -2, -9, {2, 0.2, 100, 90, 3}, {2, 0.15, 110, 90, 3}},
     };
     for (const block_case& each : cases) {
         SCOPED_TRACE(testing::Message()
                      << "background " << each.dx << "," << each.dy << " block " << each.block_dx
-                     << " noise " << each.spoiling.noise << " jpeg " << each.spoiling.jpeg_quality);
+                     << " noise " << each.right_flaws.noise << " gain " << each.right_flaws.gain
+                     << " jpeg " << each.right_flaws.jpeg_quality);
         view_change change{each.dx, each.dy};
         change.block = true;
         change.block_dx = each.block_dx;
         stereo_pair pair = make_pair(960, 640, change);
-        spoil(pair.left, {each.spoiling.noise, 1, 0, each.spoiling.jpeg_quality}, 11);
-        spoil(pair.right, each.spoiling, 12);
+        spoil(pair.left, each.left_flaws, 11);
+        spoil(pair.right, each.right_flaws, 12);
         const alignment_result result = align_pair(pair.left, pair.right);
         SCOPED_TRACE(describe(result));
         ASSERT_TRUE(result.matched);
