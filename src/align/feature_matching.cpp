@@ -30,15 +30,15 @@ int reduction_for(const Bitmap& left, const Bitmap& right) {
     return std::max(1, (long_side + reduced_long_side - 1) / reduced_long_side);
 }
 
-// Reading the picture is most of what shrinking it costs, so only the middle row of each
-// block is read, and averaged across the block's width; the detector needs no more, and the
-// refinement at full resolution makes up for what is lost in precision.
+// Reading the picture is most of what shrinking it costs, so only one row from the middle of
+// each block is read, and averaged across the block's width; the detector needs no more, and
+// the refinement at full resolution makes up for what is lost in precision.
 int row_read(int reduction) {
     return (reduction - 1) / 2;
 }
 
-// Shrinks by a whole factor, each reduced pixel the mean of one block's middle row, so that
-// its centre maps back exactly.
+// Shrinks by a whole factor, each reduced pixel the mean of the row read from its block, so
+// that it maps back to the picture exactly.
 cv::Mat reduced_grey(const Bitmap& picture, int reduction) {
     const int width = picture.width() / reduction;
     const int height = picture.height() / reduction;
@@ -70,6 +70,7 @@ features find_features(const Bitmap& picture, int reduction) {
     return found;
 }
 
+// Where a position on the reduced copy lies on the picture.
 double full_resolution_x(float reduced, int reduction) {
     return reduced * reduction + (reduction - 1) / 2.0;
 }

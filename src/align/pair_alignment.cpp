@@ -23,12 +23,12 @@ constexpr const char* turned_or_scaled =
 
 // Fewer agreeing details than this is taken for chance.
 constexpr std::size_t least_support = 8;
-// The nearest part of the scene must be seen by at least this many details, or this share of
+// The nearest part of the scene must be seen by at least this many details and this share of
 // all, so that a few stray matches cannot pull the window forward.
 constexpr std::size_t least_nearest_support = 4;
 constexpr double nearest_share = 0.02;
-// Beyond these a turn or a change of scale moves the corners of a camera picture by about a
-// pixel or more, which no shift can take out.
+// Beyond these a turn or a change of scale moves the corners of a camera picture by several
+// pixels against its middle, which no shift can take out.
 constexpr double turn_limit_degrees = 0.2;
 constexpr double scale_limit = 0.002;
 // Coarse details are only as precise as the reduction; refined ones to a fraction of a pixel.

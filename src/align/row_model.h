@@ -8,8 +8,8 @@ namespace plexa {
 
 // Where a detail's row lands in the right picture, as a plane over its left position:
 // right_y = x_slope * left_x + y_slope * left_y + offset. Horizontal positions are left free,
-// since they differ with depth; rows do not, so a turn or a change of scale between the two
-// views shows here and nowhere else.
+// since they differ with depth; rows do not, so they show a turn or a change of scale between
+// the two views undisturbed by the scene's depth.
 struct row_model {
     double x_slope = 0;
     double y_slope = 1;
