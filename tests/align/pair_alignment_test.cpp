@@ -295,11 +295,15 @@ TEST(AlignPair, NearerBlockEndsAtZeroParallaxWithRowsLinedUp) {
     }
 }
 
-TEST(AlignPair, TurnOrScaleIsReportedAlongsideTheShifts) {
+TEST(AlignPair, TurnOrScaleBeyondTheLimitsIsReportedAlongsideTheShifts) {
     struct turn_case {
         double turn_degrees, scale;
+        bool reported;
     };
-    const turn_case cases[] = {{1.0, 1.0}, {-1.0, 1.0}, {0.0, 1.01}, {0.5, 0.99}};
+    const turn_case cases[] = {
+        {1.0, 1.0, true}, {-1.0, 1.0, true},  {0.0, 1.01, true}, {0.5, 0.99, true},
+        {0.3, 1.0, true}, {0.0, 0.997, true}, {0.1, 1.0, false}, {-0.1, 1.001, false},
+    };
     for (const turn_case& each : cases) {
         SCOPED_TRACE(testing::Message()
                      << "turned " << each.turn_degrees << " scaled " << each.scale);
@@ -310,8 +314,8 @@ TEST(AlignPair, TurnOrScaleIsReportedAlongsideTheShifts) {
         const alignment_result result = align_pair(pair.left, pair.right);
         SCOPED_TRACE(describe(result));
         ASSERT_TRUE(result.matched);
-        EXPECT_TRUE(result.turned_or_scaled);
-        EXPECT_FALSE(result.message.empty());
+        EXPECT_EQ(result.turned_or_scaled, each.reported);
+        EXPECT_EQ(result.message.empty(), !each.reported);
         EXPECT_NEAR(result.rotation_degrees, each.turn_degrees, 0.05);
         EXPECT_NEAR(result.scale, each.scale, 0.001);
         // Around the middle, rows still line up.
