@@ -72,6 +72,8 @@ struct view_change {
     double scale = 1;
     bool block = false;
     int block_dx = 0;
+    // Below 1, the block's shades keep only this share of their distance from mid-grey.
+    double block_contrast = 1;
 };
 
 // The block's place in the left view, as a share of the picture.
@@ -114,7 +116,8 @@ stereo_pair make_pair(int width, int height, const view_change& change) {
     if (change.block) {
         for (int row = 0; row < block.height; ++row) {
             for (int column = 0; column < block.width; ++column) {
-                const std::uint8_t shade = front.at(column, row);
+                const auto shade = static_cast<std::uint8_t>(
+                    std::lround(128 + (front.at(column, row) - 128) * change.block_contrast));
                 set_grey(pair.left, block.x + column, block.y + row, shade);
                 set_grey(pair.right, block.x + change.block_dx + column, block.y + change.dy + row,
                          shade);
@@ -261,6 +264,7 @@ TEST(AlignPair, NearerBlockEndsAtZeroParallaxWithRowsLinedUp) {
     struct block_case {
         int dx, dy, block_dx;
         flaws left_flaws, right_flaws;
+        double block_contrast = 1;
     };
     const block_case cases[] = {
         {4, 2, -10, {}, {}},
@@ -270,6 +274,8 @@ TEST(AlignPair, NearerBlockEndsAtZeroParallaxWithRowsLinedUp) {
         {4, -3, -11, {0, 1, 0, 75}, {0, 1, 0, 75}},
         // Differently exposed cameras.
         {-2, 5, -14, {4, 1, 0, 85}, {4, 0.7, 30, 85}},
+        // A quiet block in front of a busy background.
+        {5, 1, -8, {}, {}, 0.1},
         // Haze: soft edges, a fifth of the contrast left, and noise on top of it.
         {3, -2, -9, {2, 0.2, 100, 90, 3}, {2, 0.15, 110, 90, 3}},
     };
@@ -281,6 +287,7 @@ TEST(AlignPair, NearerBlockEndsAtZeroParallaxWithRowsLinedUp) {
         view_change change{each.dx, each.dy};
         change.block = true;
         change.block_dx = each.block_dx;
+        change.block_contrast = each.block_contrast;
         stereo_pair pair = make_pair(960, 640, change);
         spoil(pair.left, each.left_flaws, 11);
         spoil(pair.right, each.right_flaws, 12);
