@@ -7,6 +7,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
 
 namespace plexa {
 
@@ -14,8 +17,11 @@ namespace {
 
 // Large enough for details to survive, small enough that finding them costs little next to
 // loading a camera picture.
-constexpr int reduced_long_side = 1600;
-constexpr int feature_count = 1500;
+constexpr int reduced_long_side = 1200;
+constexpr int feature_count = 1000;
+// The detector is asked for more, from which an even spread is kept.
+constexpr int candidates_per_feature = 3;
+constexpr int grid_cells = 8;
 // Few pyramid levels: the two views are seen at nearly the same scale.
 constexpr int pyramid_levels = 2;
 constexpr int corner_threshold = 10;
@@ -61,12 +67,48 @@ struct features {
     cv::Mat descriptors;
 };
 
+// Keeps `count` of the points, spread over the whole picture: every cell of a grid gives its
+// strongest point, then its second strongest, and so on, so that a busy background cannot
+// crowd out a quieter object in front of it.
+void spread_out(std::vector<cv::KeyPoint>& points, cv::Size size, std::size_t count) {
+    if (points.size() <= count) {
+        return;
+    }
+    const auto cell_of = [&](const cv::KeyPoint& point) {
+        const int column =
+            std::min(grid_cells - 1, static_cast<int>(point.pt.x) * grid_cells / size.width);
+        const int row =
+            std::min(grid_cells - 1, static_cast<int>(point.pt.y) * grid_cells / size.height);
+        return static_cast<std::size_t>(row * grid_cells + column);
+    };
+    std::sort(points.begin(), points.end(),
+              [](const cv::KeyPoint& a, const cv::KeyPoint& b) { return a.response > b.response; });
+    std::vector<std::size_t> taken(grid_cells * grid_cells, 0);
+    // Each point's rank within its cell, then its place in the overall order.
+    std::vector<std::pair<std::size_t, std::size_t>> order;
+    order.reserve(points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        order.emplace_back(taken[cell_of(points[i])]++, i);
+    }
+    std::nth_element(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count),
+                     order.end());
+    std::vector<cv::KeyPoint> kept;
+    kept.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        kept.push_back(points[order[i].second]);
+    }
+    points = std::move(kept);
+}
+
 features find_features(const Bitmap& picture, int reduction) {
-    const cv::Ptr<cv::ORB> detector = cv::ORB::create(feature_count, 1.2f, pyramid_levels, 31, 0, 2,
-                                                      cv::ORB::HARRIS_SCORE, 31, corner_threshold);
+    const cv::Ptr<cv::ORB> detector =
+        cv::ORB::create(feature_count * candidates_per_feature, 1.2f, pyramid_levels, 31, 0, 2,
+                        cv::ORB::HARRIS_SCORE, 31, corner_threshold);
+    const cv::Mat grey = reduced_grey(picture, reduction);
     features found;
-    detector->detectAndCompute(reduced_grey(picture, reduction), cv::noArray(), found.points,
-                               found.descriptors);
+    detector->detect(grey, found.points);
+    spread_out(found.points, grey.size(), feature_count);
+    detector->compute(grey, found.points, found.descriptors);
     return found;
 }
 
