@@ -1,0 +1,370 @@
+#include "align/pair_alignment.h"
+
+#include "compose/composer.h"
+#include "platform/core/jpeg_codec.h"
+
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace plexa {
+namespace {
+
+// A grey surface of overlapping rectangles of random sizes and shades: corners and edges
+// everywhere, and the same shade in every channel, so that where the red and the cyan layer
+// show the same spot of it, red equals green.
+class surface {
+public:
+    surface(int width, int height, unsigned seed) : width_(width), height_(height) {
+        shades_.assign(static_cast<std::size_t>(width) * height, 128);
+        std::mt19937 random(seed);
+        const auto between = [&](int low, int high) {
+            return std::uniform_int_distribution<int>(low, high)(random);
+        };
+        for (int count = width * height / 150; count > 0; --count) {
+            const int w = between(3, 40);
+            const int h = between(3, 40);
+            const int x = between(-w, width);
+            const int y = between(-h, height);
+            const auto shade = static_cast<std::uint8_t>(between(20, 235));
+            for (int row = std::max(0, y); row < std::min(height, y + h); ++row) {
+                for (int column = std::max(0, x); column < std::min(width, x + w); ++column) {
+                    shades_[static_cast<std::size_t>(row) * width + column] = shade;
+                }
+            }
+        }
+    }
+
+    // Nearest sample; outside the surface, its edge continues.
+    std::uint8_t at(double x, double y) const {
+        const int column = std::clamp(static_cast<int>(std::lround(x)), 0, width_ - 1);
+        const int row = std::clamp(static_cast<int>(std::lround(y)), 0, height_ - 1);
+        return shades_[static_cast<std::size_t>(row) * width_ + column];
+    }
+
+private:
+    int width_;
+    int height_;
+    std::vector<std::uint8_t> shades_;
+};
+
+void set_grey(Bitmap& picture, int column, int row, std::uint8_t shade) {
+    std::uint8_t* pixel = picture.scan_line(row) + column * 3;
+    pixel[0] = pixel[1] = pixel[2] = shade;
+}
+
+// How the right view differs from the left one. A detail at left position (x, y) of the
+// background is at (x + dx, y + dy) in the right view, turned and scaled about the middle;
+// the block, when there is one, sits in front at its own dx.
+struct view_change {
+    int dx = 0;
+    int dy = 0;
+    double turn_degrees = 0;
+    double scale = 1;
+    bool block = false;
+    int block_dx = 0;
+    // Below 1, the block's shades keep only this share of their distance from mid-grey.
+    double block_contrast = 1;
+};
+
+// The block's place in the left view, as a share of the picture.
+struct block_place {
+    int x, y, width, height;
+};
+block_place block_in(int width, int height) {
+    return {width * 3 / 10, height * 3 / 10, width * 2 / 5, height * 2 / 5};
+}
+
+struct stereo_pair {
+    Bitmap left;
+    Bitmap right;
+};
+
+constexpr int margin = 100;
+
+stereo_pair make_pair(int width, int height, const view_change& change) {
+    const surface background(width + 2 * margin, height + 2 * margin, 1);
+    const surface front(width, height, 2);
+    const block_place block = block_in(width, height);
+    const double turn = change.turn_degrees * std::numbers::pi / 180.0;
+    const double middle_x = (width - 1) / 2.0;
+    const double middle_y = (height - 1) / 2.0;
+
+    stereo_pair pair{Bitmap(width, height), Bitmap(width, height)};
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            set_grey(pair.left, column, row, background.at(column + margin, row + margin));
+            // Which left position the right view shows here: the change undone.
+            const double x = column - change.dx - middle_x;
+            const double y = row - change.dy - middle_y;
+            const double source_x =
+                (std::cos(turn) * x + std::sin(turn) * y) / change.scale + middle_x;
+            const double source_y =
+                (-std::sin(turn) * x + std::cos(turn) * y) / change.scale + middle_y;
+            set_grey(pair.right, column, row, background.at(source_x + margin, source_y + margin));
+        }
+    }
+    if (change.block) {
+        for (int row = 0; row < block.height; ++row) {
+            for (int column = 0; column < block.width; ++column) {
+                const auto shade = static_cast<std::uint8_t>(
+                    std::lround(128 + (front.at(column, row) - 128) * change.block_contrast));
+                set_grey(pair.left, block.x + column, block.y + row, shade);
+                set_grey(pair.right, block.x + change.block_dx + column, block.y + change.dy + row,
+                         shade);
+            }
+        }
+    }
+    return pair;
+}
+
+// Camera-like flaws laid on a view.
+struct flaws {
+    double noise = 0; // standard deviation of added noise, in shades
+    double gain = 1;  // exposure: shade * gain + lift
+    double lift = 0;
+    int jpeg_quality = 0; // 0: no JPEG round trip
+    int blur = 0;         // radius of a box blur, as a soft lens or haze gives
+};
+
+// One pass of a box blur along rows (or along columns), edges repeated.
+void box_blur(Bitmap& picture, int radius, bool along_rows) {
+    const int length = along_rows ? picture.width() : picture.height();
+    const int lines = along_rows ? picture.height() : picture.width();
+    std::vector<int> line(static_cast<std::size_t>(length));
+    for (int across = 0; across < lines; ++across) {
+        for (int channel = 0; channel < 3; ++channel) {
+            const auto at = [&](int along) -> std::uint8_t& {
+                return along_rows ? picture.scan_line(across)[along * 3 + channel]
+                                  : picture.scan_line(along)[across * 3 + channel];
+            };
+            for (int along = 0; along < length; ++along) {
+                line[along] = at(along);
+            }
+            for (int along = 0; along < length; ++along) {
+                int sum = 0;
+                for (int k = -radius; k <= radius; ++k) {
+                    sum += line[std::clamp(along + k, 0, length - 1)];
+                }
+                at(along) = static_cast<std::uint8_t>(sum / (2 * radius + 1));
+            }
+        }
+    }
+}
+
+std::vector<std::uint8_t> encode_jpeg(const Bitmap& picture, int quality) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = static_cast<JDIMENSION>(picture.width());
+    info.image_height = static_cast<JDIMENSION>(picture.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row =
+            const_cast<JSAMPROW>(picture.scan_line(static_cast<int>(info.next_scanline)));
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::vector<std::uint8_t> bytes(buffer, buffer + size);
+    jpeg_destroy_compress(&info);
+    std::free(buffer);
+    return bytes;
+}
+
+void spoil(Bitmap& picture, const flaws& flaws, unsigned seed) {
+    if (flaws.blur > 0) {
+        box_blur(picture, flaws.blur, true);
+        box_blur(picture, flaws.blur, false);
+    }
+    std::mt19937 random(seed);
+    std::normal_distribution<double> noise(0.0, flaws.noise > 0 ? flaws.noise : 1.0);
+    for (std::size_t i = 0; i < picture.byte_count(); ++i) {
+        double shade = picture.data()[i] * flaws.gain + flaws.lift;
+        if (flaws.noise > 0) {
+            shade += noise(random);
+        }
+        picture.data()[i] = static_cast<std::uint8_t>(std::clamp(std::lround(shade), 0L, 255L));
+    }
+    if (flaws.jpeg_quality > 0) {
+        const std::vector<std::uint8_t> bytes = encode_jpeg(picture, flaws.jpeg_quality);
+        decode_jpeg(bytes.data(), bytes.size(), picture);
+    }
+}
+
+std::string describe(const alignment_result& result) {
+    const layer_corrections& c = result.corrections;
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "red %d,%d cyan %d,%d matched %d details %d turn %.3f scale %.4f \"%s\"",
+                  c.red_x_correction, c.red_y_correction, c.cyan_x_correction, c.cyan_y_correction,
+                  result.matched, result.supporting_details, result.rotation_degrees, result.scale,
+                  result.message.c_str());
+    return text;
+}
+
+// Share of the anaglyph's pixels where the red layer shows the same shade as the cyan one.
+double coinciding_share(const Bitmap& anaglyph) {
+    std::size_t same = 0;
+    for (int row = 0; row < anaglyph.height(); ++row) {
+        const std::uint8_t* pixel = anaglyph.scan_line(row);
+        for (int column = 0; column < anaglyph.width(); ++column, pixel += 3) {
+            same += pixel[2] == pixel[1] ? 1 : 0;
+        }
+    }
+    return static_cast<double>(same) / (static_cast<double>(anaglyph.width()) * anaglyph.height());
+}
+
+TEST(AlignPair, FlatSceneShiftedAnyWayComposesWithCoincidingLayers) {
+    struct shift_case {
+        int width, height, dx, dy;
+    };
+    const shift_case cases[] = {
+        {960, 640, 7, 3},  {960, 640, -12, -5},  {960, 640, 0, 0},      {960, 640, 25, 0},
+        {960, 640, 0, -9}, {2400, 1600, 23, -9}, {2400, 1600, -41, 17},
+    };
+    for (const shift_case& each : cases) {
+        SCOPED_TRACE(testing::Message() << each.width << "x" << each.height << " shifted "
+                                        << each.dx << "," << each.dy);
+        const stereo_pair pair = make_pair(each.width, each.height, {each.dx, each.dy});
+        const alignment_result result = align_pair(pair.left, pair.right);
+        SCOPED_TRACE(describe(result));
+        ASSERT_TRUE(result.matched);
+        EXPECT_FALSE(result.turned_or_scaled);
+        EXPECT_TRUE(result.message.empty());
+        EXPECT_EQ(result.corrections, (layer_corrections{0, 0, -each.dx, -each.dy}));
+
+        layer_corrections corrections = result.corrections;
+        Bitmap anaglyph;
+        compose_anaglyph(pair.left, pair.right, corrections, anaglyph);
+        EXPECT_EQ(corrections, result.corrections);
+        EXPECT_EQ(anaglyph.width(), each.width - std::abs(each.dx));
+        EXPECT_EQ(anaglyph.height(), each.height - std::abs(each.dy));
+        EXPECT_EQ(coinciding_share(anaglyph), 1.0);
+    }
+}
+
+TEST(AlignPair, NearerBlockEndsAtZeroParallaxWithRowsLinedUp) {
+    struct block_case {
+        int dx, dy, block_dx;
+        flaws left_flaws, right_flaws;
+        double block_contrast = 1;
+    };
+    const block_case cases[] = {
+        {4, 2, -10, {}, {}},
+        {-3, -6, -15, {}, {}},
+        {9, 0, 1, {}, {}},
+        {4, 3, -11, {6}, {6}},
+        {4, -3, -11, {0, 1, 0, 75}, {0, 1, 0, 75}},
+        // Differently exposed cameras.
+        {-2, 5, -14, {4, 1, 0, 85}, {4, 0.7, 30, 85}},
+        // A quiet block in front of a busy background.
+        {5, 1, -8, {}, {}, 0.1},
+        // Haze: soft edges, a fifth of the contrast left, and noise on top of it.
+        {3, -2, -9, {2, 0.2, 100, 90, 3}, {2, 0.15, 110, 90, 3}},
+    };
+    for (const block_case& each : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "background " << each.dx << "," << each.dy << " block " << each.block_dx
+                     << " noise " << each.right_flaws.noise << " gain " << each.right_flaws.gain
+                     << " jpeg " << each.right_flaws.jpeg_quality);
+        view_change change{each.dx, each.dy};
+        change.block = true;
+        change.block_dx = each.block_dx;
+        change.block_contrast = each.block_contrast;
+        stereo_pair pair = make_pair(960, 640, change);
+        spoil(pair.left, each.left_flaws, 11);
+        spoil(pair.right, each.right_flaws, 12);
+        const alignment_result result = align_pair(pair.left, pair.right);
+        SCOPED_TRACE(describe(result));
+        ASSERT_TRUE(result.matched);
+        EXPECT_FALSE(result.turned_or_scaled);
+        EXPECT_EQ(result.corrections.red_x_correction, 0);
+        EXPECT_EQ(result.corrections.red_y_correction, 0);
+        EXPECT_EQ(result.corrections.cyan_y_correction, -each.dy);
+        EXPECT_NEAR(result.corrections.cyan_x_correction, -each.block_dx, 1);
+    }
+}
+
+TEST(AlignPair, TurnOrScaleBeyondTheLimitsIsReportedAlongsideTheShifts) {
+    struct turn_case {
+        double turn_degrees, scale;
+        bool reported;
+    };
+    const turn_case cases[] = {
+        {1.0, 1.0, true}, {-1.0, 1.0, true},  {0.0, 1.01, true}, {0.5, 0.99, true},
+        {0.3, 1.0, true}, {0.0, 0.997, true}, {0.1, 1.0, false}, {-0.1, 1.001, false},
+    };
+    for (const turn_case& each : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "turned " << each.turn_degrees << " scaled " << each.scale);
+        view_change change{6, -4};
+        change.turn_degrees = each.turn_degrees;
+        change.scale = each.scale;
+        const stereo_pair pair = make_pair(960, 640, change);
+        const alignment_result result = align_pair(pair.left, pair.right);
+        SCOPED_TRACE(describe(result));
+        ASSERT_TRUE(result.matched);
+        EXPECT_EQ(result.turned_or_scaled, each.reported);
+        EXPECT_EQ(result.message.empty(), !each.reported);
+        EXPECT_NEAR(result.rotation_degrees, each.turn_degrees, 0.05);
+        EXPECT_NEAR(result.scale, each.scale, 0.001);
+        // Around the middle, rows still line up.
+        EXPECT_NEAR(result.corrections.cyan_y_correction, 4, 1);
+    }
+}
+
+TEST(AlignPair, NothingToMatchGivesZeroCorrectionsAndAMessage) {
+    const auto filled = [](int width, int height, auto shade) {
+        Bitmap picture(width, height);
+        for (int row = 0; row < height; ++row) {
+            for (int column = 0; column < width; ++column) {
+                set_grey(picture, column, row, shade(column, row));
+            }
+        }
+        return picture;
+    };
+    std::mt19937 random(5);
+    const auto noise = [&](int, int) { return static_cast<std::uint8_t>(random()); };
+    struct empty_case {
+        const char* name;
+        Bitmap left, right;
+    };
+    const empty_case cases[] = {
+        {"flat grey", filled(800, 600, [](int, int) { return 128; }),
+         filled(800, 600, [](int, int) { return 128; })},
+        {"smooth gradient", filled(800, 600, [](int x, int y) { return (x + y) / 6; }),
+         filled(800, 600, [](int x, int y) { return (x + y + 9) / 6; })},
+        {"empty", Bitmap(), Bitmap()},
+        {"one empty", Bitmap(), make_pair(960, 640, {}).right},
+        {"tiny", filled(20, 10, noise), filled(20, 10, noise)},
+        {"unrelated noise", filled(800, 600, noise), filled(800, 600, noise)},
+    };
+    for (const empty_case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const alignment_result result = align_pair(each.left, each.right);
+        SCOPED_TRACE(describe(result));
+        EXPECT_FALSE(result.matched);
+        EXPECT_EQ(result.corrections, layer_corrections{});
+        EXPECT_FALSE(result.message.empty());
+    }
+}
+
+} // namespace
+} // namespace plexa
