@@ -1,4 +1,5 @@
 #include "platform/core/error.h"
+#include "platform/core/exif_orientation.h"
 #include "platform/core/picture_file.h"
 #include "test_support.h"
 
@@ -203,6 +204,33 @@ TEST_F(camera_file_test, a_jpeg_is_shown_as_its_exif_orientation_says) {
                 << "orientation " << orientation << (big_endian ? ", big-endian" : "");
         }
     }
+}
+
+// On a picture of odd size, exact to the pixel: the turns combine as the turns of a card do.
+TEST(apply_orientation, turns_combine_exactly_on_pictures_of_odd_size) {
+    Bitmap stored(7, 5);
+    for (std::size_t i = 0; i < stored.byte_count(); ++i) {
+        stored.data()[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    }
+    const auto turned = [&stored](std::vector<int> orientations) {
+        Bitmap picture = stored;
+        for (const int orientation : orientations) {
+            apply_orientation(picture, orientation);
+        }
+        return picture;
+    };
+    for (const int orientation : {2, 3, 4, 5, 7}) {
+        EXPECT_EQ(turned({orientation, orientation}), stored) << orientation << " undoes itself";
+    }
+    EXPECT_EQ(turned({6, 8}), stored);
+    EXPECT_EQ(turned({6, 6}), turned({3}));
+    EXPECT_EQ(turned({2, 4}), turned({3}));
+    EXPECT_EQ(turned({2, 8}), turned({5}));
+    EXPECT_EQ(turned({2, 6}), turned({7}));
+    EXPECT_EQ(turned({6}).width(), 5);
+    EXPECT_EQ(turned({0}), stored);
+    EXPECT_EQ(turned({9}), stored);
+    EXPECT_NE(turned({2}), stored);
 }
 
 TEST_F(camera_file_test, missing_damaged_or_out_of_range_exif_reads_as_stored) {
