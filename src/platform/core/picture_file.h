@@ -13,9 +13,8 @@ namespace plexa {
 // .jps, of which it reads the left view. A JPEG is turned as its EXIF orientation says. Any
 // other extension, a missing file and a file that does not decode are errors with a clear
 // message; `picture` is then left as it was. An empty `picture` is decoded into in place,
-// reusing its buffer where it can (resize it to 0 x 0 first when its old
-// content need not survive a failure); a non-empty one is replaced only once the new picture
-// has decoded in full.
+// reusing its buffer where it can (resize it to 0 x 0 first when its old content need not
+// survive a failure); a non-empty one is replaced only once the new picture has decoded in full.
 void read_picture_file(const std::string& path, Bitmap& picture);
 Bitmap read_picture_file(const std::string& path);
 
