@@ -2,7 +2,9 @@
 
 #include "platform/core/bmp_codec.h"
 #include "platform/core/error.h"
+#include "platform/core/exif_orientation.h"
 #include "platform/core/jpeg_codec.h"
+#include "platform/core/native_path.h"
 #include "platform/core/paths.h"
 #include "platform/core/png_codec.h"
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <system_error>
 
 namespace plexa {
@@ -26,13 +29,14 @@ constexpr const char* unsupported_kind = "Unsupported picture kind \"%s\"";
 constexpr const char* no_extension = "Unsupported picture kind: the name has no extension";
 constexpr const char* too_big = "The file is larger than any picture it could hold";
 constexpr const char* unexpected_end = "Unexpected end of file";
+constexpr const char* not_stereo = "Not a stereo file: only .mpo and .jps files hold both views";
 } // namespace picture_messages
 
 // A compressed file this long could only be a picture beyond Bitmap::max_pixels (16-bit RGBA
 // PNG stored without compression, with room to spare).
 constexpr std::uint64_t max_compressed_file = Bitmap::max_pixels * 10;
 
-using decoder = void (*)(const std::uint8_t*, std::size_t, Bitmap&);
+using decoder = std::function<void(const std::uint8_t*, std::size_t, Bitmap&)>;
 
 [[noreturn]] void fail(const char* message, const std::string& path, const std::string& why) {
     throw file_error(path, format_message(message, path) + why);
@@ -92,6 +96,15 @@ template <typename Load> void load_keeping_picture_on_failure(Bitmap& picture, L
 } // namespace
 
 void read_picture_file(const std::string& path, Bitmap& picture) {
+    read_picture_view(path, stereo_view::left, picture);
+}
+
+bool is_stereo_file(const std::string& path) {
+    const std::string extension = lower_extension(path);
+    return extension == ".mpo" || extension == ".jps";
+}
+
+void read_picture_view(const std::string& path, stereo_view view, Bitmap& picture) {
     const std::string extension = lower_extension(path);
     if (extension == ".bmp") {
         load_keeping_picture_on_failure(picture, [&path](Bitmap& target) {
@@ -114,7 +127,15 @@ void read_picture_file(const std::string& path, Bitmap& picture) {
 
     decoder decode = nullptr;
     if (extension == ".jpg" || extension == ".jpeg") {
-        decode = decode_jpeg;
+        decode = decode_oriented_jpeg;
+    } else if (extension == ".mpo") {
+        decode = [view](const std::uint8_t* bytes, std::size_t size, Bitmap& target) {
+            decode_mpo_view(byte_span(bytes, size), view, target);
+        };
+    } else if (extension == ".jps") {
+        decode = [view](const std::uint8_t* bytes, std::size_t size, Bitmap& target) {
+            decode_jps_view(byte_span(bytes, size), view, target);
+        };
     } else if (extension == ".png") {
         decode = decode_png;
     } else if (extension.empty()) {
@@ -139,8 +160,21 @@ Bitmap read_picture_file(const std::string& path) {
     return picture;
 }
 
+stereo_views read_stereo_file(const std::string& path) {
+    if (!is_stereo_file(path)) {
+        fail(picture_messages::cannot_read, path, picture_messages::not_stereo);
+    }
+    const std::vector<std::uint8_t> bytes = read_whole_file(path);
+    try {
+        return lower_extension(path) == ".mpo" ? decode_mpo(bytes) : decode_jps(bytes);
+    } catch (const error& failure) {
+        fail(picture_messages::cannot_read, path, failure.what());
+    }
+}
+
 const std::vector<std::string>& readable_picture_extensions() {
-    static const std::vector<std::string> extensions = {".bmp", ".jpg", ".jpeg", ".png"};
+    static const std::vector<std::string> extensions = {".bmp", ".jpg", ".jpeg",
+                                                        ".png", ".mpo", ".jps"};
     return extensions;
 }
 

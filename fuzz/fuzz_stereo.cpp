@@ -1,0 +1,42 @@
+// libFuzzer target for the camera-file parsers: the EXIF orientation, the Multi-Picture index
+// and the two stereo decoders. Any input is refused with our error or read; an orientation is
+// always 1 to 8, and the views an index gives lie inside the input and start a JPEG.
+#include "platform/core/error.h"
+#include "platform/core/exif_orientation.h"
+#include "platform/core/stereo_codec.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) {
+        std::abort();
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const plexa::byte_span input(data, size);
+    const int orientation = plexa::jpeg_orientation(input);
+    check(orientation >= 1 && orientation <= 8);
+
+    try {
+        for (const auto& range : plexa::mpo_view_ranges(input)) {
+            check(range.offset <= size && range.size <= size - range.offset);
+            check(range.size >= 2 && data[range.offset] == 0xFF && data[range.offset + 1] == 0xD8);
+        }
+        plexa::decode_mpo(input);
+    } catch (const plexa::error&) {
+    }
+    try {
+        const plexa::stereo_views views = plexa::decode_jps(input);
+        check(views.left.width() == views.right.width());
+        check(views.left.height() == views.right.height());
+    } catch (const plexa::error&) {
+    }
+    return 0;
+}

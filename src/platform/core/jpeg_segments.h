@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace plexa {
+
+using byte_span = std::span<const std::uint8_t>;
+
+// The payload (after the length) of the first application segment APPn of a JPEG's header whose
+// payload starts with `signature`, or an empty span when there is none. Only the segments before
+// the picture data are looked at, one after the other by their lengths, so markers inside an
+// embedded thumbnail are never mistaken for the file's own. A damaged header ends the search.
+byte_span find_app_segment(byte_span jpeg, int n, std::string_view signature);
+
+// Reads unsigned integers of a TIFF-style structure (EXIF, Multi-Picture index) in its byte
+// order. Every read is checked against the structure's end: an offset outside gives false.
+class tiff_reader {
+public:
+    // `tiff` starts at the byte-order mark ("II" or "MM" followed by 42); false when it is not one.
+    bool open(byte_span tiff);
+
+    bool read16(std::uint64_t offset, std::uint32_t& value) const;
+    bool read32(std::uint64_t offset, std::uint32_t& value) const;
+    // Offset of the first directory, from the header.
+    bool first_directory(std::uint32_t& offset) const { return read32(4, offset); }
+    // Looks in the directory at `directory` for `tag`, giving the offset of its 12-byte entry.
+    bool find_tag(std::uint32_t directory, std::uint32_t tag, std::uint64_t& entry) const;
+
+    std::size_t size() const { return tiff_.size(); }
+
+private:
+    byte_span tiff_;
+    bool big_endian_ = false;
+};
+
+} // namespace plexa
