@@ -268,6 +268,45 @@ TEST_F(pair_commands, export_writes_the_result_as_a_24_bit_bitmap_whatever_the_e
     EXPECT_EQ(window.result_work_image.width(), width - 1);
 }
 
+TEST_F(pair_commands, export_asks_before_it_replaces_a_file_and_no_returns_to_the_dialog) {
+    load_both();
+    click("create_button");
+    testing::write_whole_file(file("taken.bmp"), "an original");
+    const std::string question = file("taken.bmp") + " already exists.\nDo you want to replace it?";
+
+    // No: the dialog opens again at the name that was taken; a cancel there keeps the file.
+    session.dialogs.choose_save_name(file("taken")); // the default extension makes it taken.bmp
+    session.boxes.answer(message_box_result::no);
+    session.dialogs.cancel_save();
+    click("save_button");
+    ASSERT_EQ(session.boxes.shown().size(), 1u);
+    EXPECT_EQ(session.boxes.shown()[0].text, question);
+    EXPECT_EQ(session.boxes.shown()[0].caption, "Confirm Save As");
+    EXPECT_EQ(session.boxes.shown()[0].buttons, message_box_buttons::yes_no);
+    EXPECT_EQ(session.boxes.shown()[0].icon, message_box_icon::warning);
+    ASSERT_EQ(session.dialogs.save_requests().size(), 2u);
+    EXPECT_EQ(session.dialogs.save_requests()[1].file_name, file("taken.bmp"));
+    EXPECT_EQ(testing::read_whole_file(file("taken.bmp")), "an original");
+
+    // No, then a free name: no further question.
+    session.boxes.forget();
+    session.dialogs.choose_save_name(file("taken.bmp"));
+    session.boxes.answer(message_box_result::no);
+    session.dialogs.choose_save_name(file("free.bmp"));
+    click("save_button");
+    EXPECT_EQ(session.boxes.shown().size(), 1u);
+    EXPECT_EQ(testing::read_whole_file(file("taken.bmp")), "an original");
+    EXPECT_EQ(decoded(file("free.bmp")), window.result_work_image);
+
+    // Yes replaces it.
+    session.boxes.forget();
+    session.dialogs.choose_save_name(file("taken.bmp"));
+    session.boxes.answer(message_box_result::yes);
+    click("save_button");
+    EXPECT_EQ(session.boxes.shown().size(), 1u);
+    EXPECT_EQ(decoded(file("taken.bmp")), window.result_work_image);
+}
+
 TEST_F(pair_commands, export_gives_a_bare_name_the_bmp_extension) {
     load_both();
     click("create_button");

@@ -1,7 +1,9 @@
 #include "platform/window/file_dialogs.h"
 
+#include "platform/core/error.h"
 #include "platform/core/native_path.h"
 #include "platform/core/picture_file.h"
+#include "platform/window/message_box.h"
 #include "platform/window/qt_text.h"
 
 #include <QApplication>
@@ -10,6 +12,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <utility>
 
 namespace plexa {
@@ -124,7 +127,7 @@ public:
         QFileDialog dialog(dialog_parent());
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
-        // Export replaces an existing file without a question, as the batch's Save does.
+        // picture_save_dialog asks itself, once the default extension has made the final name.
         dialog.setOption(QFileDialog::DontConfirmOverwrite);
         dialog.setDefaultSuffix(to_qstring(request.default_extension));
         dialog.setNameFilters(qt_name_filters(request.filter));
@@ -212,12 +215,23 @@ bool picture_open_dialog::execute() {
 }
 
 bool picture_save_dialog::execute() {
-    const auto chosen = file_dialogs().save_picture({file_name, default_extension, filter});
-    if (!chosen || chosen->empty()) {
-        return false;
+    std::string start = file_name;
+    while (true) {
+        const auto chosen = file_dialogs().save_picture({start, default_extension, filter});
+        if (!chosen || chosen->empty()) {
+            return false;
+        }
+        const std::string name = with_default_extension(*chosen, default_extension);
+        std::error_code ignored;
+        if (!confirm_replace || !std::filesystem::exists(to_native_path(name), ignored) ||
+            show_message_box(format_message(file_dialog_messages::replace_question, name),
+                             file_dialog_messages::replace_caption, message_box_buttons::yes_no,
+                             message_box_icon::warning) == message_box_result::yes) {
+            file_name = name;
+            return true;
+        }
+        start = name;
     }
-    file_name = with_default_extension(*chosen, default_extension);
-    return true;
 }
 
 bool file_open_dialog::execute() {

@@ -67,10 +67,19 @@ public:
     std::string file_name; // the starting place before execute(), the name chosen after
     std::string default_extension = "bmp";
     std::string filter = picture_filter();
+    // A name that is taken asks whether to replace that file; no opens the dialog again.
+    bool confirm_replace = true;
 
-    // False when the user cancels. A chosen name without an extension gets default_extension.
+    // False when the user cancels. A chosen name without an extension gets default_extension;
+    // the replace question is asked of that name, the one that will be written.
     bool execute();
 };
+
+// The question before a file is replaced, as platforms' save dialogs word it.
+namespace file_dialog_messages {
+inline constexpr const char* replace_caption = "Confirm Save As";
+inline constexpr const char* replace_question = "%s already exists.\nDo you want to replace it?";
+} // namespace file_dialog_messages
 
 // Opens one file of any kind; the file need not exist.
 class file_open_dialog {

@@ -12,15 +12,48 @@ namespace {
 class qt_message_boxes : public message_box_service {
 public:
     message_box_result show(const message_box_request& request) override {
-        const bool with_cancel = request.buttons == message_box_buttons::ok_cancel;
-        QMessageBox box(request.icon == message_box_icon::error ? QMessageBox::Critical
-                                                                : QMessageBox::NoIcon,
-                        to_qstring(request.caption), to_qstring(request.text),
-                        with_cancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok,
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+        QMessageBox::StandardButton first = QMessageBox::Ok;
+        QMessageBox::StandardButton escape = QMessageBox::Ok;
+        switch (request.buttons) {
+        case message_box_buttons::ok:
+            break;
+        case message_box_buttons::ok_cancel:
+            buttons = QMessageBox::Ok | QMessageBox::Cancel;
+            escape = QMessageBox::Cancel;
+            break;
+        case message_box_buttons::yes_no:
+            // The safe answer is the default, as platforms ask before a file is replaced.
+            buttons = QMessageBox::Yes | QMessageBox::No;
+            first = QMessageBox::No;
+            escape = QMessageBox::No;
+            break;
+        }
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        switch (request.icon) {
+        case message_box_icon::none:
+            break;
+        case message_box_icon::error:
+            icon = QMessageBox::Critical;
+            break;
+        case message_box_icon::warning:
+            icon = QMessageBox::Warning;
+            break;
+        }
+        QMessageBox box(icon, to_qstring(request.caption), to_qstring(request.text), buttons,
                         QApplication::activeWindow());
-        box.setDefaultButton(QMessageBox::Ok);
-        box.setEscapeButton(with_cancel ? QMessageBox::Cancel : QMessageBox::Ok);
-        return box.exec() == QMessageBox::Ok ? message_box_result::ok : message_box_result::cancel;
+        box.setDefaultButton(first);
+        box.setEscapeButton(escape);
+        switch (box.exec()) {
+        case QMessageBox::Ok:
+            return message_box_result::ok;
+        case QMessageBox::Yes:
+            return message_box_result::yes;
+        case QMessageBox::No:
+            return message_box_result::no;
+        default:
+            return message_box_result::cancel;
+        }
     }
 };
 

@@ -4,10 +4,10 @@
 
 namespace plexa {
 
-enum class message_box_buttons { ok, ok_cancel };
-enum class message_box_icon { none, error };
-// Escape and the box's close button count as cancel.
-enum class message_box_result { ok, cancel };
+enum class message_box_buttons { ok, ok_cancel, yes_no };
+enum class message_box_icon { none, error, warning };
+// Escape and the box's close button count as cancel, or as no where the box asks yes or no.
+enum class message_box_result { ok, cancel, yes, no };
 
 struct message_box_request {
     std::string text;
