@@ -80,14 +80,16 @@ void Tanaglyph_form::file_listboxMouseDown(Qt::MouseButton, Qt::KeyboardModifier
     if (const image_record& record = record_at(index); record.left_picture) {
         left_work_image.assign(*record.left_picture);
     } else {
-        pairing_.load_image(left_work_image, record.left_folder + record.left_name);
+        pairing_.load_image(left_work_image, record.left_folder + record.left_name,
+                            stereo_view::left);
     }
     show_copy(left_image, left_work_image);
 
     if (const image_record& record = record_at(index); record.right_picture) {
         right_work_image.assign(*record.right_picture);
     } else {
-        pairing_.load_image(right_work_image, record.right_folder + record.right_name);
+        pairing_.load_image(right_work_image, record.right_folder + record.right_name,
+                            stereo_view::right);
     }
     show_copy(right_image, right_work_image);
 

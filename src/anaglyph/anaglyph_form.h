@@ -4,6 +4,7 @@
 #include "batch/record_table.h"
 #include "compose/composer.h"
 #include "platform/core/bitmap.h"
+#include "platform/core/stereo_codec.h"
 #include "platform/window/file_dialogs.h"
 #include "platform/window/form.h"
 
@@ -31,8 +32,9 @@ struct pairing_dialog_link {
     // A batch run is under way; the close question asks before the program may end.
     std::function<bool()> processing;
     std::function<void()> request_abort;
-    // Reads a picture into a work picture, reporting a failure the pairing dialog's way.
-    std::function<bool(Bitmap& slot, const std::string& path)> load_image;
+    // Reads a picture (a stereo file's `view`) into a work picture, reporting a failure the
+    // pairing dialog's way.
+    std::function<bool(Bitmap& slot, const std::string& path, stereo_view view)> load_image;
 };
 
 // The main window: one stereo pair at a time (load, swap, compose, nudge, reset, export) and,
@@ -109,8 +111,10 @@ public:
     // Composing: only when `go`, with the window's corrections (which it may rebase); the
     // result is then shown in main_image.
     void create_image(bool go, Bitmap& result, const Bitmap& left, const Bitmap& right);
+    // Shows a composition made elsewhere (the batch run's) in main_image.
+    void show_result(const Bitmap& result);
 
-    // Pair commands.
+    // Pair commands. Left and Right take a stereo file as both pictures at once.
     bool load_image(image_view* preview, Bitmap& work);
     void save_image();
     void left_buttonClick();
@@ -157,6 +161,10 @@ protected:
 
 private:
     void compose_pair();
+    void load_side(image_view* preview, Bitmap& work, bool& loaded);
+    bool choose_picture();
+    bool read_chosen(image_view* preview, Bitmap& work);
+    bool read_chosen_pair();
     image_record& record_at(std::int32_t index);
     void nudge(std::int32_t& correction, std::int32_t change);
 

@@ -29,28 +29,78 @@ void Tanaglyph_form::create_image(bool go, Bitmap& result, const Bitmap& left,
         throw;
     }
     corrections = options.corrections;
+    show_result(result);
+}
+
+void Tanaglyph_form::show_result(const Bitmap& result) {
     main_image->picture().assign(result);
     main_image->invalidate();
 }
 
-// Every way a load can fail (an unknown kind, a damaged or unreadable file, lack of memory)
-// gets the same message; the work picture and the preview keep what they held.
 bool Tanaglyph_form::load_image(image_view* preview, Bitmap& work) {
+    return choose_picture() && read_chosen(preview, work);
+}
+
+bool Tanaglyph_form::choose_picture() {
     open_picture_dialog.multi_select = false;
     open_picture_dialog.file_name = to_std_string(path_edit->text());
-    if (!open_picture_dialog.execute()) {
-        return false;
-    }
+    return open_picture_dialog.execute();
+}
+
+namespace {
+
+void report_load_failure() {
+    show_message_box(anaglyph_messages::resource_error, anaglyph_messages::resource_error_caption,
+                     message_box_buttons::ok);
+}
+
+} // namespace
+
+// Every way a load can fail (an unknown kind, a damaged or unreadable file, lack of memory)
+// gets the same message; the work picture and the preview keep what they held.
+bool Tanaglyph_form::read_chosen(image_view* preview, Bitmap& work) {
     try {
         read_picture_file(open_picture_dialog.file_name, work);
         preview->picture().assign(work);
         preview->invalidate();
     } catch (...) {
-        show_message_box(anaglyph_messages::resource_error,
-                         anaglyph_messages::resource_error_caption, message_box_buttons::ok);
+        report_load_failure();
         return false;
     }
     return true;
+}
+
+// Both views are read before either side changes, so a file that fails leaves both as they were.
+bool Tanaglyph_form::read_chosen_pair() {
+    try {
+        stereo_views views = read_stereo_file(open_picture_dialog.file_name);
+        left_work_image.swap(views.left);
+        right_work_image.swap(views.right);
+        left_image->picture().assign(left_work_image);
+        right_image->picture().assign(right_work_image);
+        left_image->invalidate();
+        right_image->invalidate();
+    } catch (...) {
+        report_load_failure();
+        return false;
+    }
+    return true;
+}
+
+// A stereo file is the whole pair, whichever button chose it: as if Left and Right had each
+// been chosen with its views.
+void Tanaglyph_form::load_side(image_view* preview, Bitmap& work, bool& loaded) {
+    if (!choose_picture()) {
+        return;
+    }
+    if (is_stereo_file(open_picture_dialog.file_name)) {
+        if (read_chosen_pair()) {
+            left_loaded = true;
+            right_loaded = true;
+        }
+    } else if (read_chosen(preview, work)) {
+        loaded = true;
+    }
 }
 
 void Tanaglyph_form::compose_pair() {
@@ -63,15 +113,11 @@ void Tanaglyph_form::nudge(std::int32_t& correction, std::int32_t change) {
 }
 
 void Tanaglyph_form::left_buttonClick() {
-    if (load_image(left_image, left_work_image)) {
-        left_loaded = true;
-    }
+    load_side(left_image, left_work_image, left_loaded);
 }
 
 void Tanaglyph_form::right_buttonClick() {
-    if (load_image(right_image, right_work_image)) {
-        right_loaded = true;
-    }
+    load_side(right_image, right_work_image, right_loaded);
 }
 
 // The composition on show stays until the next Create, nudge or Reset; the corrections stay

@@ -28,8 +28,8 @@ pairing_dialog_link link_to_pairing_dialog() {
     link.hide = [] { files_form->hide(); };
     link.processing = [] { return files_form != nullptr && files_form->processing; };
     link.request_abort = [] { files_form->abort_requested = true; };
-    link.load_image = [](Bitmap& slot, const std::string& path) {
-        return files_form->load_image(slot, path);
+    link.load_image = [](Bitmap& slot, const std::string& path, stereo_view view) {
+        return files_form->load_image(slot, path, view);
     };
     return link;
 }

@@ -1,6 +1,8 @@
 #include "batch/pairing_lists.h"
 
+#include "batch/pair_by_name.h"
 #include "platform/core/error.h"
+#include "platform/core/picture_file.h"
 
 namespace plexa {
 
@@ -62,6 +64,25 @@ bool move_item(pairing_lists& lists, pairing_side from, std::int32_t row, pairin
         lists.armed(from) = -1;
     }
     return followed;
+}
+
+void add_chosen_pictures(pairing_lists& lists, const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        if (is_stereo_file(path)) {
+            lists.left_paths.push_back(path);
+            lists.right_paths.push_back(path);
+        } else {
+            lists.middle_paths.push_back(path);
+        }
+    }
+}
+
+void pair_middle_by_name(pairing_lists& lists) {
+    name_pairing pairing = pair_by_name(lists.middle_paths);
+    lists.left_paths.insert(lists.left_paths.end(), pairing.left.begin(), pairing.left.end());
+    lists.right_paths.insert(lists.right_paths.end(), pairing.right.begin(), pairing.right.end());
+    lists.middle_paths = std::move(pairing.unpaired);
+    lists.middle_selected = -1;
 }
 
 } // namespace plexa

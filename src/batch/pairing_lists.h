@@ -39,4 +39,14 @@ pairing_side move_destination(pairing_side from, bool left_button);
 // Returns whether one followed.
 bool move_item(pairing_lists& lists, pairing_side from, std::int32_t row, pairing_side to);
 
+// Puts pictures chosen for pairing into the lists, in their order: a stereo file is a pair by
+// itself, so it goes to the end of both the left and the right list (its left and its right
+// view); every other picture goes to the middle list.
+void add_chosen_pictures(pairing_lists& lists, const std::vector<std::string>& paths);
+
+// Pairs the middle list's pictures by their names (pair_by_name): the pairs and stereo files go
+// to the ends of the left and right lists, whose armed items stay; the rest stays in the middle
+// in its order, with nothing armed there.
+void pair_middle_by_name(pairing_lists& lists);
+
 } // namespace plexa

@@ -7,6 +7,8 @@
 #include "platform/window/image_view.h"
 #include "platform/window/qt_text.h"
 
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -117,6 +119,19 @@ Tfiles_form::Tfiles_form(record_table& table, main_window_link link)
     for (QListWidget* list : {left_list, middle_list, right_list}) {
         list->viewport()->installEventFilter(this);
     }
+    middle_list->installEventFilter(this);
+    left_list->setAccessibleName("Left pictures");
+    middle_list->setAccessibleName("Pictures to pair");
+    right_list->setAccessibleName("Right pictures");
+
+    // Not on a button: the dialog's layout stays as designed.
+    pair_by_name_action = new QAction("Pair by name", this);
+    pair_by_name_action->setObjectName("pair_by_name_action");
+    pair_by_name_action->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
+    pair_by_name_action->setShortcutContext(Qt::WindowShortcut);
+    addAction(pair_by_name_action);
+    connect(pair_by_name_action, &QAction::triggered, this,
+            guarded([this] { pair_by_nameClick(); }));
     connect(process_button, &QAbstractButton::clicked, this,
             guarded([this] { process_buttonClick(); }));
     connect(reset_button, &QAbstractButton::clicked, this,
@@ -145,11 +160,34 @@ bool Tfiles_form::select_files(const std::string& folder, const std::string& nam
     if (!dialog.execute()) {
         return false;
     }
-    for (const std::string& path : dialog.files) {
-        middle_paths.push_back(path);
-        middle_list->addItem(to_qstring(bare_name(path)));
-    }
+    add_chosen_pictures(*this, dialog.files);
+    show_lists();
     return true;
+}
+
+void Tfiles_form::show_lists() {
+    for (pairing_side side : {pairing_side::left, pairing_side::middle, pairing_side::right}) {
+        QListWidget* list = list_box(side);
+        list->clear();
+        for (const std::string& path : paths(side)) {
+            list->addItem(to_qstring(bare_name(path)));
+        }
+        highlight(list, armed(side));
+    }
+}
+
+void Tfiles_form::pair_by_nameClick() {
+    pair_middle_by_name(*this);
+    show_lists();
+}
+
+QMenu* Tfiles_form::middle_list_menu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName("middle_list_menu");
+    menu->setAccessibleName("Pairing");
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(pair_by_name_action);
+    return menu;
 }
 
 QListWidget* Tfiles_form::list_box(pairing_side side) const {
@@ -213,6 +251,17 @@ void Tfiles_form::preview(const std::string& path) {
 // The lists answer presses only through their handlers, so what is highlighted is always what
 // the handlers made so. Every press counts, the second one of a double click too.
 bool Tfiles_form::eventFilter(QObject* watched, QEvent* event) {
+    // A right press on an item arms or moves it; only one on the empty part of the middle list,
+    // or the keyboard's menu key there, asks for the menu.
+    if (event->type() == QEvent::ContextMenu &&
+        (watched == middle_list || watched == middle_list->viewport())) {
+        const auto* request = static_cast<QContextMenuEvent*>(event);
+        if (request->reason() != QContextMenuEvent::Mouse ||
+            middle_list->itemAt(request->pos()) == nullptr) {
+            middle_list_menu()->popup(request->globalPos());
+        }
+        return true;
+    }
     const struct {
         QListWidget* list;
         void (Tfiles_form::*handler)(Qt::MouseButton, Qt::KeyboardModifiers, int, int);

@@ -4,11 +4,14 @@
 #include "batch/pairing_lists.h"
 #include "batch/record_table.h"
 #include "platform/core/bitmap.h"
+#include "platform/core/stereo_codec.h"
 #include "platform/window/form.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QFrame>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <cstdint>
@@ -75,28 +78,40 @@ public:
     void FormCreate() override;
 
     // Shows the dialog with empty lists and puts the pictures chosen in the multi-select picture
-    // dialog (starting in `folder` with `name`, which may be a mask) into the middle list. False
-    // when the user cancels; the caller then hides the dialog.
+    // dialog (starting in `folder` with `name`, which may be a mask) into the middle list, and
+    // stereo files into both side lists, each a pair by itself. False when the user cancels; the
+    // caller then hides the dialog.
     bool select_files(const std::string& folder, const std::string& name);
+
+    // The middle list's menu, also reached by keys while the dialog is active.
+    QAction* pair_by_name_action;
+
+    // Moves the middle list's pictures that pair by their names to the ends of the side lists.
+    void pair_by_nameClick();
+    // The middle list's context menu, built afresh; the caller pops it up.
+    QMenu* middle_list_menu();
 
     // The point is in the list's own coordinates; the shift state plays no part.
     void left_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void middle_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void right_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
 
-    // Appends a record for the pair. With `load`, both pictures are read, composed with the main
-    // window's composer (which shows the result there) and, as the two check boxes say when
-    // they are read, freed or saved. True only when `load` was set and the pair was composed.
-    // A picture that fails to load has been reported; its record stays, counted, with its names.
-    // An error it lets out (an anaglyph that cannot be saved) leaves record_count as it was.
+    // Appends a record for the pair. With `load`, both pictures are read (a stereo file's left
+    // and right view), composed with the main window's composer (which shows the result there)
+    // and, as the two check boxes say when they are read, freed or saved. True only when `load` was set and the
+    // pair was composed. A picture that fails to load has been reported; its record stays, counted,
+    // with its names. An error it lets out (an anaglyph that cannot be saved) leaves record_count
+    // as it was.
     bool create_image_record(const std::string& left_path, const std::string& right_path,
                              bool load);
 
     // Reads a picture into a slot, creating the slot's picture when it has none. A failure of
     // any kind shows the one "Resource error" message and returns false; a picture created for
     // the load then stays, empty, and one that existed keeps what it held.
-    bool load_image(std::unique_ptr<Bitmap>& slot, const std::string& path);
-    bool load_image(Bitmap& slot, const std::string& path);
+    // A stereo file gives its `view`, any other picture itself.
+    bool load_image(std::unique_ptr<Bitmap>& slot, const std::string& path,
+                    stereo_view view = stereo_view::left);
+    bool load_image(Bitmap& slot, const std::string& path, stereo_view view = stereo_view::left);
 
     void process_buttonClick();
     void reset_buttonClick();
@@ -106,6 +121,8 @@ protected:
 
 private:
     QListWidget* list_box(pairing_side side) const;
+    // Shows every path list in its list box again, the armed items highlighted.
+    void show_lists();
     void list_mouse_down(pairing_side which, Qt::MouseButton button, int x, int y);
     void preview(const std::string& path);
     std::string set_file_path() const;

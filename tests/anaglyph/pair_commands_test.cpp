@@ -1,6 +1,9 @@
 #include "anaglyph/anaglyph_form.h"
+#include "camera_fixtures.h"
+#include "files/files_test_support.h"
 #include "platform/core/bmp_codec.h"
 #include "platform/core/native_path.h"
+#include "platform/core/picture_file.h"
 #include "platform/window/file_dialogs.h"
 #include "platform/window/image_view.h"
 #include "window_test_support.h"
@@ -305,6 +308,52 @@ TEST_F(pair_commands, export_asks_before_it_replaces_a_file_and_no_returns_to_th
     click("save_button");
     EXPECT_EQ(session.boxes.shown().size(), 1u);
     EXPECT_EQ(decoded(file("taken.bmp")), window.result_work_image);
+}
+
+TEST_F(pair_commands, a_stereo_file_chosen_with_either_button_loads_both_sides) {
+    testing::mpo_fixture mpo;
+    mpo.pictures = {testing::encode_jpeg(testing::left_view),
+                    testing::encode_jpeg(testing::right_view)};
+    mpo.attributes = {testing::primary_disparity_image, testing::disparity_image};
+    testing::write_whole_file(file("trip.mpo"), mpo.bytes());
+    const stereo_views views = read_stereo_file(file("trip.mpo"));
+    ASSERT_LE(testing::difference_from(views.left, testing::left_view), testing::close);
+    ASSERT_LE(testing::difference_from(views.right, testing::right_view), testing::close);
+
+    for (const char* button : {"left_button", "right_button"}) {
+        SCOPED_TRACE(button);
+        plexa_session fresh;
+        Tanaglyph_form& form = *anaglyph_form;
+        fresh.dialogs.choose_picture(file("trip.mpo"));
+        click_child(&form, button);
+        EXPECT_TRUE(form.left_loaded);
+        EXPECT_TRUE(form.right_loaded);
+        EXPECT_EQ(form.left_work_image, views.left);
+        EXPECT_EQ(form.right_work_image, views.right);
+        EXPECT_EQ(form.left_image->picture(), views.left);
+        EXPECT_EQ(form.right_image->picture(), views.right);
+        EXPECT_TRUE(form.result_work_image.empty()) << "loading composes nothing";
+        click_child(&form, "create_button");
+        EXPECT_EQ(form.result_work_image, testing::anaglyph_of(views.left, views.right));
+        EXPECT_TRUE(fresh.boxes.shown().empty());
+    }
+}
+
+TEST_F(pair_commands, a_stereo_file_that_does_not_read_changes_neither_side) {
+    testing::mpo_fixture one_picture;
+    one_picture.pictures = {testing::encode_jpeg(testing::left_view)};
+    one_picture.attributes = {testing::primary_disparity_image};
+    testing::write_whole_file(file("single.mpo"), one_picture.bytes());
+    load("left_button", file("left.bmp"));
+    load("right_button", file("single.mpo"));
+
+    ASSERT_EQ(session.boxes.shown().size(), 1u);
+    EXPECT_EQ(session.boxes.shown()[0].caption, "Resource error");
+    EXPECT_TRUE(window.left_loaded);
+    EXPECT_FALSE(window.right_loaded);
+    EXPECT_EQ(window.left_work_image, left);
+    EXPECT_EQ(window.left_image->picture(), left);
+    EXPECT_TRUE(window.right_work_image.empty());
 }
 
 TEST_F(pair_commands, export_gives_a_bare_name_the_bmp_extension) {

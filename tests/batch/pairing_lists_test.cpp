@@ -96,5 +96,31 @@ TEST(pairing_lists, a_sequence_of_presses_keeps_the_lists_and_their_armed_items)
     EXPECT_EQ(lists.left_selected, -1);
 }
 
+TEST(pairing_lists, chosen_stereo_files_stand_in_both_side_lists_and_the_rest_in_the_middle) {
+    pairing_lists lists;
+    lists.left_paths = {"l0"};
+    lists.right_paths = {"r0"};
+    add_chosen_pictures(lists, {"a.jpg", "trip.MPO", "b_l.bmp", "wide.jps", "c.png"});
+    EXPECT_EQ(lists.left_paths, (names{"l0", "trip.MPO", "wide.jps"}));
+    EXPECT_EQ(lists.right_paths, (names{"r0", "trip.MPO", "wide.jps"}));
+    EXPECT_EQ(lists.middle_paths, (names{"a.jpg", "b_l.bmp", "c.png"}));
+}
+
+TEST(pairing_lists, pairing_by_name_appends_the_pairs_and_leaves_the_rest_in_the_middle) {
+    pairing_lists lists;
+    lists.left_paths = {"x_l.jpg"};
+    lists.right_paths = {"x_r.jpg"};
+    lists.left_selected = 0;
+    lists.middle_paths = {"IMG2R.jpg", "lone_l.jpg", "sea.mpo",   "hall_r.jpg",
+                          "notes.png", "IMG2L.jpg",  "hall_L.jpg"};
+    lists.middle_selected = 4;
+    pair_middle_by_name(lists);
+    EXPECT_EQ(lists.left_paths, (names{"x_l.jpg", "hall_L.jpg", "IMG2L.jpg", "sea.mpo"}));
+    EXPECT_EQ(lists.right_paths, (names{"x_r.jpg", "hall_r.jpg", "IMG2R.jpg", "sea.mpo"}));
+    EXPECT_EQ(lists.middle_paths, (names{"lone_l.jpg", "notes.png"}));
+    EXPECT_EQ(lists.left_selected, 0);
+    EXPECT_EQ(lists.middle_selected, -1);
+}
+
 } // namespace
 } // namespace plexa

@@ -57,6 +57,9 @@ QStringList qt_name_filters(const std::string& filter) {
 }
 
 std::string kind_description(const std::string& extension) {
+    if (extension == ".mpo" || extension == ".jps") {
+        return "Stereo camera pictures";
+    }
     if (extension == ".bmp") {
         return "Bitmaps";
     }
