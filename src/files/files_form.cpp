@@ -1,11 +1,15 @@
 #include "files/files_form.h"
 
+#include "platform/core/ini_file.h"
 #include "platform/core/paths.h"
 #include "platform/core/picture_file.h"
 #include "platform/window/application.h"
 #include "platform/window/file_dialogs.h"
 #include "platform/window/image_view.h"
+#include "platform/window/program_file_location.h"
 #include "platform/window/qt_text.h"
+#include "shell/settings_file.h"
+#include "shell/stored_options.h"
 
 #include <QContextMenuEvent>
 #include <QMenu>
@@ -132,6 +136,11 @@ Tfiles_form::Tfiles_form(record_table& table, main_window_link link)
     addAction(pair_by_name_action);
     connect(pair_by_name_action, &QAction::triggered, this,
             guarded([this] { pair_by_nameClick(); }));
+    align_each_pair_action = new QAction("Align each pair", this);
+    align_each_pair_action->setObjectName("align_each_pair_action");
+    align_each_pair_action->setCheckable(true);
+    connect(align_each_pair_action, &QAction::triggered, this,
+            [this](bool checked) { run_handler([&] { align_each_pairClick(checked); }); });
     connect(process_button, &QAbstractButton::clicked, this,
             guarded([this] { process_buttonClick(); }));
     connect(reset_button, &QAbstractButton::clicked, this,
@@ -143,6 +152,18 @@ void Tfiles_form::FormCreate() {
     records.clear();
     processing = false;
     abort_requested = false;
+    const ini_file settings(settings_file_path());
+    align_each_pair_action->setChecked(read_batch_options(settings).align_each_pair);
+}
+
+std::string Tfiles_form::settings_file_path() const {
+    return writable_program_file(link_.program_folder(), settings_file_name);
+}
+
+// Kept at once: the dialog has no moment of its own at which the program ends.
+void Tfiles_form::align_each_pairClick(bool checked) {
+    ini_file settings(settings_file_path());
+    write_batch_options(settings, batch_options{checked});
 }
 
 bool Tfiles_form::select_files(const std::string& folder, const std::string& name) {
@@ -187,6 +208,8 @@ QMenu* Tfiles_form::middle_list_menu() {
     menu->setAccessibleName("Pairing");
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->addAction(pair_by_name_action);
+    menu->addSeparator();
+    menu->addAction(align_each_pair_action);
     return menu;
 }
 

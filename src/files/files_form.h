@@ -32,6 +32,8 @@ struct main_window_link {
     std::function<void(Bitmap& result, const Bitmap& left, const Bitmap& right)> create_image;
     // The options the main window makes pairs with now.
     std::function<pair_options()> pair_options_now;
+    // Shows a composition made here (with a pair's own corrections) in the main window.
+    std::function<void(const Bitmap& result)> show_result;
     // Appends an entry to the main window's batch browser.
     std::function<void(const std::string& text, std::int32_t record_index)> add_browser_entry;
     // The picture dialog the two windows share, so that both start where the user last was.
@@ -85,6 +87,7 @@ public:
 
     // The middle list's menu, also reached by keys while the dialog is active.
     QAction* pair_by_name_action;
+    QAction* align_each_pair_action; // checked: every pair of a run is aligned on its own
 
     // Moves the middle list's pictures that pair by their names to the ends of the side lists.
     void pair_by_nameClick();
@@ -98,7 +101,8 @@ public:
 
     // Appends a record for the pair. With `load`, both pictures are read (a stereo file's left
     // and right view), composed with the main window's composer (which shows the result there)
-    // and, as the two check boxes say when they are read, freed or saved. True only when `load` was set and the
+    // or, with "Align each pair" checked, with the corrections that align this pair, and, as the
+    // two check boxes say when they are read, freed or saved. True only when `load` was set and the
     // pair was composed. A picture that fails to load has been reported; its record stays, counted,
     // with its names. An error it lets out (an anaglyph that cannot be saved) leaves record_count
     // as it was.
@@ -126,6 +130,8 @@ private:
     void list_mouse_down(pairing_side which, Qt::MouseButton button, int x, int y);
     void preview(const std::string& path);
     std::string set_file_path() const;
+    std::string settings_file_path() const;
+    void align_each_pairClick(bool checked);
 
     main_window_link link_;
 };

@@ -1,5 +1,6 @@
 #include "files/files_form.h"
 
+#include "align/pair_alignment.h"
 #include "platform/core/picture_file.h"
 #include "platform/window/message_box.h"
 
@@ -35,8 +36,18 @@ bool Tfiles_form::create_image_record(const std::string& left_path, const std::s
         load_image(entry().right_picture, entry().right_folder + entry().right_name,
                    stereo_view::right)) {
         entry().result_picture = std::make_unique<Bitmap>();
-        link_.create_image(*entry().result_picture, *entry().left_picture,
-                           *entry().right_picture);
+        if (align_each_pair_action->isChecked()) {
+            // The pair's own corrections: the window's stay as the user left them.
+            const Bitmap& left = *entry().left_picture;
+            const Bitmap& right = *entry().right_picture;
+            pair_options options = link_.pair_options_now();
+            options.corrections = align_pair(left, right).corrections;
+            compose_pair(left, right, options, *entry().result_picture);
+            link_.show_result(*entry().result_picture);
+        } else {
+            link_.create_image(*entry().result_picture, *entry().left_picture,
+                               *entry().right_picture);
+        }
         if (ram_check->isChecked()) {
             entry().left_picture.reset();
             entry().right_picture.reset();

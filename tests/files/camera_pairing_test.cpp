@@ -1,4 +1,6 @@
+#include "align/pair_alignment.h"
 #include "anaglyph/anaglyph_form.h"
+#include "app/program_windows.h"
 #include "camera_fixtures.h"
 #include "compose/composer.h"
 #include "files/files_form.h"
@@ -14,6 +16,7 @@
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <random>
 
 namespace plexa {
 namespace {
@@ -152,7 +155,7 @@ TEST(camera_pairing, the_middle_lists_menu_opens_off_the_items_and_pairs_by_name
     request_menu(QPoint(10, middle->viewport()->height() - 3));
     QMenu* menu = open_menu();
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(action_texts(menu), names{"Pair by name"});
+    EXPECT_EQ(action_texts(menu), (names{"Pair by name", "Align each pair"}));
     EXPECT_FALSE(menu->accessibleName().isEmpty());
     menu->actions().front()->trigger();
     close_open_menu();
@@ -206,6 +209,83 @@ TEST(camera_pairing, a_stereo_pair_runs_writes_its_set_and_reads_back_as_its_two
     EXPECT_EQ(anaglyph_form->left_work_image, camera.files[left]);
     EXPECT_EQ(anaglyph_form->right_work_image, camera.files[right]);
     EXPECT_EQ(camera.session.boxes.shown().size(), 1u) << "only the Clear question";
+}
+
+// A grey scene of random rectangles, and the same scene seen from `dx`, `dy` further on.
+Bitmap scene(int width, int height, int dx, int dy) {
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> shades(static_cast<std::size_t>(width + 64) * (height + 64), 128);
+    const auto between = [&](int low, int high) {
+        return std::uniform_int_distribution<int>(low, high)(random);
+    };
+    const int wide = width + 64;
+    for (int count = wide * (height + 64) / 120; count > 0; --count) {
+        const int w = between(3, 30), h = between(3, 30);
+        const int x = between(-w, wide), y = between(-h, height + 64);
+        const auto shade = static_cast<std::uint8_t>(between(20, 235));
+        for (int row = std::max(0, y); row < std::min(height + 64, y + h); ++row) {
+            for (int column = std::max(0, x); column < std::min(wide, x + w); ++column) {
+                shades[static_cast<std::size_t>(row) * wide + column] = shade;
+            }
+        }
+    }
+    Bitmap picture(width, height);
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const std::uint8_t shade =
+                shades[static_cast<std::size_t>(row + 32 + dy) * wide + column + 32 + dx];
+            std::uint8_t* pixel = picture.scan_line(row) + 3 * column;
+            pixel[0] = pixel[1] = pixel[2] = shade;
+        }
+    }
+    return picture;
+}
+
+TEST(camera_pairing, align_each_pair_is_remembered_and_aligns_every_pair_on_its_own) {
+    {
+        camera_session camera;
+        testing::write_whole_file(camera.session.folder.file("plexa.ini"), "[main]\nmonitor=0\n");
+        EXPECT_FALSE(files_form->align_each_pair_action->isChecked()) << "off unless kept";
+        files_form->align_each_pair_action->trigger();
+        EXPECT_TRUE(files_form->align_each_pair_action->isChecked());
+        EXPECT_EQ(testing::non_empty_lines(camera.settings_text()),
+                  (names{"[main]", "monitor=0", "[batch]", "align=1"}))
+            << "a section of its own, the main section untouched";
+
+        // Two pairs, each shifted its own way; the window's corrections play no part.
+        const Bitmap near_left = scene(320, 240, 0, 0), near_right = scene(320, 240, 6, -3);
+        const Bitmap far_left = scene(320, 240, 0, 0), far_right = scene(320, 240, -4, 2);
+        write_bmp_file(near_left, camera.folder + "near_l.bmp");
+        write_bmp_file(near_right, camera.folder + "near_r.bmp");
+        write_bmp_file(far_left, camera.folder + "far_l.bmp");
+        write_bmp_file(far_right, camera.folder + "far_r.bmp");
+        anaglyph_form->corrections.red_x_correction = 2;
+        camera.choose({"near_l.bmp", "near_r.bmp", "far_l.bmp", "far_r.bmp"});
+        files_form->pair_by_nameClick();
+        click_child(files_form, "process_button");
+
+        ASSERT_EQ(files_form->records.record_count, 2);
+        for (const auto& [index, left, right] :
+             {std::tuple{0, &far_left, &far_right}, std::tuple{1, &near_left, &near_right}}) {
+            const alignment_result alignment = align_pair(*left, *right);
+            ASSERT_TRUE(alignment.matched);
+            layer_corrections own = alignment.corrections;
+            EXPECT_NE(own.cyan_y_correction - own.red_y_correction, 0) << index;
+            Bitmap expected;
+            compose_anaglyph(*left, *right, own, expected);
+            EXPECT_EQ(*files_form->records.image_records[index].result_picture, expected) << index;
+        }
+        EXPECT_EQ(anaglyph_form->corrections.red_x_correction, 2);
+        EXPECT_EQ(anaglyph_form->corrections.cyan_x_correction, 0);
+
+        // The program's end keeps its own keys beside it; the next start reads it back.
+        destroy_windows();
+        const ini_file settings(camera.session.folder.file("plexa.ini"));
+        EXPECT_TRUE(settings.read_bool("batch", "align", false));
+        EXPECT_TRUE(settings.find_integer("main", "width").has_value());
+        create_windows();
+        EXPECT_TRUE(files_form->align_each_pair_action->isChecked());
+    }
 }
 
 } // namespace
