@@ -4,7 +4,12 @@
 
 #if defined(__SSE2__) || defined(_M_X64)
 #define PLEXA_MIX_SSE2 1
+#include "compose/mix_kernel.h"
+
 #include <emmintrin.h>
+#endif
+#ifdef PLEXA_MIX_AVX2
+#include "compose/channel_mix_avx2.h"
 #endif
 
 namespace plexa {
@@ -83,100 +88,36 @@ void mix_pixels_one_by_one(const channel_mix& mix, std::uint8_t* out, const std:
 
 #ifdef PLEXA_MIX_SSE2
 
-// Eight pixels widened to 16 bits fill three vectors, a, b and c, with the channels taking turns.
-// Masking out one channel from each and merging gives a vector of that channel for all eight
-// pixels, though in a shuffled order; green's and red's orders are blue's rotated by one and two
-// lanes, so rotating them lines the pixels up again. Merging works backwards the same way.
-struct lanes {
-    __m128i a, b, c;
+struct sse2 {
+    using vec = __m128i;
+    static vec and_(vec a, vec b) { return _mm_and_si128(a, b); }
+    static vec or_(vec a, vec b) { return _mm_or_si128(a, b); }
+    static vec add32(vec a, vec b) { return _mm_add_epi32(a, b); }
+    static vec madd16(vec a, vec b) { return _mm_madd_epi16(a, b); }
+    static vec shift_right32(vec a) { return _mm_srai_epi32(a, channel_mix_shift); }
+    static vec pack32(vec a, vec b) { return _mm_packs_epi32(a, b); }
+    static vec unpack_low16(vec a, vec b) { return _mm_unpacklo_epi16(a, b); }
+    static vec unpack_high16(vec a, vec b) { return _mm_unpackhi_epi16(a, b); }
+    static vec splat32(std::int32_t value) { return _mm_set1_epi32(value); }
+    // Lanes 0, 3, 6 from `first` on, every third one.
+    static vec lane_mask(int first) {
+        const auto on = [first](int lane) -> short { return lane % 3 == first ? -1 : 0; };
+        return _mm_setr_epi16(on(0), on(1), on(2), on(3), on(4), on(5), on(6), on(7));
+    }
+    static vec rotate_down_one(vec v) {
+        return _mm_or_si128(_mm_srli_si128(v, 2), _mm_slli_si128(v, 14));
+    }
+    static vec rotate_up_one(vec v) {
+        return _mm_or_si128(_mm_slli_si128(v, 2), _mm_srli_si128(v, 14));
+    }
+    static vec rotate_down_two(vec v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(0, 3, 2, 1)); }
+    static vec rotate_up_two(vec v) { return _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 1, 0, 3)); }
 };
 
-struct planes {
-    __m128i blue, green, red;
-};
-
-__m128i rotate_down(__m128i v, int lanes_by) {
-    return lanes_by == 1 ? _mm_or_si128(_mm_srli_si128(v, 2), _mm_slli_si128(v, 14))
-                         : _mm_or_si128(_mm_srli_si128(v, 4), _mm_slli_si128(v, 12));
-}
-
-__m128i rotate_up(__m128i v, int lanes_by) {
-    return lanes_by == 1 ? _mm_or_si128(_mm_slli_si128(v, 2), _mm_srli_si128(v, 14))
-                         : _mm_or_si128(_mm_slli_si128(v, 4), _mm_srli_si128(v, 12));
-}
-
-struct lane_masks {
-    __m128i every_third[3];
-
-    lane_masks()
-        : every_third{_mm_setr_epi16(-1, 0, 0, -1, 0, 0, -1, 0),
-                      _mm_setr_epi16(0, -1, 0, 0, -1, 0, 0, -1),
-                      _mm_setr_epi16(0, 0, -1, 0, 0, -1, 0, 0)} {}
-
-    __m128i pick(__m128i a, int in_a, __m128i b, int in_b, __m128i c, int in_c) const {
-        return _mm_or_si128(
-            _mm_or_si128(_mm_and_si128(a, every_third[in_a]), _mm_and_si128(b, every_third[in_b])),
-            _mm_and_si128(c, every_third[in_c]));
-    }
-
-    planes split(const lanes& v) const {
-        return {pick(v.a, 0, v.b, 1, v.c, 2), rotate_down(pick(v.a, 1, v.b, 2, v.c, 0), 1),
-                rotate_down(pick(v.a, 2, v.b, 0, v.c, 1), 2)};
-    }
-
-    lanes merge(const planes& p) const {
-        const __m128i green = rotate_up(p.green, 1);
-        const __m128i red = rotate_up(p.red, 2);
-        return {pick(p.blue, 0, green, 1, red, 2), pick(p.blue, 1, green, 2, red, 0),
-                pick(p.blue, 2, green, 0, red, 1)};
-    }
-};
-
-// The six source channels go in pairs to _mm_madd_epi16: (left blue, left green), (left red,
-// right blue), (right green, right red).
-struct mix_weights {
-    __m128i pair[3][3]; // [result channel][source pair]
-    __m128i rounding = _mm_set1_epi32(plexa::rounding);
-
-    explicit mix_weights(const channel_mix& mix) {
-        const auto both = [](std::int16_t low, std::int16_t high) {
-            return _mm_set1_epi32(
-                static_cast<std::int32_t>(static_cast<std::uint16_t>(low)) |
-                static_cast<std::int32_t>(
-                    static_cast<std::uint32_t>(static_cast<std::uint16_t>(high)) << 16));
-        };
-        for (int channel = 0; channel < 3; ++channel) {
-            pair[channel][0] = both(mix.left[channel][0], mix.left[channel][1]);
-            pair[channel][1] = both(mix.left[channel][2], mix.right[channel][0]);
-            pair[channel][2] = both(mix.right[channel][1], mix.right[channel][2]);
-        }
-    }
-};
-
-planes mix_planes(const mix_weights& weights, const planes& left, const planes& right) {
-    const __m128i low[3] = {_mm_unpacklo_epi16(left.blue, left.green),
-                            _mm_unpacklo_epi16(left.red, right.blue),
-                            _mm_unpacklo_epi16(right.green, right.red)};
-    const __m128i high[3] = {_mm_unpackhi_epi16(left.blue, left.green),
-                             _mm_unpackhi_epi16(left.red, right.blue),
-                             _mm_unpackhi_epi16(right.green, right.red)};
-    __m128i result[3];
-    for (int channel = 0; channel < 3; ++channel) {
-        const auto sum = [&](const __m128i(&sources)[3]) {
-            __m128i total = weights.rounding;
-            for (int pair = 0; pair < 3; ++pair) {
-                total = _mm_add_epi32(total,
-                                      _mm_madd_epi16(sources[pair], weights.pair[channel][pair]));
-            }
-            return _mm_srai_epi32(total, channel_mix_shift);
-        };
-        result[channel] = _mm_packs_epi32(sum(low), sum(high));
-    }
-    return {result[0], result[1], result[2]};
-}
+using sse2_lanes = mix_kernel<sse2>::lanes;
 
 // Sixteen pixels are 48 bytes: three loads, two groups of eight pixels.
-void load_sixteen(const std::uint8_t* bytes, lanes& first, lanes& second) {
+void load_sixteen(const std::uint8_t* bytes, sse2_lanes& first, sse2_lanes& second) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
     const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16));
@@ -186,8 +127,7 @@ void load_sixteen(const std::uint8_t* bytes, lanes& first, lanes& second) {
               _mm_unpackhi_epi8(x2, zero)};
 }
 
-// Packing with unsigned saturation is the clamp to 0..255.
-void store_sixteen(std::uint8_t* bytes, const lanes& first, const lanes& second) {
+void store_sixteen(std::uint8_t* bytes, const sse2_lanes& first, const sse2_lanes& second) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), _mm_packus_epi16(first.a, first.b));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 16), _mm_packus_epi16(first.c, second.a));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes + 32), _mm_packus_epi16(second.b, second.c));
@@ -196,21 +136,16 @@ void store_sixteen(std::uint8_t* bytes, const lanes& first, const lanes& second)
 std::size_t mix_sixteen_at_a_time(const channel_mix& mix, std::uint8_t* out,
                                   const std::uint8_t* left, const std::uint8_t* right,
                                   std::size_t count) {
-    const lane_masks masks;
-    const mix_weights weights(mix);
+    const mix_kernel<sse2> kernel(mix);
     std::size_t done = 0;
     for (; done + 16 <= count; done += 16) {
         const std::size_t at = done * 3;
-        lanes left_lanes[2];
-        lanes right_lanes[2];
+        sse2_lanes left_lanes[2];
+        sse2_lanes right_lanes[2];
         load_sixteen(left + at, left_lanes[0], left_lanes[1]);
         load_sixteen(right + at, right_lanes[0], right_lanes[1]);
-        lanes mixed[2];
-        for (int group = 0; group < 2; ++group) {
-            mixed[group] = masks.merge(mix_planes(weights, masks.split(left_lanes[group]),
-                                                  masks.split(right_lanes[group])));
-        }
-        store_sixteen(out + at, mixed[0], mixed[1]);
+        store_sixteen(out + at, kernel.mix(left_lanes[0], right_lanes[0]),
+                      kernel.mix(left_lanes[1], right_lanes[1]));
     }
     return done;
 }
@@ -236,10 +171,19 @@ const channel_mix& channel_mix_of(colour_method method) {
 }
 
 void mix_pixels(const channel_mix& mix, std::uint8_t* out, const std::uint8_t* left,
-                const std::uint8_t* right, std::size_t count) {
+                const std::uint8_t* right, std::size_t count, mix_instructions allowed) {
     std::size_t done = 0;
+#ifdef PLEXA_MIX_AVX2
+    static const bool has_avx2 = __builtin_cpu_supports("avx2");
+    if (has_avx2 && allowed == mix_instructions::best) {
+        done = mix_sixteen_at_a_time_avx2(mix, out, left, right, count);
+    }
+#endif
 #ifdef PLEXA_MIX_SSE2
-    done = mix_sixteen_at_a_time(mix, out, left, right, count);
+    if (allowed != mix_instructions::one_by_one) {
+        done += mix_sixteen_at_a_time(mix, out + done * 3, left + done * 3, right + done * 3,
+                                      count - done);
+    }
 #endif
     mix_pixels_one_by_one(mix, out + done * 3, left + done * 3, right + done * 3, count - done);
 }

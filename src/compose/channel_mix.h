@@ -20,8 +20,13 @@ inline constexpr int channel_mix_shift = 14;
 
 const channel_mix& channel_mix_of(colour_method method);
 
+// The vector instructions mix_pixels may use, the best the processor has by default. Every
+// choice gives the same bytes; the others are there to compare against.
+enum class mix_instructions { best, sse2_at_most, one_by_one };
+
 // Mixes `count` pixels of `left` and `right` into `out`.
 void mix_pixels(const channel_mix& mix, std::uint8_t* out, const std::uint8_t* left,
-                const std::uint8_t* right, std::size_t count);
+                const std::uint8_t* right, std::size_t count,
+                mix_instructions allowed = mix_instructions::best);
 
 } // namespace plexa

@@ -1,3 +1,4 @@
+#include "compose/channel_mix.h"
 #include "compose/colour_method.h"
 #include "compose/composer.h"
 
@@ -151,6 +152,32 @@ TEST(colour_methods, single_pixels_worked_by_hand_including_the_clamps) {
             EXPECT_EQ(got[0], c.want[0]) << column;
             EXPECT_EQ(got[1], c.want[1]) << column;
             EXPECT_NEAR(got[2], c.want[2], red_tolerance) << column;
+        }
+    }
+}
+
+TEST(colour_methods, every_instruction_set_mixes_the_same_bytes) {
+    // Blocks of sixteen pixels go through vector code, the rest one by one; lengths around the
+    // block sizes, and row starts off any alignment, cover both and their seam.
+    std::mt19937 random(11);
+    std::vector<std::uint8_t> left(100 * 3 + 1), right(100 * 3 + 1);
+    for (auto& byte : left) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    for (auto& byte : right) {
+        byte = static_cast<std::uint8_t>(random() % 4 == 0 ? 255 : random());
+    }
+    for (const colour_method method : colour_methods) {
+        for (std::size_t count = 0; count <= 100; ++count) {
+            std::vector<std::uint8_t> best(count * 3), sse2(count * 3), plain(count * 3);
+            const channel_mix& mix = channel_mix_of(method);
+            mix_pixels(mix, best.data(), left.data() + 1, right.data(), count);
+            mix_pixels(mix, sse2.data(), left.data() + 1, right.data(), count,
+                       mix_instructions::sse2_at_most);
+            mix_pixels(mix, plain.data(), left.data() + 1, right.data(), count,
+                       mix_instructions::one_by_one);
+            ASSERT_EQ(best, plain) << colour_method_name(method) << " " << count;
+            ASSERT_EQ(sse2, plain) << colour_method_name(method) << " " << count;
         }
     }
 }
