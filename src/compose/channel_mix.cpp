@@ -99,6 +99,11 @@ struct sse2 {
     static vec unpack_low16(vec a, vec b) { return _mm_unpacklo_epi16(a, b); }
     static vec unpack_high16(vec a, vec b) { return _mm_unpackhi_epi16(a, b); }
     static vec splat32(std::int32_t value) { return _mm_set1_epi32(value); }
+    template <int in_a, int in_b, int in_c> static vec pick(vec a, vec b, vec c) {
+        return _mm_or_si128(
+            _mm_or_si128(_mm_and_si128(a, lane_mask(in_a)), _mm_and_si128(b, lane_mask(in_b))),
+            _mm_and_si128(c, lane_mask(in_c)));
+    }
     // Lanes 0, 3, 6 from `first` on, every third one.
     static vec lane_mask(int first) {
         const auto on = [first](int lane) -> short { return lane % 3 == first ? -1 : 0; };

@@ -21,19 +21,16 @@ struct avx2 {
     static vec unpack_low16(vec a, vec b) { return _mm256_unpacklo_epi16(a, b); }
     static vec unpack_high16(vec a, vec b) { return _mm256_unpackhi_epi16(a, b); }
     static vec splat32(std::int32_t value) { return _mm256_set1_epi32(value); }
+    template <int in_a, int in_b, int in_c> static vec pick(vec a, vec b, vec c) {
+        return _mm256_blend_epi16(_mm256_blend_epi16(a, b, lane_bits(in_b)), c, lane_bits(in_c));
+    }
     // In each half, lanes 0, 3, 6 from `first` on, every third one.
-    static vec lane_mask(int first) {
-        const auto on = [first](int lane) -> short { return lane % 8 % 3 == first ? -1 : 0; };
-        return _mm256_setr_epi16(on(0), on(1), on(2), on(3), on(4), on(5), on(6), on(7), on(8),
-                                 on(9), on(10), on(11), on(12), on(13), on(14), on(15));
+    static constexpr int lane_bits(int first) {
+        return first == 0 ? 0b01001001 : first == 1 ? 0b10010010 : 0b00100100;
     }
-    // Byte shifts and 32-bit shuffles work within each half, as the groups need.
-    static vec rotate_down_one(vec v) {
-        return _mm256_or_si256(_mm256_srli_si256(v, 2), _mm256_slli_si256(v, 14));
-    }
-    static vec rotate_up_one(vec v) {
-        return _mm256_or_si256(_mm256_slli_si256(v, 2), _mm256_srli_si256(v, 14));
-    }
+    // Byte alignment and 32-bit shuffles work within each half, as the groups need.
+    static vec rotate_down_one(vec v) { return _mm256_alignr_epi8(v, v, 2); }
+    static vec rotate_up_one(vec v) { return _mm256_alignr_epi8(v, v, 14); }
     static vec rotate_down_two(vec v) { return _mm256_shuffle_epi32(v, _MM_SHUFFLE(0, 3, 2, 1)); }
     static vec rotate_up_two(vec v) { return _mm256_shuffle_epi32(v, _MM_SHUFFLE(2, 1, 0, 3)); }
 };

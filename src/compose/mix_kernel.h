@@ -23,8 +23,7 @@ public:
     };
 
     explicit mix_kernel(const channel_mix& mix)
-        : every_third{V::lane_mask(0), V::lane_mask(1), V::lane_mask(2)},
-          rounding_(V::splat32(std::int32_t{1} << (channel_mix_shift - 1))) {
+        : rounding_(V::splat32(std::int32_t{1} << (channel_mix_shift - 1))) {
         // The six source channels go in pairs to the multiply-add: (left blue, left green),
         // (left red, right blue), (right green, right red).
         for (int channel = 0; channel < 3; ++channel) {
@@ -50,21 +49,20 @@ private:
                                       (std::uint32_t{static_cast<std::uint16_t>(high)} << 16)));
     }
 
-    vec pick(vec a, int in_a, vec b, int in_b, vec c, int in_c) const {
-        return V::or_(V::or_(V::and_(a, every_third[in_a]), V::and_(b, every_third[in_b])),
-                      V::and_(c, every_third[in_c]));
-    }
-
+    // V::pick<a, b, c> takes the lanes numbered a, a + 3, ... (mod 8) from its first vector, those
+    // from b on from the second, those from c on from the third.
     planes split(const lanes& v) const {
-        return {pick(v.a, 0, v.b, 1, v.c, 2), V::rotate_down_one(pick(v.a, 1, v.b, 2, v.c, 0)),
-                V::rotate_down_two(pick(v.a, 2, v.b, 0, v.c, 1))};
+        return {V::template pick<0, 1, 2>(v.a, v.b, v.c),
+                V::rotate_down_one(V::template pick<1, 2, 0>(v.a, v.b, v.c)),
+                V::rotate_down_two(V::template pick<2, 0, 1>(v.a, v.b, v.c))};
     }
 
     lanes merge(const planes& p) const {
         const vec green = V::rotate_up_one(p.green);
         const vec red = V::rotate_up_two(p.red);
-        return {pick(p.blue, 0, green, 1, red, 2), pick(p.blue, 1, green, 2, red, 0),
-                pick(p.blue, 2, green, 0, red, 1)};
+        return {V::template pick<0, 1, 2>(p.blue, green, red),
+                V::template pick<1, 2, 0>(p.blue, green, red),
+                V::template pick<2, 0, 1>(p.blue, green, red)};
     }
 
     vec sum(int channel, const vec (&sources)[3]) const {
@@ -86,7 +84,6 @@ private:
                 V::pack32(sum(2, low), sum(2, high))};
     }
 
-    vec every_third[3];
     vec pair_[3][3];
     vec rounding_;
 };
