@@ -90,8 +90,6 @@ void mix_pixels_one_by_one(const channel_mix& mix, std::uint8_t* out, const std:
 
 struct sse2 {
     using vec = __m128i;
-    static vec and_(vec a, vec b) { return _mm_and_si128(a, b); }
-    static vec or_(vec a, vec b) { return _mm_or_si128(a, b); }
     static vec add32(vec a, vec b) { return _mm_add_epi32(a, b); }
     static vec madd16(vec a, vec b) { return _mm_madd_epi16(a, b); }
     static vec shift_right32(vec a) { return _mm_srai_epi32(a, channel_mix_shift); }

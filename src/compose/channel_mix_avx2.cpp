@@ -12,8 +12,6 @@ namespace {
 
 struct avx2 {
     using vec = __m256i;
-    static vec and_(vec a, vec b) { return _mm256_and_si256(a, b); }
-    static vec or_(vec a, vec b) { return _mm256_or_si256(a, b); }
     static vec add32(vec a, vec b) { return _mm256_add_epi32(a, b); }
     static vec madd16(vec a, vec b) { return _mm256_madd_epi16(a, b); }
     static vec shift_right32(vec a) { return _mm256_srai_epi32(a, channel_mix_shift); }
