@@ -10,9 +10,9 @@ namespace plexa {
 // Reads a picture file into `picture` as 24 bits, the kind chosen by the file's extension
 // regardless of case: .bmp (our own codec), .jpg/.jpeg, .png, .tif/.tiff. Any other extension, a
 // missing file and a file that does not decode are errors with a clear message; `picture` is then
-// left as it was. An empty `picture` is decoded into in place, reusing its buffer (resize it to 0 x
-// 0 first when its old content need not survive a failure); a non-empty one is replaced only once
-// the new picture has decoded in full.
+// left as it was. An empty `picture` is decoded into in place, reusing its buffer (resize it to
+// 0 x 0 first when its old content need not survive a failure); a non-empty one is replaced only
+// once the new picture has decoded in full.
 void read_picture_file(const std::string& path, Bitmap& picture);
 Bitmap read_picture_file(const std::string& path);
 
