@@ -1,6 +1,8 @@
 // Composing a camera-sized pair, to be read against reference_memcpy_into_result; each colour
-// method is read against the colour one (argument 0).
+// method is read against the colour one (argument 0). Dubois's mix alone with each instruction
+// set shows what processors without AVX2 (1) or without any vector loop (2) pay.
 #include "bench_pictures.h"
+#include "compose/channel_mix.h"
 #include "compose/colour_method.h"
 #include "compose/composer.h"
 
@@ -39,6 +41,27 @@ void compose_camera_pair_method(benchmark::State& state) {
 BENCHMARK(compose_camera_pair_method)
     ->DenseRange(0, static_cast<int>(colour_methods.size()) - 1)
     ->Unit(benchmark::kMillisecond);
+
+void mix_camera_pair_dubois(benchmark::State& state) {
+    const auto allowed = static_cast<mix_instructions>(state.range(0));
+    state.SetLabel(allowed == mix_instructions::best           ? "best"
+                   : allowed == mix_instructions::sse2_at_most ? "sse2"
+                                                               : "one by one");
+    const Bitmap& left = bench::camera_picture(1);
+    const Bitmap& right = bench::camera_picture(2);
+    Bitmap result(left.width(), left.height());
+    result.fill(0);
+    const channel_mix& mix = channel_mix_of(colour_method::dubois);
+    for (auto _ : state) {
+        for (std::int32_t row = 0; row < result.height(); ++row) {
+            mix_pixels(mix, result.scan_line(row), left.scan_line(row), right.scan_line(row),
+                       static_cast<std::size_t>(result.width()), allowed);
+        }
+        benchmark::DoNotOptimize(result.data());
+    }
+    state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(right.byte_count()));
+}
+BENCHMARK(mix_camera_pair_dubois)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace plexa
