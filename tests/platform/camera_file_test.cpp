@@ -1,4 +1,4 @@
-#include "camera_fixtures.h"
+#include "camera_test_support.h"
 #include "platform/core/error.h"
 #include "platform/core/exif_orientation.h"
 #include "platform/core/picture_file.h"
@@ -6,22 +6,28 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
-#include <map>
-#include <optional>
 #include <string>
 #include <vector>
-
-#include <jpeglib.h>
 
 namespace plexa {
 namespace {
 
-using namespace testing;
+using testing::close;
+using testing::difference_from;
+using testing::disparity_image;
+using testing::encode_jpeg;
+using testing::exif_block;
+using testing::exif_signature;
+using testing::grid;
+using testing::large_thumbnail;
+using testing::mp_entry;
+using testing::mpo_fixture;
+using testing::oriented_jpeg;
+using testing::primary_disparity_image;
+using testing::segment;
+using testing::with_segments;
 
 class camera_file_test : public ::testing::Test {
 protected:
@@ -125,7 +131,22 @@ TEST_F(camera_file_test, missing_damaged_or_out_of_range_exif_reads_as_stored) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// MPO files: JPEGs one after the other, the first one's APP2 "MPF" segment indexing them all.
+// MPO files
+
+const grid left_view = {"ABC", "DEF"};
+const grid right_view = {"GHI", "JKL"};
+// Shown for a thumbnail: a complete small JPEG inside the first picture's EXIF block, start and
+// end markers included, which a search for markers would take for a picture of its own.
+const grid thumbnail = {"K"};
+
+mpo_fixture camera_mpo(bool big_endian) {
+    mpo_fixture mpo;
+    mpo.pictures = {encode_jpeg(left_view), oriented_jpeg(right_view, 6, big_endian)};
+    mpo.attributes = {primary_disparity_image, disparity_image};
+    mpo.first_exif = exif_block(1, big_endian, 3, encode_jpeg(thumbnail));
+    mpo.big_endian = big_endian;
+    return mpo;
+}
 
 TEST_F(camera_file_test, an_mpo_reads_as_its_first_two_pictures_through_its_index) {
     mpo_fixture with_large_thumbnail = camera_mpo(false);
