@@ -1,5 +1,5 @@
 #include "anaglyph/anaglyph_form.h"
-#include "camera_fixtures.h"
+#include "camera_test_support.h"
 #include "files/files_test_support.h"
 #include "platform/core/bmp_codec.h"
 #include "platform/core/native_path.h"
@@ -311,14 +311,14 @@ TEST_F(pair_commands, export_asks_before_it_replaces_a_file_and_no_returns_to_th
 }
 
 TEST_F(pair_commands, a_stereo_file_chosen_with_either_button_loads_both_sides) {
-    testing::mpo_fixture mpo;
-    mpo.pictures = {testing::encode_jpeg(testing::left_view),
-                    testing::encode_jpeg(testing::right_view)};
-    mpo.attributes = {testing::primary_disparity_image, testing::disparity_image};
-    testing::write_whole_file(file("trip.mpo"), mpo.bytes());
+    const testing::grid left_view = {"ABC", "DEF"};
+    const testing::grid right_view = {"GHI", "JKL"};
+    testing::write_whole_file(
+        file("trip.mpo"),
+        testing::stereo_mpo(testing::encode_jpeg(left_view), testing::encode_jpeg(right_view)));
     const stereo_views views = read_stereo_file(file("trip.mpo"));
-    ASSERT_LE(testing::difference_from(views.left, testing::left_view), testing::close);
-    ASSERT_LE(testing::difference_from(views.right, testing::right_view), testing::close);
+    ASSERT_LE(testing::difference_from(views.left, left_view), testing::close);
+    ASSERT_LE(testing::difference_from(views.right, right_view), testing::close);
 
     for (const char* button : {"left_button", "right_button"}) {
         SCOPED_TRACE(button);
@@ -341,7 +341,7 @@ TEST_F(pair_commands, a_stereo_file_chosen_with_either_button_loads_both_sides) 
 
 TEST_F(pair_commands, a_stereo_file_that_does_not_read_changes_neither_side) {
     testing::mpo_fixture one_picture;
-    one_picture.pictures = {testing::encode_jpeg(testing::left_view)};
+    one_picture.pictures = {testing::encode_jpeg(testing::grid{"ABC", "DEF"})};
     one_picture.attributes = {testing::primary_disparity_image};
     testing::write_whole_file(file("single.mpo"), one_picture.bytes());
     load("left_button", file("left.bmp"));

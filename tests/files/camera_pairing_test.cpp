@@ -1,7 +1,7 @@
 #include "align/pair_alignment.h"
 #include "anaglyph/anaglyph_form.h"
 #include "app/program_windows.h"
-#include "camera_fixtures.h"
+#include "camera_test_support.h"
 #include "compose/composer.h"
 #include "files/files_form.h"
 #include "files/files_test_support.h"
@@ -9,6 +9,7 @@
 #include "platform/core/native_path.h"
 #include "platform/core/picture_file.h"
 #include "platform/window/image_view.h"
+#include "stereo_scene_support.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -16,7 +17,6 @@
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <random>
 
 namespace plexa {
 namespace {
@@ -28,11 +28,8 @@ using names = std::vector<std::string>;
 
 // A stereo file whose two views are the fixtures' left and right grids, of the same size.
 std::string write_mpo(const std::string& path) {
-    testing::mpo_fixture mpo;
-    mpo.pictures = {testing::encode_jpeg(testing::left_view),
-                    testing::encode_jpeg(testing::right_view)};
-    mpo.attributes = {testing::primary_disparity_image, testing::disparity_image};
-    testing::write_whole_file(path, mpo.bytes());
+    testing::write_whole_file(path, testing::stereo_mpo(testing::encode_jpeg({"ABC", "DEF"}),
+                                                        testing::encode_jpeg({"GHI", "JKL"})));
     return path;
 }
 
@@ -211,36 +208,6 @@ TEST(camera_pairing, a_stereo_pair_runs_writes_its_set_and_reads_back_as_its_two
     EXPECT_EQ(camera.session.boxes.shown().size(), 1u) << "only the Clear question";
 }
 
-// A grey scene of random rectangles, and the same scene seen from `dx`, `dy` further on.
-Bitmap scene(int width, int height, int dx, int dy) {
-    std::mt19937 random(7);
-    std::vector<std::uint8_t> shades(static_cast<std::size_t>(width + 64) * (height + 64), 128);
-    const auto between = [&](int low, int high) {
-        return std::uniform_int_distribution<int>(low, high)(random);
-    };
-    const int wide = width + 64;
-    for (int count = wide * (height + 64) / 120; count > 0; --count) {
-        const int w = between(3, 30), h = between(3, 30);
-        const int x = between(-w, wide), y = between(-h, height + 64);
-        const auto shade = static_cast<std::uint8_t>(between(20, 235));
-        for (int row = std::max(0, y); row < std::min(height + 64, y + h); ++row) {
-            for (int column = std::max(0, x); column < std::min(wide, x + w); ++column) {
-                shades[static_cast<std::size_t>(row) * wide + column] = shade;
-            }
-        }
-    }
-    Bitmap picture(width, height);
-    for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-            const std::uint8_t shade =
-                shades[static_cast<std::size_t>(row + 32 + dy) * wide + column + 32 + dx];
-            std::uint8_t* pixel = picture.scan_line(row) + 3 * column;
-            pixel[0] = pixel[1] = pixel[2] = shade;
-        }
-    }
-    return picture;
-}
-
 TEST(camera_pairing, align_each_pair_is_remembered_and_aligns_every_pair_on_its_own) {
     {
         camera_session camera;
@@ -253,8 +220,8 @@ TEST(camera_pairing, align_each_pair_is_remembered_and_aligns_every_pair_on_its_
             << "a section of its own, the main section untouched";
 
         // Two pairs, each shifted its own way; the window's corrections play no part.
-        const Bitmap near_left = scene(320, 240, 0, 0), near_right = scene(320, 240, 6, -3);
-        const Bitmap far_left = scene(320, 240, 0, 0), far_right = scene(320, 240, -4, 2);
+        const auto [near_left, near_right] = testing::make_pair(320, 240, {.dx = 6, .dy = -3});
+        const auto [far_left, far_right] = testing::make_pair(320, 240, {.dx = -4, .dy = 2});
         write_bmp_file(near_left, camera.folder + "near_l.bmp");
         write_bmp_file(near_right, camera.folder + "near_r.bmp");
         write_bmp_file(far_left, camera.folder + "far_l.bmp");
