@@ -118,7 +118,8 @@ void Tanaglyph_form::save_batch_buttonClick() {
         save_progress->repaint();
         const image_record& record = record_at(index);
         if (record.result_picture) {
-            write_bmp_file(*record.result_picture, record.output_folder + record.output_name);
+            write_pair_result(*record.result_picture, record.output_folder + record.output_name,
+                              pair_options_now());
         }
     }
     save_progress->setValue(0);

@@ -2,8 +2,10 @@
 
 #include "batch/pair_step.h"
 #include "batch/record_table.h"
+#include "compose/colour_method.h"
 #include "compose/composer.h"
 #include "platform/core/bitmap.h"
+#include "platform/core/picture_file.h"
 #include "platform/core/stereo_codec.h"
 #include "platform/window/file_dialogs.h"
 #include "platform/window/form.h"
@@ -96,6 +98,9 @@ public:
     layer_corrections
         corrections; // red_x_correction, red_y_correction, cyan_x_correction, cyan_y_correction
     bool batch_mode = false;
+    // How anaglyphs are made and written here and in the batch run; kept in the settings file.
+    colour_method method = colour_method::colour;
+    int jpeg_quality = default_jpeg_quality;
 
     // Before create_form: the record table the browser lists, shared with the pairing dialog.
     void link_batch(record_table& table, pairing_dialog_link link);

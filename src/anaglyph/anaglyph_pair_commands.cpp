@@ -12,6 +12,8 @@ namespace plexa {
 pair_options Tanaglyph_form::pair_options_now() const {
     pair_options options;
     options.corrections = corrections;
+    options.method = method;
+    options.output.jpeg_quality = jpeg_quality;
     return options;
 }
 
@@ -171,7 +173,7 @@ void Tanaglyph_form::reset_buttonclick() {
 }
 
 // Before any composition there is nothing worth a file: the user is told instead of getting an
-// empty or broken bitmap. Any name gets a 24-bit bitmap file, whatever its extension.
+// empty or broken bitmap. The name's extension says the format; any other gets the bitmap.
 void Tanaglyph_form::save_image() {
     if (!left_loaded || !right_loaded) {
         return;
@@ -185,7 +187,7 @@ void Tanaglyph_form::save_image() {
     if (!save_picture_dialog.execute()) {
         return;
     }
-    write_bmp_file(result_work_image, save_picture_dialog.file_name);
+    write_pair_result(result_work_image, save_picture_dialog.file_name, pair_options_now());
 }
 
 } // namespace plexa

@@ -5,6 +5,7 @@
 #include "platform/window/program_file_location.h"
 #include "platform/window/qt_text.h"
 #include "shell/settings_file.h"
+#include "shell/stored_options.h"
 #include "shell/window_placement.h"
 
 namespace plexa {
@@ -32,12 +33,17 @@ void Tanaglyph_form::load_settings() {
     set_outer_bounds(place.left, place.top, place.width, place.height);
     // Last, so that the rectangle above is the one a maximised window is restored to.
     set_maximised(settings.maximised);
+
+    const anaglyph_options options = read_anaglyph_options(file);
+    method = options.method;
+    jpeg_quality = options.jpeg_quality;
 }
 
 void Tanaglyph_form::save_settings() {
     ini_file file(writable_program_file(program_folder, settings_file_name));
     write_settings(file, make_settings_to_save(to_std_string(path_edit->text()), outer_bounds(),
                                                is_maximised(), plexa::screen().monitors()));
+    write_anaglyph_options(file, anaglyph_options{method, jpeg_quality});
 }
 
 } // namespace plexa

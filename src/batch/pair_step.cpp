@@ -22,7 +22,7 @@ void load_pair_picture(const std::string& path, Bitmap& picture) {
 }
 
 void compose_pair(const Bitmap& left, const Bitmap& right, pair_options& options, Bitmap& result) {
-    compose_anaglyph(left, right, options.corrections, result);
+    compose_anaglyph(left, right, options.corrections, result, options.method);
 }
 
 void write_pair_result(const Bitmap& result, const std::string& output_path,
@@ -31,7 +31,7 @@ void write_pair_result(const Bitmap& result, const std::string& output_path,
         throw error(format_message(batch_messages::empty_result,
                                    pair_summary(result, options.corrections)));
     }
-    write_bmp_file(result, output_path);
+    write_picture_file(result, output_path, options.output);
 }
 
 void run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures) {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "compose/colour_method.h"
 #include "compose/composer.h"
 #include "platform/core/bitmap.h"
+#include "platform/core/picture_file.h"
 
 #include <string>
 
@@ -15,6 +17,10 @@ struct pair_options {
     // A bitmap file of a picture without pixels is refused by readers, ours too; the window
     // writes one all the same, plexa-cli reports the pair as failed instead.
     bool refuse_empty_result = false;
+    // How the two layers' colours make the anaglyph's.
+    colour_method method = colour_method::colour;
+    // How the anaglyph is written in the format its name asks for.
+    picture_write_options output{};
 };
 
 // The three files of one pair.
@@ -39,11 +45,12 @@ struct pair_pictures {
 // Reads a picture into `picture`, reusing its buffer: what it held is lost, also on failure.
 void load_pair_picture(const std::string& path, Bitmap& picture);
 
-// Composes into `result` (resized in place) with options.corrections, which it rebases; on an
-// error the rebased corrections stay.
+// Composes into `result` (resized in place) by options.method with options.corrections, which it
+// rebases; on an error the rebased corrections stay.
 void compose_pair(const Bitmap& left, const Bitmap& right, pair_options& options, Bitmap& result);
 
-// Writes the anaglyph atomically: an error leaves an existing file intact.
+// Writes the anaglyph in the format its name's extension asks for (the bitmap for any other),
+// atomically: an error leaves an existing file intact.
 void write_pair_result(const Bitmap& result, const std::string& output_path,
                        const pair_options& options);
 

@@ -251,7 +251,7 @@ Bitmap decoded(const std::string& path) {
     return picture;
 }
 
-TEST_F(pair_commands, export_writes_the_result_as_a_24_bit_bitmap_whatever_the_extension) {
+TEST_F(pair_commands, export_writes_a_24_bit_bitmap_for_an_extension_naming_no_other_format) {
     load_both();
     click("red_left_correction_button");
     // A batch item composed since shows in main_image; Export still writes this pair's result.
@@ -354,6 +354,42 @@ TEST_F(pair_commands, a_stereo_file_that_does_not_read_changes_neither_side) {
     EXPECT_EQ(window.left_work_image, left);
     EXPECT_EQ(window.left_image->picture(), left);
     EXPECT_TRUE(window.right_work_image.empty());
+}
+
+TEST_F(pair_commands, export_writes_the_format_its_name_asks_for_at_the_windows_jpeg_quality) {
+    load_both();
+    click("create_button");
+    const Bitmap& result = window.result_work_image;
+    const struct {
+        const char* name;
+        std::string signature;
+    } formats[] = {
+        {"a.png", "\x89PNG"}, {"a.TIFF", "II*"}, {"a.tif", "II*"}, {"a.bmp", "BM"}, {"a.ico", "BM"},
+    };
+    for (const auto& each : formats) {
+        session.dialogs.choose_save_name(file(each.name));
+        click("save_button");
+        const std::string bytes = testing::read_whole_file(file(each.name));
+        EXPECT_EQ(bytes.substr(0, each.signature.size()), each.signature) << each.name;
+        if (each.signature != "BM") {
+            EXPECT_EQ(read_picture_file(file(each.name)), result) << each.name << " is lossless";
+        }
+    }
+    EXPECT_EQ(decoded(file("a.ico")), result);
+
+    std::size_t sizes[2] = {};
+    for (const int quality : {30, 95}) {
+        window.jpeg_quality = quality;
+        const std::string name = file("q" + std::to_string(quality) + ".JPG");
+        session.dialogs.choose_save_name(name);
+        click("save_button");
+        const std::string bytes = testing::read_whole_file(name);
+        EXPECT_EQ(bytes.substr(0, 2), "\xFF\xD8") << quality;
+        sizes[quality == 95] = bytes.size();
+        EXPECT_EQ(read_picture_file(name).width(), result.width());
+    }
+    EXPECT_LT(sizes[0], sizes[1]) << "the quality reaches the encoder";
+    EXPECT_TRUE(session.boxes.shown().empty());
 }
 
 TEST_F(pair_commands, export_gives_a_bare_name_the_bmp_extension) {
