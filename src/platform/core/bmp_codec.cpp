@@ -372,7 +372,9 @@ void read_bmp_file(const std::string& path, Bitmap& picture) {
 std::vector<std::uint8_t> encode_bmp(const Bitmap& picture) {
     std::vector<std::uint8_t> file;
     emit_bmp(picture, [&file](const std::uint8_t* bytes, std::size_t count) {
-        file.insert(file.end(), bytes, bytes + count);
+        const std::size_t at = file.size();
+        file.resize(at + count);
+        std::memcpy(file.data() + at, bytes, count);
     });
     return file;
 }
