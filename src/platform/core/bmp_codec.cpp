@@ -53,17 +53,23 @@ void check_indices(const bmp_layout& layout, const std::uint8_t* pixels) {
     }
 }
 
-// Calls put(x, y, index) for every pixel the stream sets, y counted from the bottom row. Every
-// run, delta and literal is checked against the picture and the data before it is used. Data
-// that ends without an end-of-bitmap mark ends the picture as that mark would.
+// Calls put(x, y, index) for every pixel the stream sets inside the picture, y counted from the
+// bottom row. Common writers (ImageMagick among them) pad every row's runs to the row's 4-byte
+// width, so pixels past the right edge are dropped, and pixels past the last row end the
+// picture, as the end-of-bitmap mark would. Data that ends without that mark ends the picture
+// too; data cut short inside a run, delta or literal is refused.
 template <typename Put>
 void walk_rle(const bmp_layout& layout, const std::uint8_t* data, std::size_t size, Put&& put) {
     const bool nibbles = layout.pixel_encoding == encoding::rle4;
     const std::int64_t width = layout.width;
     const std::int64_t height = layout.height;
+    // Both only grow, by at most 255 per two bytes of data: no overflow.
     std::int64_t x = 0;
     std::int64_t y = 0;
     std::size_t at = 0;
+    const auto shown = [&](unsigned count) {
+        return static_cast<unsigned>(std::clamp<std::int64_t>(width - x, 0, count));
+    };
     while (at < size) {
         if (size - at < 2) {
             throw error(bmp_messages::rle_cut_short);
@@ -72,12 +78,12 @@ void walk_rle(const bmp_layout& layout, const std::uint8_t* data, std::size_t si
         const unsigned value = data[at + 1];
         at += 2;
         if (count != 0) {
-            if (y >= height || x + count > width) {
-                throw error(bmp_messages::rle_outside);
+            if (y >= height) {
+                return;
             }
             const unsigned first = nibbles ? value >> 4 : value;
             const unsigned second = nibbles ? value & 15 : value;
-            for (unsigned i = 0; i < count; ++i) {
+            for (unsigned i = 0, end = shown(count); i < end; ++i) {
                 put(x + i, y, i % 2 == 0 ? first : second);
             }
             x += count;
@@ -93,19 +99,16 @@ void walk_rle(const bmp_layout& layout, const std::uint8_t* data, std::size_t si
             x += data[at];
             y += data[at + 1];
             at += 2;
-            if (x > width || y >= height) {
-                throw error(bmp_messages::rle_outside);
-            }
         } else {
+            if (y >= height) {
+                return;
+            }
             const std::size_t bytes = nibbles ? (value + 1) / 2 : value;
             if (size - at < bytes) {
                 throw error(bmp_messages::rle_cut_short);
             }
-            if (y >= height || x + value > width) {
-                throw error(bmp_messages::rle_outside);
-            }
             const std::uint8_t* literal = data + at;
-            for (unsigned i = 0; i < value; ++i) {
+            for (unsigned i = 0, end = shown(value); i < end; ++i) {
                 put(x + i, y, nibbles ? (literal[i / 2] >> (i % 2 == 0 ? 4 : 0)) & 15 : literal[i]);
             }
             x += value;
