@@ -12,6 +12,8 @@
 
 #include <jpeglib.h>
 
+#include <jerror.h>
+
 namespace plexa {
 
 namespace {
@@ -20,6 +22,7 @@ namespace jpeg_messages {
 constexpr const char* too_large = "Unsupported JPEG file: more than 268435456 pixels";
 constexpr const char* too_short = "Not a JPEG file: too little data for a picture of %s pixels";
 constexpr const char* no_progress = "Not a JPEG file: the picture data ends early";
+constexpr const char* ends_early = "Not a JPEG file: the file ends before the picture does";
 constexpr const char* odd_output = "Unsupported JPEG file: unexpected colour components";
 } // namespace jpeg_messages
 
@@ -48,8 +51,16 @@ void on_jpeg_error(j_common_ptr info) {
     std::longjmp(state->jump, 1);
 }
 
-// Warnings about damaged data are not worth a message box: libjpeg recovers what it can.
-void on_jpeg_output_message(j_common_ptr) {}
+// Warnings about damaged data are not worth a message box: libjpeg recovers what it can. Data
+// that ends early is another matter: libjpeg would fill the rest of the picture with grey and
+// call it a success, so it fails the read like an error.
+void on_jpeg_message(j_common_ptr info, int level) {
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
+        auto* state = static_cast<jpeg_state*>(info->client_data);
+        std::strcpy(state->message, jpeg_messages::ends_early);
+        std::longjmp(state->jump, 1);
+    }
+}
 
 // Owns the decompressor on the C++ side, where an exception may leave at any point.
 class decompressor {
@@ -58,7 +69,7 @@ public:
         std::memset(&state_, 0, sizeof state_);
         state_.info.err = jpeg_std_error(&state_.errors);
         state_.errors.error_exit = on_jpeg_error;
-        state_.errors.output_message = on_jpeg_output_message;
+        state_.errors.emit_message = on_jpeg_message;
         state_.info.client_data = &state_;
     }
     ~decompressor() { jpeg_destroy_decompress(&state_.info); }
