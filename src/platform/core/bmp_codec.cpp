@@ -3,6 +3,7 @@
 #include "platform/core/atomic_file.h"
 #include "platform/core/bmp_header.h"
 #include "platform/core/error.h"
+#include "platform/core/file_io.h"
 #include "platform/core/native_path.h"
 #include "platform/core/picture_file.h"
 
@@ -211,11 +212,7 @@ void decode_plain(const bmp_layout& layout, const std::uint8_t* pixels, Bitmap& 
 class input_file {
 public:
     explicit input_file(const std::string& path) : path_(path) {
-#ifdef _WIN32
-        stream_.reset(_wfopen(to_native_path(path).c_str(), L"rb"));
-#else
-        stream_.reset(std::fopen(path.c_str(), "rb"));
-#endif
+        stream_.reset(open_file(path, "rb"));
         if (stream_ == nullptr) {
             fail(bmp_messages::cannot_open, std::strerror(errno));
         }
@@ -226,9 +223,7 @@ public:
         }
     }
 
-    std::uint64_t size() const {
-        return size_;
-    }
+    std::uint64_t size() const { return size_; }
 
     void seek(std::uint64_t offset) {
 #ifdef _WIN32
@@ -252,16 +247,12 @@ public:
     }
 
 private:
-    struct closer {
-        void operator()(std::FILE* stream) const { std::fclose(stream); }
-    };
-
     [[noreturn]] void fail(const char* message, const std::string& why) const {
         throw error(format_message(message, path_) + why);
     }
 
     std::string path_;
-    std::unique_ptr<std::FILE, closer> stream_;
+    file_handle stream_;
     std::uint64_t size_ = 0;
 };
 
