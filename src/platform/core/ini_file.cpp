@@ -56,6 +56,16 @@ bool same_name(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Gives the file's last line a line end before something follows it. A bare CR there is that
+// line's end: adding only an LF would make it a CRLF, and text the CR ended part of the line.
+void end_last_line(std::string& ending, const std::string& new_ending) {
+    if (ending.empty()) {
+        ending = new_ending;
+    } else if (ending == "\r") {
+        ending = "\r\n";
+    }
+}
+
 bool has_line_break(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -122,7 +132,9 @@ void ini_file::parse(const std::string& text) {
         line next;
         const std::size_t end = text.find('\n', start);
         if (end == std::string::npos) {
-            next.text = text.substr(start);
+            const bool bare_cr = text.back() == '\r';
+            next.text = text.substr(start, text.size() - start - (bare_cr ? 1 : 0));
+            next.ending = bare_cr ? "\r" : "";
             start = text.size();
         } else {
             const bool crlf = end > start && text[end - 1] == '\r';
@@ -230,7 +242,7 @@ std::string ini_file::new_line_ending() const {
     for (const auto& section : sections_) {
         if (!section.lines.empty()) {
             const std::string& first = section.lines.front().ending;
-            return first.empty() ? platform_line_ending : first;
+            return first.empty() || first == "\r" ? platform_line_ending : first;
         }
     }
     return platform_line_ending;
@@ -273,9 +285,7 @@ void ini_file::store(const std::string& section, const std::string& key, const s
                 after = i;
             }
         }
-        if (candidate.lines[after].ending.empty()) {
-            candidate.lines[after].ending = ending;
-        }
+        end_last_line(candidate.lines[after].ending, ending);
         candidate.lines.insert(candidate.lines.begin() + static_cast<std::ptrdiff_t>(after) + 1,
                                std::move(added));
         return;
@@ -283,9 +293,7 @@ void ini_file::store(const std::string& section, const std::string& key, const s
 
     for (auto section_it = sections_.rbegin(); section_it != sections_.rend(); ++section_it) {
         if (!section_it->lines.empty()) {
-            if (section_it->lines.back().ending.empty()) {
-                section_it->lines.back().ending = ending;
-            }
+            end_last_line(section_it->lines.back().ending, ending);
             break;
         }
     }

@@ -15,8 +15,9 @@ namespace plexa {
 //   Lines before the first section and lines of no known form are kept but never read.
 // - Section and key names match regardless of ASCII case; blanks (spaces, tabs) around names
 //   and values are trimmed. Quotes are not special: they belong to the value.
-// - LF and CRLF line ends are both read; a UTF-8 byte order mark before the first line is
-//   skipped. Lines that are not written keep their bytes exactly, line ends included.
+// - LF and CRLF line ends are both read, and a CR that ends the file ends its last line; a UTF-8
+//   byte order mark before the first line is skipped. Lines that are not written keep their
+//   bytes exactly, line ends included.
 // - When a section name appears twice, a key is looked up in each of them in file order and a
 //   new key goes into the first one. When a key appears twice in a section, the first counts.
 // - An integer is an optional "+" or "-" followed by decimal digits only, within 32 bits:
