@@ -56,6 +56,26 @@ bool same_name(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool is_quoted(std::string_view text) {
+    return text.size() >= 2 && text.front() == '"' && text.back() == '"';
+}
+
+// One pair of surrounding double quotes is taken off, as Windows' INI readers do, so that a
+// value may keep blanks at its ends.
+std::string_view unquote(std::string_view text) {
+    return is_quoted(text) ? text.substr(1, text.size() - 2) : text;
+}
+
+// Only a value that would not read back as itself is quoted; every other one is written as is.
+std::string quote_if_needed(std::string_view value) {
+    const bool blank_at_an_end =
+        !value.empty() && (is_blank(value.front()) || is_blank(value.back()));
+    if (blank_at_an_end || is_quoted(value)) {
+        return "\"" + std::string(value) + "\"";
+    }
+    return std::string(value);
+}
+
 // Gives the file's last line a line end before something follows it. A bare CR there is that
 // line's end: adding only an LF would make it a CRLF, and text the CR ended part of the line.
 void end_last_line(std::string& ending, const std::string& new_ending) {
@@ -163,7 +183,7 @@ void ini_file::parse(const std::string& text) {
             if (!key.empty()) {
                 next.is_entry = true;
                 next.key = std::string(key);
-                next.value = std::string(trim(content.substr(equals + 1)));
+                next.value = std::string(unquote(trim(content.substr(equals + 1))));
             }
         }
         sections_.back().lines.push_back(std::move(next));
@@ -251,7 +271,7 @@ std::string ini_file::new_line_ending() const {
 void ini_file::store(const std::string& section, const std::string& key, const std::string& value) {
     const std::string_view section_name = trim(section);
     const std::string_view key_name = trim(key);
-    const std::string_view stored_value = trim(value);
+    const std::string_view stored_value = value;
     // Anything here would be read back as something else, or break the lines around it.
     if (section_name.empty() || has_line_break(section_name) ||
         section_name.find(']') != std::string_view::npos || key_name.empty() ||
@@ -261,15 +281,16 @@ void ini_file::store(const std::string& section, const std::string& key, const s
     }
 
     const std::string ending = new_line_ending();
+    const std::string written_value = quote_if_needed(stored_value);
     if (const line* found = find(section, key); found != nullptr) {
         line& known = const_cast<line&>(*found);
         known.value = std::string(stored_value);
-        known.text = known.key + "=" + known.value;
+        known.text = known.key + "=" + written_value;
         return;
     }
 
     line added;
-    added.text = std::string(key_name) + "=" + std::string(stored_value);
+    added.text = std::string(key_name) + "=" + written_value;
     added.ending = ending;
     added.is_entry = true;
     added.key = std::string(key_name);
