@@ -2,11 +2,11 @@
 
 #include "platform/core/atomic_file.h"
 #include "platform/core/error.h"
+#include "platform/core/file_io.h"
 #include "platform/core/native_path.h"
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -118,17 +118,20 @@ std::optional<std::int32_t> parse_integer(std::string_view text) {
 }
 
 std::string read_file_or_nothing(const std::string& path) {
-    const auto native = to_native_path(path);
     std::error_code ignored;
-    if (std::filesystem::is_directory(native, ignored)) {
+    if (std::filesystem::is_directory(to_native_path(path), ignored)) {
         return {};
     }
-    std::ifstream stream(native, std::ios::binary);
-    if (!stream) {
+    const file_handle stream(open_file(path, "rb"));
+    if (stream == nullptr) {
         return {};
     }
-    std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    return stream.bad() ? std::string{} : text;
+    std::string text;
+    char block[4096];
+    while (const std::size_t count = std::fread(block, 1, sizeof block, stream.get())) {
+        text.append(block, count);
+    }
+    return std::ferror(stream.get()) != 0 ? std::string{} : text;
 }
 
 } // namespace
