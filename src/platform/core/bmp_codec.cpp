@@ -64,7 +64,7 @@ void walk_rle(const bmp_layout& layout, const std::uint8_t* data, std::size_t si
     const bool nibbles = layout.pixel_encoding == encoding::rle4;
     const std::int64_t width = layout.width;
     const std::int64_t height = layout.height;
-    // Both only grow, by at most 255 per two bytes of data: no overflow.
+    // Each grows by at most 255 per two bytes of data, so neither can overflow.
     std::int64_t x = 0;
     std::int64_t y = 0;
     std::size_t at = 0;
