@@ -71,7 +71,10 @@ std::string quote_if_needed(std::string_view value) {
     const bool blank_at_an_end =
         !value.empty() && (is_blank(value.front()) || is_blank(value.back()));
     if (blank_at_an_end || is_quoted(value)) {
-        return "\"" + std::string(value) + "\"";
+        std::string quoted = "\"";
+        quoted.append(value);
+        quoted += '"';
+        return quoted;
     }
     return std::string(value);
 }
@@ -157,7 +160,9 @@ void ini_file::parse(const std::string& text) {
         if (end == std::string::npos) {
             const bool bare_cr = text.back() == '\r';
             next.text = text.substr(start, text.size() - start - (bare_cr ? 1 : 0));
-            next.ending = bare_cr ? "\r" : "";
+            if (bare_cr) {
+                next.ending.push_back('\r');
+            }
             start = text.size();
         } else {
             const bool crlf = end > start && text[end - 1] == '\r';
