@@ -257,6 +257,9 @@ TEST(jpeg_codec, a_file_that_ends_early_is_refused) {
                       "Not a JPEG file: the file ends before the picture does");
         }
         EXPECT_EQ(decode(decode_jpeg, whole).width(), 64) << "the whole file still reads";
+        EXPECT_TRUE(decode(decode_jpeg, whole.substr(0, whole.size() - 2)) ==
+                    decode(decode_jpeg, whole))
+            << "a file that lacks only its end marker still reads";
     }
 }
 

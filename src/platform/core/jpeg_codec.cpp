@@ -43,20 +43,31 @@ struct jpeg_state {
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
     bool cmyk;
+    bool ended_early; // the data ran out; libjpeg went on as if the end marker followed
 };
 
 void on_jpeg_error(j_common_ptr info) {
     auto* state = static_cast<jpeg_state*>(info->client_data);
-    (*info->err->format_message)(info, state->message);
+    if (state->ended_early) {
+        std::strcpy(state->message, jpeg_messages::ends_early);
+    } else {
+        (*info->err->format_message)(info, state->message);
+    }
     std::longjmp(state->jump, 1);
 }
 
 // Warnings about damaged data are not worth a message box: libjpeg recovers what it can. Data
 // that ends early is another matter: libjpeg would fill the rest of the picture with grey and
-// call it a success, so it fails the read like an error.
+// call it a success, so it fails the read like an error. A file that lacks only its end marker
+// (the data ran out, yet no bits were missing) still reads.
 void on_jpeg_message(j_common_ptr info, int level) {
-    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
-        auto* state = static_cast<jpeg_state*>(info->client_data);
+    auto* state = static_cast<jpeg_state*>(info->client_data);
+    if (level >= 0) {
+        return;
+    }
+    if (info->err->msg_code == JWRN_JPEG_EOF) {
+        state->ended_early = true;
+    } else if (info->err->msg_code == JWRN_HIT_MARKER && state->ended_early) {
         std::strcpy(state->message, jpeg_messages::ends_early);
         std::longjmp(state->jump, 1);
     }
