@@ -1,4 +1,5 @@
 #include "cli/cli_runner.h"
+#include "cli/cli_test_support.h"
 #include "compose/composer.h"
 #include "platform/core/bmp_codec.h"
 #include "platform/core/native_path.h"
@@ -23,43 +24,15 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::cli_run;
+using testing::contains;
+using testing::count_of;
+using testing::files_below;
+using testing::patterned;
 
 // Runs `plexa-cli batch` in `working_folder`, where the set file goes by default.
 cli_run run_cli(const std::string& working_folder, std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "batch");
     return testing::run_cli(arguments, working_folder);
-}
-
-Bitmap patterned(std::int32_t width, std::int32_t height, int seed) {
-    Bitmap picture(width, height);
-    for (std::size_t i = 0; i < picture.byte_count(); ++i) {
-        picture.data()[i] = static_cast<std::uint8_t>(i * 7 + i / 5 + seed * 31);
-    }
-    return picture;
-}
-
-// Every file below `folder`, by its path relative to it, with its bytes.
-std::map<std::string, std::string> files_below(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            files[to_utf8(fs::relative(entry.path(), folder))] =
-                testing::read_whole_file(to_utf8(entry.path()));
-        }
-    }
-    return files;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
 }
 
 std::string shown(const std::vector<std::string>& arguments) {
