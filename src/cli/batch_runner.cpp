@@ -3,12 +3,15 @@
 #include "batch/output_naming.h"
 #include "batch/pair_step.h"
 #include "cli/batch_messages.h"
+#include "platform/core/atomic_file.h"
 #include "platform/core/error.h"
+#include "platform/core/ini_file.h"
 #include "platform/core/native_path.h"
 #include "platform/core/paths.h"
 #include "sets/set_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <filesystem>
@@ -54,15 +57,19 @@ std::vector<std::size_t> pairs_to_wait_for(const std::vector<batch_pair>& pairs,
 }
 
 // Lists the written pairs in the set file, in the order of the pairs, as they become known.
-// The first failure to write is kept and the set is left alone from then on.
+// The set is kept in memory and the file replaced whole at most once every `save_interval` and
+// at the end: rewriting it for every key, as the window's run does, would cost a batch of
+// thousands of pairs more than composing them. The first failure to write is kept and the set
+// is left alone from then on.
 class set_listing {
 public:
-    explicit set_listing(const std::string& path) {
-        try {
-            writer_.emplace(path);
-        } catch (const std::exception& failure) {
-            failure_ = failure.what();
-        }
+    static constexpr std::chrono::milliseconds save_interval{1000};
+
+    explicit set_listing(std::string path) : path_(std::move(path)) {
+        attempt([&] {
+            // What the file holds stays, as a run of the window leaves it.
+            writer_.emplace(ini_file::from_text(ini_file(path_).text()));
+        });
     }
 
     void add(const batch_pair& pair) {
@@ -74,28 +81,42 @@ public:
                                   name_in_set(folder_, pair.left),
                                   name_in_set(folder_, pair.right)};
             writer_->add_pair(folder_, entry);
+            if (std::chrono::steady_clock::now() - saved_ >= save_interval) {
+                save();
+            }
         });
     }
 
     void finish() {
-        attempt([&] { writer_->finish(); });
+        attempt([&] {
+            writer_->finish();
+            save();
+        });
     }
 
     const std::string& failure() const { return failure_; }
 
 private:
+    void save() {
+        write_file_atomically(path_, writer_->file().text());
+        saved_ = std::chrono::steady_clock::now();
+    }
+
+    // Any failure, a name the file cannot hold included, is told as the file's.
     template <typename Write> void attempt(Write&& write) {
         if (!failure_.empty()) {
             return;
         }
         try {
             write();
-        } catch (const std::exception& failure) {
-            failure_ = failure.what();
+        } catch (const std::exception&) {
+            failure_ = format_message(plexa::messages::unable_to_write, absolute_path(path_));
         }
     }
 
+    std::string path_;
     std::optional<set_file_writer> writer_;
+    std::chrono::steady_clock::time_point saved_;
     std::string folder_;
     std::string failure_;
 };

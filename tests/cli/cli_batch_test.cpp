@@ -27,6 +27,7 @@ using testing::cli_run;
 using testing::contains;
 using testing::count_of;
 using testing::files_below;
+using testing::native;
 using testing::patterned;
 
 // Runs `plexa-cli batch` in `working_folder`, where the set file goes by default.
@@ -234,6 +235,23 @@ TEST_F(cli_batch, the_set_file_goes_to_the_working_folder_unless_named) {
     EXPECT_EQ(set.entries,
               (std::vector<set_entry>{{"hall_l-plexa.bmp", "hall_l.bmp", "hall_r.bmp"}}));
     EXPECT_FALSE(fs::exists(folder.path() / "last-set.plexa"));
+}
+
+TEST_F(cli_batch, a_set_file_that_cannot_be_written_is_reported_and_the_pairs_still_go_on) {
+    const std::string set_path = folder.file(native("missing/set.plexa"));
+    std::vector<std::string> arguments = {"--set", set_path, "--jobs", "2"};
+    const std::vector<std::string> paths = pair_paths();
+    arguments.insert(arguments.end(), paths.begin(), paths.end());
+
+    const cli_run run = run_cli(to_utf8(folder.path()), arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.err, "plexa-cli: the set file was not written: Unable to write to " +
+                                      set_path + "\n"))
+        << run.err;
+    EXPECT_TRUE(contains(run.err, "plexa-cli: all 3 pairs written\n")) << run.err;
+    for (const pair_pictures& pair : pairs) {
+        EXPECT_TRUE(fs::exists(folder.path() / pair.output_name)) << pair.output_name;
+    }
 }
 
 TEST_F(cli_batch, a_failing_pair_is_named_and_the_others_are_still_written) {
