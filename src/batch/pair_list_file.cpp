@@ -19,33 +19,6 @@ std::string from_folder(const std::filesystem::path& folder, const std::string& 
     return path.empty() ? path : to_utf8(folder / to_native_path(path));
 }
 
-std::vector<listed_pair> pairs_of_list(const std::string& path, const std::string& text) {
-    const std::filesystem::path folder = to_native_path(path).parent_path();
-    std::vector<listed_pair> pairs;
-    std::size_t number = 0;
-    std::size_t start = 0;
-    // A byte order mark some editors put first is no part of the first path.
-    if (std::string_view(text).starts_with("\xEF\xBB\xBF")) {
-        start = 3;
-    }
-    while (start < text.size()) {
-        ++number;
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
-            end = text.size();
-        }
-        std::string line = text.substr(start, end - start);
-        if (line.ends_with('\r')) {
-            line.pop_back();
-        }
-        start = end + 1;
-        if (auto pair = parse_pair_list_line(line, path + ":" + std::to_string(number))) {
-            pairs.push_back({from_folder(folder, pair->left), from_folder(folder, pair->right)});
-        }
-    }
-    return pairs;
-}
-
 } // namespace
 
 std::optional<listed_pair> parse_pair_list_line(const std::string& line, const std::string& where) {
@@ -74,6 +47,39 @@ std::optional<listed_pair> parse_pair_list_line(const std::string& line, const s
     }
 }
 
+std::vector<listed_pair> parse_pair_list(const std::string& text, const std::string& path) {
+    const std::filesystem::path folder = to_native_path(path).parent_path();
+    std::vector<listed_pair> pairs;
+    std::size_t number = 0;
+    std::size_t start = 0;
+    // A byte order mark some editors put first is no part of the first path.
+    if (std::string_view(text).starts_with("\xEF\xBB\xBF")) {
+        start = 3;
+    }
+    while (start < text.size()) {
+        ++number;
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        std::string line = text.substr(start, end - start);
+        if (line.ends_with('\r')) {
+            line.pop_back();
+        }
+        start = end + 1;
+        std::optional<listed_pair> pair;
+        try {
+            pair = parse_pair_list_line(line, path + ":" + std::to_string(number));
+        } catch (const error& wrong) {
+            throw file_error(path, wrong.what());
+        }
+        if (pair) {
+            pairs.push_back({from_folder(folder, pair->left), from_folder(folder, pair->right)});
+        }
+    }
+    return pairs;
+}
+
 std::vector<listed_pair> read_pair_list_file(const std::string& path) {
     std::vector<listed_pair> pairs;
     if (has_set_extension(path)) {
@@ -83,12 +89,7 @@ std::vector<listed_pair> read_pair_list_file(const std::string& path) {
         }
         return pairs;
     }
-    const std::string text = read_text_file(path);
-    try {
-        return pairs_of_list(path, text);
-    } catch (const error& wrong) {
-        throw file_error(path, wrong.what());
-    }
+    return parse_pair_list(read_text_file(path), path);
 }
 
 } // namespace plexa

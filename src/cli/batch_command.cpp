@@ -10,7 +10,6 @@
 #include "sets/set_file.h"
 
 #include <exception>
-#include <initializer_list>
 #include <optional>
 #include <thread>
 
@@ -24,15 +23,6 @@ struct batch_request {
     bool quiet = false;
     bool help = false;
 };
-
-// Fills the placeholders of `text` one after another.
-std::string filled(const char* text, std::initializer_list<std::string> values) {
-    std::string result = text;
-    for (const std::string& value : values) {
-        result = format_message(result.c_str(), value);
-    }
-    return result;
-}
 
 unsigned parse_jobs(const std::string& text) {
     const std::int32_t jobs = parse_int32(text);

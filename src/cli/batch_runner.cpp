@@ -3,6 +3,7 @@
 #include "batch/output_naming.h"
 #include "batch/pair_step.h"
 #include "cli/batch_messages.h"
+#include "cli/command_line.h"
 #include "platform/core/atomic_file.h"
 #include "platform/core/error.h"
 #include "platform/core/ini_file.h"
@@ -157,6 +158,9 @@ std::vector<std::size_t> shard_positions(std::size_t count, const batch_shard& s
 }
 
 std::string shard_conflict(const std::vector<batch_pair>& pairs, std::size_t shard_count) {
+    if (shard_count == 1) {
+        return {};
+    }
     struct file_use {
         std::size_t position;
         bool writes;
@@ -179,13 +183,9 @@ std::string shard_conflict(const std::vector<batch_pair>& pairs, std::size_t sha
         }
         for (const file_use& other : users) {
             if (other.position % shard_count != writer->position % shard_count) {
-                std::string message = messages::batch_shard_conflict;
-                for (const std::string& value :
-                     {numbered(std::min(writer->position, other.position)),
-                      numbered(std::max(writer->position, other.position)), path}) {
-                    message = format_message(message.c_str(), value);
-                }
-                return message;
+                return filled(messages::batch_shard_conflict,
+                              {numbered(std::min(writer->position, other.position)),
+                               numbered(std::max(writer->position, other.position)), path});
             }
         }
     }

@@ -40,10 +40,8 @@ int run_merge_sets_command(const std::vector<std::string>& arguments, std::ostre
         }
         const set_contents merged = merge_sets(sets);
         write_set_file(files.front(), merged);
-        out << format_message(
-                   format_message(messages::merge_sets_done, std::to_string(merged.entries.size()))
-                       .c_str(),
-                   files.front())
+        out << filled(messages::merge_sets_done,
+                      {std::to_string(merged.entries.size()), files.front()})
             << '\n';
         return exit_done;
     } catch (const std::exception& failure) {
