@@ -485,6 +485,9 @@ TEST(cli_merge_sets, mistakes_and_failures_leave_the_output_as_it_was) {
          1,
          "Cannot open file \"missing.plexa\". No such file or directory"},
         {{"out.plexa", "a.plexa", "."}, 1, "Cannot open file \".\""},
+        {{native("missing/out.plexa"), "a.plexa"},
+         1,
+         "Cannot create file \"" + native("missing/out.plexa") + "\". No such file or directory"},
     };
     for (const call& each : calls) {
         std::vector<std::string> arguments = each.arguments;
