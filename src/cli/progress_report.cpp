@@ -57,7 +57,10 @@ void progress_report::pair_finished(std::size_t index, const batch_pair& pair,
              << outcome.failure << '\n';
     } else if (style_ == progress_style::lines) {
         err_ << counter << pair_name(index, pair) << ": "
-             << format_message(messages::batch_pair_written, outcome.output_path) << '\n';
+             << format_message(outcome.skipped ? messages::batch_pair_skipped
+                                               : messages::batch_pair_written,
+                               outcome.output_path)
+             << '\n';
     }
     if (style_ == progress_style::bar) {
         draw_bar();

@@ -269,7 +269,13 @@ bool ini_file::read_bool(const std::string& section, const std::string& key, boo
 
 void ini_file::write_string(const std::string& section, const std::string& key,
                             const std::string& value) {
-    // Copied so that a failed write leaves this object agreeing with the file on disk.
+    // Copied so that a failed write leaves this object agreeing with the file on disk; a file
+    // kept in memory has nothing to agree with, and a set of many pairs would copy itself for
+    // every key.
+    if (!on_disk_) {
+        store(section, key, value);
+        return;
+    }
     auto previous = sections_;
     store(section, key, value);
     try {
