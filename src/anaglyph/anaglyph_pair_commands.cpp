@@ -28,7 +28,12 @@ void Tanaglyph_form::create_image(bool go, Bitmap& result, const Bitmap& left,
         corrections = options.corrections;
         throw;
     }
-    corrections = options.corrections;
+    take_composition(result, options.corrections);
+}
+
+void Tanaglyph_form::take_composition(const Bitmap& result,
+                                      const layer_corrections& composed_with) {
+    corrections = composed_with;
     main_image->picture().assign(result);
     main_image->invalidate();
 }
