@@ -110,6 +110,10 @@ public:
     // result is then shown in main_image.
     void create_image(bool go, Bitmap& result, const Bitmap& left, const Bitmap& right);
 
+    // A composition made elsewhere (a batch run) becomes this window's latest: the corrections
+    // it left are taken over and the anaglyph is shown.
+    void take_composition(const Bitmap& result, const layer_corrections& composed_with);
+
     // Pair commands.
     bool load_image(image_view* preview, Bitmap& work);
     void save_image();

@@ -28,8 +28,19 @@ void Tanaglyph_form::create_image(bool go, Bitmap& result, const Bitmap& left,
         corrections = options.corrections;
         throw;
     }
-    corrections = options.corrections;
-    main_image->picture().assign(result);
+    take_composition(result, options.corrections);
+}
+
+void Tanaglyph_form::take_composition(const Bitmap& result,
+                                      const layer_corrections& composed_with) {
+    corrections = composed_with;
+    // The window's own anaglyph is shown as it stands; one made for a batch record is copied,
+    // since the record may let go of it.
+    if (&result == &result_work_image) {
+        main_image->show_picture(result_work_image);
+    } else {
+        main_image->own_picture().assign(result);
+    }
     main_image->invalidate();
 }
 
@@ -43,8 +54,7 @@ bool Tanaglyph_form::load_image(image_view* preview, Bitmap& work) {
     }
     try {
         read_picture_file(open_picture_dialog.file_name, work);
-        preview->picture().assign(work);
-        preview->invalidate();
+        preview->show_picture(work);
     } catch (...) {
         show_message_box(anaglyph_messages::resource_error,
                          anaglyph_messages::resource_error_caption, message_box_buttons::ok);
@@ -80,7 +90,7 @@ void Tanaglyph_form::swap_buttonClick() {
     if (!left_loaded || !right_loaded) {
         return;
     }
-    left_image->picture().swap(right_image->picture());
+    // The previews show the work pictures themselves.
     left_work_image.swap(right_work_image);
     left_image->invalidate();
     right_image->invalidate();

@@ -27,6 +27,10 @@ struct main_window_link {
     // The main window's composer: composes with its options (rebasing its corrections) and
     // shows the result there.
     std::function<void(Bitmap& result, const Bitmap& left, const Bitmap& right)> create_image;
+    // Takes a batch pair's composition as the main window's latest: shows the anaglyph and keeps
+    // the corrections composing left.
+    std::function<void(const Bitmap& result, const layer_corrections& corrections)>
+        take_composition;
     // The options the main window makes pairs with now.
     std::function<pair_options()> pair_options_now;
     // Appends an entry to the main window's batch browser.
@@ -101,6 +105,11 @@ public:
     void process_buttonClick();
     void reset_buttonClick();
 
+signals:
+    // A batch run has taken a pair and will list it next; input that arrives during a run acts
+    // as if it came at this point.
+    void between_pairs();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -108,6 +117,7 @@ private:
     QListWidget* list_box(pairing_side side) const;
     void list_mouse_down(pairing_side which, Qt::MouseButton button, int x, int y);
     void preview(const std::string& path);
+    static void report_load_failure();
     std::string set_file_path() const;
 
     main_window_link link_;

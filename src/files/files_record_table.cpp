@@ -5,16 +5,12 @@
 
 namespace plexa {
 
-namespace {
-
 // Every cause (a missing file, an unknown kind, damaged data, a real lack of memory) gets the
 // same words.
-void report_load_failure() {
+void Tfiles_form::report_load_failure() {
     show_message_box(files_messages::resource_error, files_messages::resource_error_caption,
                      message_box_buttons::ok);
 }
-
-} // namespace
 
 // The entry is counted only once the creation has run to its end: after an error that escapes,
 // the next creation reuses it.
