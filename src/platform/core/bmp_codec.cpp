@@ -248,7 +248,7 @@ public:
 
 private:
     [[noreturn]] void fail(const char* message, const std::string& why) const {
-        throw error(format_message(message, path_) + why);
+        throw file_error(path_, format_message(message, path_) + why);
     }
 
     std::string path_;
