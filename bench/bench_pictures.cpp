@@ -4,8 +4,21 @@
 
 namespace plexa::bench {
 
-const Bitmap& camera_picture(unsigned seed) {
+namespace {
+
+std::map<unsigned, Bitmap>& made_pictures() {
     static std::map<unsigned, Bitmap> made;
+    return made;
+}
+
+} // namespace
+
+void forget_camera_pictures() {
+    made_pictures().clear();
+}
+
+const Bitmap& camera_picture(unsigned seed) {
+    std::map<unsigned, Bitmap>& made = made_pictures();
     auto found = made.find(seed);
     if (found == made.end()) {
         Bitmap picture(camera_width, camera_height);

@@ -2,13 +2,8 @@
 // the composition, its copy into main_image and the scaling for display.
 #include "anaglyph/anaglyph_form.h"
 #include "app/program_windows.h"
-#include "bench_pictures.h"
-#include "platform/core/picture_file.h"
-#include "platform/window/application.h"
-#include "platform/window/file_dialogs.h"
 #include "platform/window/image_view.h"
-#include "platform/window/message_box.h"
-#include "platform/window/runtime_environment.h"
+#include "window_session.h"
 
 #include <QApplication>
 #include <QTest>
@@ -23,103 +18,8 @@
 namespace plexa {
 namespace {
 
-namespace fs = std::filesystem;
-
-// The program lives in a folder of its own (its settings file goes there), and the pair lies
-// there as two BMP files, written once for the whole run.
-class bench_folder {
-public:
-    bench_folder() {
-        std::random_device random;
-        path_ = fs::temp_directory_path() / ("plexa-window-bench-" + std::to_string(random()));
-        fs::create_directories(path_);
-        write_bmp_file(bench::camera_picture(1), file("left.bmp"));
-        write_bmp_file(bench::camera_picture(2), file("right.bmp"));
-    }
-    ~bench_folder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-
-    std::string file(const char* name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
-};
-
-const bench_folder& folder() {
-    static const bench_folder made;
-    return made;
-}
-
-class bench_environment : public runtime_environment {
-public:
-    std::string executable_path() const override { return folder().file("plexa"); }
-    std::vector<std::string> arguments() const override { return {}; }
-};
-
-// The open dialog answers with the next picture; any other dialog is cancelled.
-class bench_dialogs : public file_dialog_service {
-public:
-    std::string next_picture;
-
-    std::optional<std::vector<std::string>> open_pictures(const open_pictures_request&) override {
-        return std::vector<std::string>{next_picture};
-    }
-    std::optional<std::string> save_picture(const save_picture_request&) override { return {}; }
-    std::optional<std::string> open_file(const open_file_request&) override { return {}; }
-};
-
-// A box means something went wrong (a load, a composition); it is remembered, not shown.
-class bench_message_boxes : public message_box_service {
-public:
-    std::string first_text;
-
-    message_box_result show(const message_box_request& request) override {
-        if (first_text.empty()) {
-            first_text = request.text;
-        }
-        return message_box_result::ok;
-    }
-};
-
-// The program's windows as it starts them, with the outside world replaced, ended on leaving.
-class window_session {
-public:
-    window_session() {
-        replace_environment(&environment_);
-        replace_file_dialogs(&dialogs);
-        replace_message_boxes(&boxes);
-        initialise_application();
-        create_windows();
-        anaglyph_form->show();
-        process_pending_events();
-    }
-    ~window_session() {
-        destroy_windows();
-        process_pending_events();
-        replace_message_boxes(nullptr);
-        replace_file_dialogs(nullptr);
-        replace_environment(nullptr);
-    }
-    window_session(const window_session&) = delete;
-    window_session& operator=(const window_session&) = delete;
-
-    void click(QWidget* button) {
-        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
-    }
-
-    void load(QWidget* button, const char* name) {
-        dialogs.next_picture = folder().file(name);
-        click(button);
-    }
-
-    bench_dialogs dialogs;
-    bench_message_boxes boxes;
-
-private:
-    bench_environment environment_;
-};
+using bench::folder;
+using bench::window_session;
 
 void nudge_camera_pair(benchmark::State& state) {
     window_session session;

@@ -4,6 +4,7 @@
 #include "platform/core/bitmap.h"
 #include "platform/core/bmp_codec.h"
 #include "platform/core/error.h"
+#include "platform/core/file_io.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,7 +31,7 @@ public:
         : path_((std::filesystem::temp_directory_path() /
                  ("fuzz_bmp-" + std::to_string(std::random_device{}()) + ".bmp"))
                     .string()) {}
-    ~scratch_file() { std::remove(path_.c_str()); }
+    ~scratch_file() { plexa::remove_file(path_); }
 
     const std::string& path() const { return path_; }
 
@@ -44,7 +45,7 @@ const std::string& scratch_path() {
 }
 
 std::string read_from_file(const std::uint8_t* data, std::size_t size, plexa::Bitmap& picture) {
-    std::FILE* stream = std::fopen(scratch_path().c_str(), "wb");
+    std::FILE* stream = plexa::open_file(scratch_path(), "wb");
     check(stream != nullptr && std::fwrite(data, 1, size, stream) == size);
     std::fclose(stream);
     try {

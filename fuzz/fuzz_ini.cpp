@@ -45,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     try {
         file.write_string(section, key, value);
-        check(file.read_string(section, key, "\x01missing") == trimmed(value));
+        check(file.read_string(section, key, "\x01missing") == value);
         const auto reread = plexa::ini_file::from_text(file.text());
         check(reread.text() == file.text());
-        check(reread.read_string(section, key, "\x01missing") == trimmed(value));
+        check(reread.read_string(section, key, "\x01missing") == value);
 
         const bool same_entry =
             plexa::ini_file::from_text("[" + trimmed(section) + "]\n" + trimmed(key) + "=x\n")

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs what Plexa needs, builds it and runs every test; ends with CTest's summary.
+# Extra arguments go to CMake.
 set -eu
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
-./scripts/build.sh
+./scripts/build.sh "$@"
 cd "${PLEXA_BUILD_DIR:-build}"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 300 -j 2

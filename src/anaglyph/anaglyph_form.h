@@ -116,8 +116,10 @@ public:
     // Composing: only when `go`, with the window's corrections (which it may rebase); the
     // result is then shown in main_image.
     void create_image(bool go, Bitmap& result, const Bitmap& left, const Bitmap& right);
-    // Shows a composition made elsewhere (the batch run's) in main_image.
-    void show_result(const Bitmap& result);
+
+    // A composition made elsewhere (a batch run) becomes this window's latest: the corrections
+    // it left are taken over and the anaglyph is shown.
+    void take_composition(const Bitmap& result, const layer_corrections& composed_with);
 
     // Pair commands. Left and Right take a stereo file as both pictures at once.
     bool load_image(image_view* preview, Bitmap& work);

@@ -30,12 +30,19 @@ void Tanaglyph_form::create_image(bool go, Bitmap& result, const Bitmap& left,
         corrections = options.corrections;
         throw;
     }
-    corrections = options.corrections;
-    show_result(result);
+    take_composition(result, options.corrections);
 }
 
-void Tanaglyph_form::show_result(const Bitmap& result) {
-    main_image->picture().assign(result);
+void Tanaglyph_form::take_composition(const Bitmap& result,
+                                      const layer_corrections& composed_with) {
+    corrections = composed_with;
+    // The window's own anaglyph is shown as it stands; one made for a batch record is copied,
+    // since the record may let go of it.
+    if (&result == &result_work_image) {
+        main_image->show_picture(result_work_image);
+    } else {
+        main_image->own_picture().assign(result);
+    }
     main_image->invalidate();
 }
 
@@ -63,8 +70,7 @@ void report_load_failure() {
 bool Tanaglyph_form::read_chosen(image_view* preview, Bitmap& work) {
     try {
         read_picture_file(open_picture_dialog.file_name, work);
-        preview->picture().assign(work);
-        preview->invalidate();
+        preview->show_picture(work);
     } catch (...) {
         report_load_failure();
         return false;
@@ -78,10 +84,8 @@ bool Tanaglyph_form::read_chosen_pair() {
         stereo_views views = read_stereo_file(open_picture_dialog.file_name);
         left_work_image.swap(views.left);
         right_work_image.swap(views.right);
-        left_image->picture().assign(left_work_image);
-        right_image->picture().assign(right_work_image);
-        left_image->invalidate();
-        right_image->invalidate();
+        left_image->show_picture(left_work_image);
+        right_image->show_picture(right_work_image);
     } catch (...) {
         report_load_failure();
         return false;
@@ -128,7 +132,7 @@ void Tanaglyph_form::swap_buttonClick() {
     if (!left_loaded || !right_loaded) {
         return;
     }
-    left_image->picture().swap(right_image->picture());
+    // The previews show the work pictures themselves.
     left_work_image.swap(right_work_image);
     left_image->invalidate();
     right_image->invalidate();

@@ -39,8 +39,10 @@ main_window_link link_to_main_window() {
     link.create_image = [](Bitmap& result, const Bitmap& left, const Bitmap& right) {
         anaglyph_form->create_image(true, result, left, right);
     };
+    link.take_composition = [](const Bitmap& result, const layer_corrections& corrections) {
+        anaglyph_form->take_composition(result, corrections);
+    };
     link.pair_options_now = [] { return anaglyph_form->pair_options_now(); };
-    link.show_result = [](const Bitmap& result) { anaglyph_form->show_result(result); };
     link.add_browser_entry = [](const std::string& text, std::int32_t record_index) {
         anaglyph_form->add_browser_entry(text, record_index);
     };

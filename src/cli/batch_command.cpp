@@ -1,5 +1,6 @@
 #include "cli/batch_command.h"
 
+#include "batch/pair_list_file.h"
 #include "cli/batch_messages.h"
 #include "cli/batch_runner.h"
 #include "cli/cli_messages.h"
@@ -9,7 +10,6 @@
 #include "sets/set_file.h"
 
 #include <exception>
-#include <initializer_list>
 #include <optional>
 #include <thread>
 
@@ -32,16 +32,53 @@ unsigned parse_jobs(const std::string& text) {
     return static_cast<unsigned>(jobs);
 }
 
+batch_shard parse_shard(const std::string& text) {
+    const auto slash = text.find('/');
+    try {
+        if (slash != std::string::npos) {
+            const std::int32_t number = parse_int32(text.substr(0, slash));
+            const std::int32_t count = parse_int32(text.substr(slash + 1));
+            if (number >= 1 && number <= count) {
+                return {static_cast<std::size_t>(number), static_cast<std::size_t>(count)};
+            }
+        }
+    } catch (const usage_error&) {
+        // Told below as a whole, with what K/N means.
+    }
+    throw usage_error(format_message(messages::batch_bad_shard, text));
+}
+
+// A list that cannot be read is as much a mistake in the call as a missing pair.
+std::vector<batch_pair> pairs_from_file(const std::string& path) {
+    try {
+        std::vector<batch_pair> pairs;
+        for (listed_pair& pair : read_pair_list_file(path)) {
+            pairs.push_back({std::move(pair.left), std::move(pair.right)});
+        }
+        return pairs;
+    } catch (const error& wrong) {
+        throw usage_error(wrong.what());
+    }
+}
+
 // Everything about the call is checked here, before any file is touched.
 batch_request parse_request(const std::vector<std::string>& arguments) {
     batch_request request;
     request.settings.set_file_path = last_set_file_name;
     std::optional<std::string> jobs;
+    std::optional<std::string> pairs_from;
+    std::optional<std::string> shard;
+    bool set_given = false;
     command_line options;
     add_correction_options(options, request.settings.corrections);
-    options.add_value_option(
-        "--set", [&request](const std::string& path) { request.settings.set_file_path = path; });
+    options.add_value_option("--set", [&](const std::string& path) {
+        request.settings.set_file_path = path;
+        set_given = true;
+    });
     options.add_value_option("--jobs", [&jobs](const std::string& value) { jobs = value; });
+    options.add_value_option("--pairs-from", [&](const std::string& path) { pairs_from = path; });
+    options.add_value_option("--shard", [&shard](const std::string& value) { shard = value; });
+    options.add_flag("--skip-existing", request.settings.skip_existing);
     options.add_flag("--quiet", request.quiet);
     options.add_flag("--help", request.help);
     options.add_flag("-h", request.help);
@@ -50,7 +87,10 @@ batch_request parse_request(const std::vector<std::string>& arguments) {
     if (request.help) {
         return request;
     }
-    if (files.empty()) {
+    if (pairs_from && !files.empty()) {
+        throw usage_error(format_message(messages::batch_pairs_twice, files.front()));
+    }
+    if (files.empty() && !pairs_from) {
         throw usage_error(messages::batch_no_pairs);
     }
     if (files.size() % 2 != 0) {
@@ -61,19 +101,28 @@ batch_request parse_request(const std::vector<std::string>& arguments) {
     }
     const unsigned processors = std::thread::hardware_concurrency();
     request.settings.jobs = jobs ? parse_jobs(*jobs) : (processors == 0 ? 1 : processors);
+    if (shard) {
+        request.settings.shard = parse_shard(*shard);
+        if (!set_given) {
+            request.settings.set_file_path = filled(messages::batch_shard_set_file,
+                                                    {std::to_string(request.settings.shard.number),
+                                                     std::to_string(request.settings.shard.count)});
+        }
+    }
     for (std::size_t at = 0; at < files.size(); at += 2) {
         request.pairs.push_back({files[at], files[at + 1]});
     }
-    return request;
-}
-
-// Fills the placeholders of `text` one after another.
-std::string filled(const char* text, std::initializer_list<std::string> values) {
-    std::string result = text;
-    for (const std::string& value : values) {
-        result = format_message(result.c_str(), value);
+    if (pairs_from) {
+        request.pairs = pairs_from_file(*pairs_from);
+        if (request.pairs.empty()) {
+            throw usage_error(format_message(messages::batch_empty_list, *pairs_from));
+        }
     }
-    return result;
+    if (const std::string conflict = shard_conflict(request.pairs, request.settings.shard.count);
+        !conflict.empty()) {
+        throw usage_error(conflict);
+    }
+    return request;
 }
 
 std::string summary_of(const batch_result& result, const std::string& set_file_path) {
@@ -83,6 +132,9 @@ std::string summary_of(const batch_result& result, const std::string& set_file_p
                               : filled(messages::batch_some_failed,
                                        {std::to_string(result.failed), std::to_string(count),
                                         std::to_string(count - result.failed)});
+    if (result.skipped != 0) {
+        summary += format_message(messages::batch_skipped_count, std::to_string(result.skipped));
+    }
     if (result.set_file_failure.empty()) {
         summary += format_message(messages::batch_listed_in, set_file_path);
     }
@@ -105,8 +157,9 @@ int run_batch_command(const std::vector<std::string>& arguments, std::ostream& o
     }
 
     try {
-        progress_report progress(err, progress_style_for_standard_error(request.quiet),
-                                 request.pairs.size());
+        progress_report progress(
+            err, progress_style_for_standard_error(request.quiet),
+            shard_positions(request.pairs.size(), request.settings.shard).size());
         request.settings.pair_finished = [&](std::size_t index, const pair_outcome& outcome) {
             progress.pair_finished(index, request.pairs[index], outcome);
         };

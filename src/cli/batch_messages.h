@@ -4,7 +4,9 @@ namespace plexa::cli::messages {
 
 inline constexpr const char* batch_usage =
     "Usage: plexa-cli batch [--red-x N] [--red-y N] [--cyan-x N] [--cyan-y N] [--set FILE]\n"
-    "                       [--jobs N] [--quiet] LEFT1 RIGHT1 [LEFT2 RIGHT2 ...]\n"
+    "                       [--jobs N] [--shard K/N] [--skip-existing] [--quiet]\n"
+    "                       LEFT1 RIGHT1 [LEFT2 RIGHT2 ...]\n"
+    "   or: plexa-cli batch [OPTIONS] --pairs-from FILE\n"
     "\n"
     "Composes every pair of pictures (BMP, JPEG or PNG) into a red/cyan anaglyph, red from the\n"
     "LEFT picture and green and blue from the RIGHT one, and writes it beside the LEFT picture\n"
@@ -17,8 +19,17 @@ inline constexpr const char* batch_usage =
     "  --red-y N    shift the red layer N pixels down (negative: up)\n"
     "  --cyan-x N   shift the cyan layer N pixels right (negative: left)\n"
     "  --cyan-y N   shift the cyan layer N pixels down (negative: up)\n"
-    "  --set FILE   the set file to write (default: last-set.plexa in the current folder)\n"
+    "  --set FILE   the set file to write (default: last-set.plexa in the current folder,\n"
+    "               last-set-K-of-N.plexa with --shard K/N)\n"
     "  --jobs N     pairs composed at the same time (default: the number of processors)\n"
+    "  --pairs-from FILE\n"
+    "               the pairs from FILE instead: one pair a line, LEFT<TAB>RIGHT, blank lines\n"
+    "               and lines starting with '#' skipped, relative paths taken from FILE's\n"
+    "               folder; or the pairs of a set file (a name ending in .plexa)\n"
+    "  --shard K/N  only the K-th of N shares of the pairs: pairs K, K+N, K+2N, ... (from 1)\n"
+    "  --skip-existing\n"
+    "               leave out a pair whose anaglyph exists and is newer than both its\n"
+    "               pictures; it counts as done and is listed in the set file\n"
     "  --quiet      no progress, only errors\n"
     "  -h, --help   show this help\n"
     "\n"
@@ -31,8 +42,14 @@ inline constexpr const char* batch_usage =
     "A pair that fails is reported and written nowhere; the other pairs go on. The set file is\n"
     "updated in place: it lists the pairs written, in the order given.\n"
     "\n"
+    "The shards 1/N to N/N of one list, run at the same time on one or many machines, write\n"
+    "together exactly the files one whole run writes: every shard shares the corrections the\n"
+    "same way. Each lists its pairs in its own set file; 'plexa-cli merge-sets' joins them. A\n"
+    "list in which pairs of different shards share a file that one of them writes is refused.\n"
+    "With --skip-existing a failed or stopped shard can simply be run again.\n"
+    "\n"
     "Exit status: 0 every pair written, 1 some pair failed (or the set file could not be\n"
-    "written), 2 wrong usage (nothing is written then).\n";
+    "written), 2 wrong usage or a pair list that cannot be used (nothing is written then).\n";
 
 inline constexpr const char* try_batch_help = "Try 'plexa-cli batch --help' for more information.";
 
@@ -40,14 +57,28 @@ inline constexpr const char* batch_no_pairs = "batch needs at least one pair: LE
 inline constexpr const char* batch_odd_paths =
     "batch needs pictures in pairs, LEFT RIGHT; the last one, '%s', has no partner";
 inline constexpr const char* batch_bad_jobs = "--jobs needs a number of at least 1, not '%s'";
+inline constexpr const char* batch_bad_shard =
+    "--shard needs K/N, two whole numbers with 1 <= K <= N, not '%s'";
+inline constexpr const char* batch_pairs_twice =
+    "batch takes its pairs from --pairs-from or from the command line, not both: '%s'";
+inline constexpr const char* batch_empty_list = "%s lists no pair";
+// The default set file of a shard, K and N filled in.
+inline constexpr const char* batch_shard_set_file = "last-set-%s-of-%s.plexa";
+// The two pairs, counted from 1, and the file they share.
+inline constexpr const char* batch_shard_conflict =
+    "pairs %s and %s fall in different shards but share %s, which one of them writes; shards "
+    "keep no order between them, so run this list whole or with another number of shards";
 
 // Follows the pair's name, as in "pair 3 (left.bmp right.bmp) failed: ".
 inline constexpr const char* batch_pair_failed = "%s failed: ";
 inline constexpr const char* batch_pair_written = "%s written";
+inline constexpr const char* batch_pair_skipped = "%s is up to date, skipped";
 
 // The last line: failed, of all, written; then where they are listed.
 inline constexpr const char* batch_some_failed = "%s of %s pairs failed, %s written";
 inline constexpr const char* batch_all_written = "all %s pairs written";
+// After the count of pairs written, when some of them were skipped.
+inline constexpr const char* batch_skipped_count = " (%s of them up to date, skipped)";
 inline constexpr const char* batch_listed_in = ", listed in %s";
 inline constexpr const char* batch_set_failed = "the set file was not written: %s";
 

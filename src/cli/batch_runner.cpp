@@ -2,10 +2,17 @@
 
 #include "batch/output_naming.h"
 #include "batch/pair_step.h"
+#include "cli/batch_messages.h"
+#include "cli/command_line.h"
+#include "platform/core/atomic_file.h"
+#include "platform/core/error.h"
+#include "platform/core/ini_file.h"
 #include "platform/core/native_path.h"
+#include "platform/core/paths.h"
 #include "sets/set_file.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <filesystem>
@@ -19,13 +26,6 @@
 namespace plexa::cli {
 
 namespace {
-
-// The same file however it was named ("a.bmp", "./a.bmp", "/home/me/a.bmp").
-std::string absolute_path(const std::string& path) {
-    std::error_code failure;
-    const std::filesystem::path absolute = std::filesystem::absolute(to_native_path(path), failure);
-    return failure ? path : to_utf8(absolute.lexically_normal());
-}
 
 // For each pair, how many of the pairs before it must be finished before it may start: those up
 // to the last one it shares a file with in a way where order matters (reading what another
@@ -57,30 +57,20 @@ std::vector<std::size_t> pairs_to_wait_for(const std::vector<batch_pair>& pairs,
     return wait_for;
 }
 
-// A picture's name in a set whose folder is `folder`: its bare name when it lies there, else
-// its path relative to the folder, so that loading the set (folder + name) still finds it.
-std::string name_in_set(const std::string& folder, const std::string& picture) {
-    const std::string absolute = absolute_path(picture);
-    const split_path_result split = split_path(absolute);
-    if (split.folder == folder) {
-        return split.name;
-    }
-    const std::filesystem::path relative =
-        to_native_path(absolute).lexically_relative(to_native_path(folder));
-    // Nothing relative exists across drives; the full path at least names the picture.
-    return relative.empty() ? absolute : to_utf8(relative);
-}
-
 // Lists the written pairs in the set file, in the order of the pairs, as they become known.
-// The first failure to write is kept and the set is left alone from then on.
+// The set is kept in memory and the file replaced whole at most once every `save_interval` and
+// at the end: rewriting it for every key, as the window's run does, would cost a batch of
+// thousands of pairs more than composing them. The first failure to write is kept and the set
+// is left alone from then on.
 class set_listing {
 public:
-    explicit set_listing(const std::string& path) {
-        try {
-            writer_.emplace(path);
-        } catch (const std::exception& failure) {
-            failure_ = failure.what();
-        }
+    static constexpr std::chrono::milliseconds save_interval{1000};
+
+    explicit set_listing(std::string path) : path_(std::move(path)) {
+        attempt([&] {
+            // What the file holds stays, as a run of the window leaves it.
+            writer_.emplace(ini_file::from_text(ini_file(path_).text()));
+        });
     }
 
     void add(const batch_pair& pair) {
@@ -92,35 +82,122 @@ public:
                                   name_in_set(folder_, pair.left),
                                   name_in_set(folder_, pair.right)};
             writer_->add_pair(folder_, entry);
+            if (std::chrono::steady_clock::now() - saved_ >= save_interval) {
+                save();
+            }
         });
     }
 
     void finish() {
-        attempt([&] { writer_->finish(); });
+        attempt([&] {
+            writer_->finish();
+            save();
+        });
     }
 
     const std::string& failure() const { return failure_; }
 
 private:
+    void save() {
+        write_file_atomically(path_, writer_->file().text());
+        saved_ = std::chrono::steady_clock::now();
+    }
+
+    // Any failure, a name the file cannot hold included, is told as the file's.
     template <typename Write> void attempt(Write&& write) {
         if (!failure_.empty()) {
             return;
         }
         try {
             write();
-        } catch (const std::exception& failure) {
-            failure_ = failure.what();
+        } catch (const std::exception&) {
+            failure_ = format_message(plexa::messages::unable_to_write, absolute_path(path_));
         }
     }
 
+    std::string path_;
     std::optional<set_file_writer> writer_;
+    std::chrono::steady_clock::time_point saved_;
     std::string folder_;
     std::string failure_;
 };
 
+// The anaglyph is newer than both its pictures: made from them as they are now. A time that
+// cannot be read makes the pair run again.
+bool is_up_to_date(const std::string& output_path, const batch_pair& pair) {
+    std::error_code failure;
+    const auto output = to_native_path(output_path);
+    if (!std::filesystem::is_regular_file(output, failure)) {
+        return false;
+    }
+    const auto made = std::filesystem::last_write_time(output, failure);
+    if (failure) {
+        return false;
+    }
+    for (const std::string* picture : {&pair.left, &pair.right}) {
+        const auto taken = std::filesystem::last_write_time(to_native_path(*picture), failure);
+        if (failure || taken >= made) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string numbered(std::size_t position) {
+    return std::to_string(position + 1);
+}
+
 } // namespace
 
-batch_result run_batch(const std::vector<batch_pair>& pairs, const batch_settings& settings) {
+std::vector<std::size_t> shard_positions(std::size_t count, const batch_shard& shard) {
+    std::vector<std::size_t> positions;
+    for (std::size_t position = shard.number - 1; position < count; position += shard.count) {
+        positions.push_back(position);
+    }
+    return positions;
+}
+
+std::string shard_conflict(const std::vector<batch_pair>& pairs, std::size_t shard_count) {
+    if (shard_count == 1) {
+        return {};
+    }
+    struct file_use {
+        std::size_t position;
+        bool writes;
+    };
+    std::map<std::string, std::vector<file_use>> uses;
+    for (std::size_t position = 0; position < pairs.size(); ++position) {
+        const batch_pair& pair = pairs[position];
+        const record_names names = make_record_names(pair.left, pair.right);
+        uses[absolute_path(pair.left)].push_back({position, false});
+        uses[absolute_path(pair.right)].push_back({position, false});
+        uses[absolute_path(names.output_folder + names.output_name)].push_back({position, true});
+    }
+    // A file that one pair writes is safe only when every pair that uses it is in that pair's
+    // shard, which then keeps their order.
+    for (const auto& [path, users] : uses) {
+        const auto writer = std::find_if(users.begin(), users.end(),
+                                         [](const file_use& use) { return use.writes; });
+        if (writer == users.end()) {
+            continue;
+        }
+        for (const file_use& other : users) {
+            if (other.position % shard_count != writer->position % shard_count) {
+                return filled(messages::batch_shard_conflict,
+                              {numbered(std::min(writer->position, other.position)),
+                               numbered(std::max(writer->position, other.position)), path});
+            }
+        }
+    }
+    return {};
+}
+
+batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings& settings) {
+    const std::vector<std::size_t> positions = shard_positions(list.size(), settings.shard);
+    std::vector<batch_pair> pairs;
+    for (const std::size_t position : positions) {
+        pairs.push_back(list[position]);
+    }
     const std::size_t count = pairs.size();
     batch_result result;
     result.outcomes.resize(count);
@@ -156,9 +233,14 @@ batch_result run_batch(const std::vector<batch_pair>& pairs, const batch_setting
             }
             pair_outcome outcome = result.outcomes[index];
             try {
-                pair_options make{index == 0 ? settings.corrections : later_corrections, true};
-                run_pair_step({pairs[index].left, pairs[index].right, outcome.output_path}, make,
-                              pictures);
+                if (settings.skip_existing && is_up_to_date(outcome.output_path, pairs[index])) {
+                    outcome.skipped = true;
+                } else {
+                    pair_options make{
+                        positions[index] == 0 ? settings.corrections : later_corrections, true};
+                    run_pair_step({pairs[index].left, pairs[index].right, outcome.output_path},
+                                  make, pictures);
+                }
                 outcome.written = true;
             } catch (const std::exception& failure) {
                 outcome.failure = failure.what();
@@ -200,8 +282,11 @@ batch_result run_batch(const std::vector<batch_pair>& pairs, const batch_setting
                 if (!outcome.written) {
                     ++result.failed;
                 }
+                if (outcome.skipped) {
+                    ++result.skipped;
+                }
                 if (settings.pair_finished) {
-                    settings.pair_finished(index, outcome);
+                    settings.pair_finished(positions[index], outcome);
                 }
                 ++reported;
             }

@@ -15,33 +15,56 @@ struct batch_pair {
 };
 
 struct pair_outcome {
-    bool written = false;
+    bool written = false; // or up to date already, when skipped
+    bool skipped = false;
     std::string output_path; // beside the left picture, also when the pair failed
     std::string failure;     // why, when it was not written
+};
+
+// Shard `number` of `count` does the pairs whose position p (from 0) in the list has
+// p mod count = number - 1.
+struct batch_shard {
+    std::size_t number = 1;
+    std::size_t count = 1;
 };
 
 struct batch_settings {
     layer_corrections corrections;
     std::string set_file_path;
     unsigned jobs = 1;
-    // Called on the calling thread, one pair at a time, in the order the pairs finish.
+    batch_shard shard;
+    // A pair whose anaglyph is newer than both its pictures is not made again, but listed.
+    bool skip_existing = false;
+    // Called on the calling thread, one pair at a time, in the order the pairs finish, with the
+    // pair's position in the whole list.
     std::function<void(std::size_t index, const pair_outcome&)> pair_finished;
 };
 
 struct batch_result {
-    std::vector<pair_outcome> outcomes; // in the order of the pairs
+    std::vector<pair_outcome> outcomes; // in the order of the shard's pairs
     std::size_t failed = 0;
+    std::size_t skipped = 0;
     std::string set_file_failure; // empty when the set file was written
 };
 
-// Composes every pair into the output named after its left picture, the way the program's batch
-// run does with "Save to disk": one set of corrections shared by all pairs, which the first pair
-// composes with as given and every later pair with as the first composition rebased them (so
-// also when the first pair fails). Pairs run on `jobs` threads, each reusing its own pictures;
-// pairs whose files overlap (one's output is another's picture or output) wait for each other
-// in the given order, so the files written never depend on `jobs`. A pair that fails writes
-// nothing and the others go on. The set file lists the pairs written, in the given order,
-// updated as they finish; a set file that cannot be written is reported and the pairs go on.
+// The positions in a list of `count` pairs that `shard` does, in order.
+std::vector<std::size_t> shard_positions(std::size_t count, const batch_shard& shard);
+
+// Two pairs in different shards that share a file one of them writes would race for it, and the
+// shards together would no longer give what one whole run gives: says which, or "" when no two
+// pairs do.
+std::string shard_conflict(const std::vector<batch_pair>& pairs, std::size_t shard_count);
+
+// Composes every pair of the shard into the output named after its left picture, the way the
+// program's batch run does with "Save to disk": one set of corrections shared by all pairs, which
+// the list's first pair composes with as given and every later pair with as the first
+// composition rebased them (so also when the first pair fails, and in every shard alike). Pairs
+// run on `jobs` threads, each reusing its own pictures; pairs whose files overlap (one's output
+// is another's picture or output) wait for each other in the given order, so the files written
+// never depend on `jobs`. A pair that fails writes nothing and the others go on. The set file
+// lists the shard's pairs written or skipped, in the given order, updated as they finish (at
+// most once a second, and at the end); a set file that cannot be written is reported and the
+// pairs go on.
 batch_result run_batch(const std::vector<batch_pair>& pairs, const batch_settings& settings);
 
 } // namespace plexa::cli

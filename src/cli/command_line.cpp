@@ -73,6 +73,14 @@ std::vector<std::string> command_line::parse(const std::vector<std::string>& arg
     return positional;
 }
 
+std::string filled(const char* text, std::initializer_list<std::string> values) {
+    std::string result = text;
+    for (const std::string& value : values) {
+        result = format_message(result.c_str(), value);
+    }
+    return result;
+}
+
 std::int32_t parse_int32(const std::string& text) {
     std::int32_t value = 0;
     const char* end = text.data() + text.size();

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -49,6 +50,9 @@ private:
 
     std::vector<option> options_;
 };
+
+// Fills the placeholders of `text` one after another.
+std::string filled(const char* text, std::initializer_list<std::string> values);
 
 // A signed 32-bit decimal number, all of `text`.
 std::int32_t parse_int32(const std::string& text);

@@ -2,6 +2,7 @@
 #include "cli/cli_messages.h"
 #include "cli/command_line.h"
 #include "cli/compose_command.h"
+#include "cli/merge_sets_command.h"
 #include "platform/core/error.h"
 #include "platform/core/native_path.h"
 #include "program_info.h"
@@ -35,6 +36,9 @@ int run(const std::vector<std::string>& arguments) {
     }
     if (command == "batch") {
         return run_batch_command(rest, std::cout, std::cerr);
+    }
+    if (command == "merge-sets") {
+        return run_merge_sets_command(rest, std::cout, std::cerr);
     }
     const char* complaint =
         command.starts_with("-") ? messages::unknown_option : messages::unknown_command;

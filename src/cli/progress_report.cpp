@@ -48,8 +48,8 @@ progress_report::progress_report(std::ostream& err, progress_style style, std::s
 void progress_report::pair_finished(std::size_t index, const batch_pair& pair,
                                     const pair_outcome& outcome) {
     ++finished_;
-    const std::string counter =
-        "[" + std::to_string(finished_) + "/" + std::to_string(pair_count_) + "] ";
+    std::string counter = "[";
+    counter += std::to_string(finished_) + "/" + std::to_string(pair_count_) + "] ";
     if (!outcome.written) {
         clear_bar();
         err_ << "plexa-cli: " << (style_ == progress_style::lines ? counter : std::string())
@@ -57,7 +57,10 @@ void progress_report::pair_finished(std::size_t index, const batch_pair& pair,
              << outcome.failure << '\n';
     } else if (style_ == progress_style::lines) {
         err_ << counter << pair_name(index, pair) << ": "
-             << format_message(messages::batch_pair_written, outcome.output_path) << '\n';
+             << format_message(outcome.skipped ? messages::batch_pair_skipped
+                                               : messages::batch_pair_written,
+                               outcome.output_path)
+             << '\n';
     }
     if (style_ == progress_style::bar) {
         draw_bar();
@@ -75,9 +78,10 @@ void progress_report::finish() {
 
 void progress_report::draw_bar() {
     const std::size_t filled = pair_count_ == 0 ? bar_width : finished_ * bar_width / pair_count_;
-    const std::string bar = "[" + std::string(filled, '#') + std::string(bar_width - filled, '.') +
-                            "] " + std::to_string(finished_) + "/" + std::to_string(pair_count_) +
-                            " pairs";
+    std::string bar = "[";
+    bar.append(filled, '#');
+    bar.append(bar_width - filled, '.');
+    bar += "] " + std::to_string(finished_) + "/" + std::to_string(pair_count_) + " pairs";
     err_ << '\r' << bar;
     bar_length_ = bar.size();
 }

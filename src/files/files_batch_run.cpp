@@ -1,22 +1,23 @@
 #include "files/files_form.h"
 
+#include "batch/output_naming.h"
+#include "batch/pair_pipeline.h"
 #include "platform/window/application.h"
 #include "platform/window/program_file_location.h"
 #include "platform/window/qt_text.h"
 #include "sets/set_file.h"
 
+#include <QTimer>
 #include <algorithm>
+#include <exception>
 
 namespace plexa {
 
 namespace {
 
-// A pair as the run found it when it started: what the lists do meanwhile cannot reach it.
-struct batch_pair {
-    std::string left_path;
-    std::string right_path;
-    std::string entry_text; // the left list's text, shown in the browser
-};
+// How often the window looks for finished pairs: far below what anyone notices, far above what
+// costs anything.
+constexpr int result_poll_milliseconds = 2;
 
 } // namespace
 
@@ -24,8 +25,11 @@ std::string Tfiles_form::set_file_path() const {
     return writable_program_file(link_.program_folder(), last_set_file_name);
 }
 
-// Pending events run once per pair, so Cancel, the lists, the browser and the main window's
-// close question all work during a run. Whatever they do, the run goes on with the pairs it
+// The pairs are read, composed and written on two threads of their own (batch/pair_pipeline)
+// while the window goes on answering input. Their records, the set file and the browser are
+// made here, on this thread, in pair order, each pair as in create_image_record. Input acts as
+// if it had come between the pair last taken and the next: a Cancel then lets the next pair be
+// made, and nothing after it is written. Whatever input does, the run goes on with the pairs it
 // started with, and a second Process is ignored.
 void Tfiles_form::process_buttonClick() {
     if (processing) {
@@ -36,11 +40,15 @@ void Tfiles_form::process_buttonClick() {
     if (pair_count == 0) {
         return;
     }
-    std::vector<batch_pair> pairs;
-    pairs.reserve(pair_count);
+    const std::vector<std::string> lefts(left_paths.begin(), left_paths.begin() + pair_count);
+    const std::vector<std::string> rights(right_paths.begin(), right_paths.begin() + pair_count);
+    std::vector<pair_files> pairs;
+    std::vector<std::string> entry_texts; // the left list's texts, shown in the browser
     for (std::size_t i = 0; i < pair_count; ++i) {
-        pairs.push_back({left_paths[i], right_paths[i],
-                         to_std_string(left_list->item(static_cast<int>(i))->text())});
+        const record_names names = make_record_names(lefts[i], rights[i]);
+        pairs.push_back({names.left_folder + names.left_name, names.right_folder + names.right_name,
+                         names.output_folder + names.output_name});
+        entry_texts.push_back(to_std_string(left_list->item(static_cast<int>(i))->text()));
     }
 
     // The bar counts finished pairs, so it is full once the last one is done or the run stops.
@@ -50,42 +58,121 @@ void Tfiles_form::process_buttonClick() {
     set_file_writer set(set_file_path());
     abort_requested = false;
     processing = true;
-    const auto finish_run = [&] {
-        processing = false;
-        set.finish();
-    };
-    try {
-        for (const batch_pair& pair : pairs) {
-            const bool composed = create_image_record(pair.left_path, pair.right_path, true);
-            if (!composed || abort_requested) {
-                process_progress->setValue(process_progress->maximum());
-                break;
+    std::exception_ptr failure;
+    bool finished = false;
+    {
+        pair_pipeline pipeline(pairs, link_.pair_options_now());
+        pipeline.release(0, save_check->isChecked());
+        const auto end_run = [&] {
+            pipeline.stop();
+            finished = true;
+        };
+        const auto take_pair = [&](pipeline_result pair) {
+            const std::size_t i = pair.index;
+            const std::int32_t k = records.record_count;
+            records.start_record(lefts[i], rights[i]);
+            const auto entry = [&]() -> image_record& {
+                return records.image_records.at(static_cast<std::size_t>(k));
+            };
+            if (pair.failure) {
+                failure = pair.failure;
+                end_run();
+                return;
             }
-            // The record may be gone once events have run (the browser can empty the table):
+            entry().left_picture = std::make_unique<Bitmap>(std::move(pair.pictures.left));
+            if (!pair.left_loaded) {
+                report_load_failure();
+            } else {
+                entry().right_picture = std::make_unique<Bitmap>(std::move(pair.pictures.right));
+                if (!pair.right_loaded) {
+                    report_load_failure();
+                }
+            }
+            if (pair.composed) {
+                link_.take_composition(pair.pictures.result, pair.corrections_after);
+                entry().result_picture = std::make_unique<Bitmap>(std::move(pair.pictures.result));
+                if (ram_check->isChecked()) {
+                    pipeline.give_back(std::move(*entry().left_picture));
+                    pipeline.give_back(std::move(*entry().right_picture));
+                    entry().left_picture.reset();
+                    entry().right_picture.reset();
+                    if (pair.written) {
+                        pipeline.give_back(std::move(*entry().result_picture));
+                        entry().result_picture.reset();
+                    }
+                }
+            }
+            const std::int32_t index = records.count_started();
+            if (!pair.composed || abort_requested) {
+                process_progress->setValue(process_progress->maximum());
+                end_run();
+                return;
+            }
+            if (i + 1 < pair_count) {
+                pipeline.release(i + 1, save_check->isChecked());
+            }
+            // The record may be gone once input has acted (the browser can empty the table):
             // its names are taken now.
-            const std::int32_t index = records.record_count - 1;
             const std::uint64_t generation = records.generation();
             const image_record& record = records.at(index);
             const std::string folder = record.left_folder;
-            const set_entry entry{record.output_name, record.left_name, record.right_name};
+            const set_entry listed{record.output_name, record.left_name, record.right_name};
 
             process_progress->setValue(process_progress->value() + 1);
-            process_pending_events();
+            emit between_pairs();
 
-            set.add_pair(folder, entry);
+            set.add_pair(folder, listed);
             if (records.holds(index, generation)) {
-                link_.add_browser_entry(pair.entry_text, index);
+                link_.add_browser_entry(entry_texts[i], index);
             }
+            if (i + 1 == pair_count) {
+                end_run();
+            }
+        };
+
+        // A message box or the close question runs a loop of its own, in which the timer comes
+        // again: the pair in hand is finished first.
+        bool taking = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (taking) {
+                return;
+            }
+            const struct guard {
+                bool& flag;
+                explicit guard(bool& f) : flag(f) { flag = true; }
+                ~guard() { flag = false; }
+            } busy(taking);
+            while (!finished) {
+                std::optional<pipeline_result> pair = pipeline.take_result();
+                if (!pair) {
+                    return;
+                }
+                try {
+                    take_pair(std::move(*pair));
+                } catch (...) {
+                    failure = std::current_exception();
+                    end_run();
+                }
+            }
+        });
+        poll.start(result_poll_milliseconds);
+        while (!finished) {
+            wait_for_events();
         }
-    } catch (...) {
-        try {
-            finish_run();
-        } catch (...) {
-            // The error that stopped the run is the one to report.
-        }
-        throw;
     }
-    finish_run();
+    processing = false;
+    try {
+        set.finish();
+    } catch (...) {
+        if (!failure) {
+            throw;
+        }
+        // The error that stopped the run is the one to report.
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
     if (!abort_requested) {
         hide();
     }

@@ -267,7 +267,7 @@ void Tfiles_form::list_mouse_down(pairing_side which, Qt::MouseButton button, in
 // The full path, not the bare name on show: the current folder says nothing about where the
 // pictures lie.
 void Tfiles_form::preview(const std::string& path) {
-    read_picture_file(path, display_image->picture());
+    read_picture_file(path, display_image->own_picture());
     display_image->invalidate();
 }
 

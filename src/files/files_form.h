@@ -30,10 +30,12 @@ struct main_window_link {
     // The main window's composer: composes with its options (rebasing its corrections) and
     // shows the result there.
     std::function<void(Bitmap& result, const Bitmap& left, const Bitmap& right)> create_image;
+    // Takes a batch pair's composition as the main window's latest: shows the anaglyph and keeps
+    // the corrections composing left.
+    std::function<void(const Bitmap& result, const layer_corrections& corrections)>
+        take_composition;
     // The options the main window makes pairs with now.
     std::function<pair_options()> pair_options_now;
-    // Shows a composition made here (with a pair's own corrections) in the main window.
-    std::function<void(const Bitmap& result)> show_result;
     // Appends an entry to the main window's batch browser.
     std::function<void(const std::string& text, std::int32_t record_index)> add_browser_entry;
     // The picture dialog the two windows share, so that both start where the user last was.
@@ -101,11 +103,10 @@ public:
 
     // Appends a record for the pair. With `load`, both pictures are read (a stereo file's left
     // and right view), composed with the main window's composer (which shows the result there)
-    // or, with "Align each pair" checked, with the corrections that align this pair, and, as the
-    // two check boxes say when they are read, freed or saved. True only when `load` was set and the
-    // pair was composed. A picture that fails to load has been reported; its record stays, counted,
-    // with its names. An error it lets out (an anaglyph that cannot be saved) leaves record_count
-    // as it was.
+    // and, as the two check boxes say when they are read, freed or saved. True only when `load` was
+    // set and the pair was composed. A picture that fails to load has been reported; its record
+    // stays, counted, with its names. An error it lets out (an anaglyph that cannot be saved)
+    // leaves record_count as it was.
     bool create_image_record(const std::string& left_path, const std::string& right_path,
                              bool load);
 
@@ -120,6 +121,11 @@ public:
     void process_buttonClick();
     void reset_buttonClick();
 
+signals:
+    // A batch run has taken a pair and will list it next; input that arrives during a run acts
+    // as if it came at this point.
+    void between_pairs();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -129,6 +135,7 @@ private:
     void show_lists();
     void list_mouse_down(pairing_side which, Qt::MouseButton button, int x, int y);
     void preview(const std::string& path);
+    static void report_load_failure();
     std::string set_file_path() const;
     std::string settings_file_path() const;
     void align_each_pairClick(bool checked);

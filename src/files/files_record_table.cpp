@@ -1,21 +1,16 @@
 #include "files/files_form.h"
 
-#include "align/pair_alignment.h"
 #include "platform/core/picture_file.h"
 #include "platform/window/message_box.h"
 
 namespace plexa {
 
-namespace {
-
 // Every cause (a missing file, an unknown kind, damaged data, a real lack of memory) gets the
 // same words.
-void report_load_failure() {
+void Tfiles_form::report_load_failure() {
     show_message_box(files_messages::resource_error, files_messages::resource_error_caption,
                      message_box_buttons::ok);
 }
-
-} // namespace
 
 // The entry is counted only once the creation has run to its end: after an error that escapes,
 // the next creation reuses it.
@@ -36,18 +31,7 @@ bool Tfiles_form::create_image_record(const std::string& left_path, const std::s
         load_image(entry().right_picture, entry().right_folder + entry().right_name,
                    stereo_view::right)) {
         entry().result_picture = std::make_unique<Bitmap>();
-        if (align_each_pair_action->isChecked()) {
-            // The pair's own corrections: the window's stay as the user left them.
-            const Bitmap& left = *entry().left_picture;
-            const Bitmap& right = *entry().right_picture;
-            pair_options options = link_.pair_options_now();
-            options.corrections = align_pair(left, right).corrections;
-            compose_pair(left, right, options, *entry().result_picture);
-            link_.show_result(*entry().result_picture);
-        } else {
-            link_.create_image(*entry().result_picture, *entry().left_picture,
-                               *entry().right_picture);
-        }
+        link_.create_image(*entry().result_picture, *entry().left_picture, *entry().right_picture);
         if (ram_check->isChecked()) {
             entry().left_picture.reset();
             entry().right_picture.reset();

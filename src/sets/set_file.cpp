@@ -1,9 +1,13 @@
 #include "sets/set_file.h"
 
+#include "platform/core/atomic_file.h"
 #include "platform/core/checked_math.h"
 #include "platform/core/paths.h"
+#include "platform/core/text_file.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <set>
 #include <string_view>
 
 namespace plexa {
@@ -97,6 +101,53 @@ set_contents read_set_file(const ini_file& file, const std::string& program_fold
 
 set_contents read_set_file(const std::string& path, const std::string& program_folder) {
     return read_set_file(ini_file(path), program_folder);
+}
+
+set_contents read_named_set_file(const std::string& path) {
+    const std::string text = read_text_file(path);
+    return read_set_file(ini_file::from_text(text),
+                         split_at_last_separator(absolute_path(path)).folder);
+}
+
+std::string name_in_set(const std::string& folder, const std::string& picture) {
+    const std::string absolute = absolute_path(picture);
+    const path_parts split = split_at_last_separator(absolute);
+    if (split.folder == folder) {
+        return split.name;
+    }
+    const std::filesystem::path relative =
+        to_native_path(absolute).lexically_relative(to_native_path(folder));
+    return relative.empty() ? absolute : to_utf8(relative);
+}
+
+set_contents merge_sets(const std::vector<set_contents>& sets) {
+    set_contents merged;
+    std::set<std::string> listed;
+    for (const set_contents& set : sets) {
+        for (const set_entry& entry : set.entries) {
+            const std::string left = absolute_path(set.folder + entry.left);
+            const std::string right = absolute_path(set.folder + entry.right);
+            // No path holds a NUL, so the two cannot run into one another.
+            if (!listed.insert(left + '\0' + right).second) {
+                continue;
+            }
+            if (merged.entries.empty()) {
+                merged.folder = with_separator_appended(absolute_path(set.folder));
+            }
+            merged.entries.push_back(
+                {entry.main, name_in_set(merged.folder, left), name_in_set(merged.folder, right)});
+        }
+    }
+    return merged;
+}
+
+void write_set_file(const std::string& path, const set_contents& set) {
+    set_file_writer writer(ini_file::from_text(""));
+    for (const set_entry& entry : set.entries) {
+        writer.add_pair(set.folder, entry);
+    }
+    writer.finish();
+    write_file_atomically(path, writer.file().text());
 }
 
 } // namespace plexa

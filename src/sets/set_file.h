@@ -38,6 +38,8 @@ struct set_entry {
 class set_file_writer {
 public:
     explicit set_file_writer(std::string path);
+    // Into a file kept in memory, to be written at once.
+    explicit set_file_writer(ini_file file) : file_(std::move(file)) {}
 
     // Section "image"N for the next pair, with "main", "left", "right" in that order; the first
     // pair also writes "path", the folder of all pictures of the set.
@@ -48,6 +50,7 @@ public:
     void finish();
 
     std::int32_t pairs_written() const { return pairs_written_; }
+    const ini_file& file() const { return file_; }
 
 private:
     ini_file file_;
@@ -67,5 +70,24 @@ struct set_contents {
 // empty. Reading never fails and never opens a picture; a missing file lists nothing.
 set_contents read_set_file(const ini_file& file, const std::string& program_folder);
 set_contents read_set_file(const std::string& path, const std::string& program_folder);
+
+// A set file named on purpose: one that cannot be read fails with a file_error giving the
+// system's reason instead of listing nothing, and one without "path" has its pictures in its
+// own folder.
+set_contents read_named_set_file(const std::string& path);
+
+// A picture's name in a set whose folder is `folder`: its bare name when it lies there, else its
+// path relative to the folder, so that loading the set (folder + name) still finds it; its full
+// path where nothing relative exists (another drive).
+std::string name_in_set(const std::string& folder, const std::string& picture);
+
+// Several sets as one: their pairs in the order of the sets, a pair that more than one lists
+// only where it first appears, under the folder of the first set that lists a pair; pictures
+// elsewhere are named relative to that folder.
+set_contents merge_sets(const std::vector<set_contents>& sets);
+
+// Writes a whole set in one go, atomically: the file then holds this set and nothing else, and a
+// failure leaves the old file as it was.
+void write_set_file(const std::string& path, const set_contents& set);
 
 } // namespace plexa

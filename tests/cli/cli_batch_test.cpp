@@ -1,4 +1,5 @@
 #include "cli/cli_runner.h"
+#include "cli/cli_test_support.h"
 #include "compose/composer.h"
 #include "platform/core/bmp_codec.h"
 #include "platform/core/native_path.h"
@@ -23,43 +24,16 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::cli_run;
+using testing::contains;
+using testing::count_of;
+using testing::files_below;
+using testing::native;
+using testing::patterned;
 
 // Runs `plexa-cli batch` in `working_folder`, where the set file goes by default.
 cli_run run_cli(const std::string& working_folder, std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), "batch");
     return testing::run_cli(arguments, working_folder);
-}
-
-Bitmap patterned(std::int32_t width, std::int32_t height, int seed) {
-    Bitmap picture(width, height);
-    for (std::size_t i = 0; i < picture.byte_count(); ++i) {
-        picture.data()[i] = static_cast<std::uint8_t>(i * 7 + i / 5 + seed * 31);
-    }
-    return picture;
-}
-
-// Every file below `folder`, by its path relative to it, with its bytes.
-std::map<std::string, std::string> files_below(const fs::path& folder) {
-    std::map<std::string, std::string> files;
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        if (entry.is_regular_file()) {
-            files[to_utf8(fs::relative(entry.path(), folder))] =
-                testing::read_whole_file(to_utf8(entry.path()));
-        }
-    }
-    return files;
-}
-
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::size_t count_of(const std::string& text, const std::string& part) {
-    std::size_t count = 0;
-    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
-        ++count;
-    }
-    return count;
 }
 
 std::string shown(const std::vector<std::string>& arguments) {
@@ -261,6 +235,23 @@ TEST_F(cli_batch, the_set_file_goes_to_the_working_folder_unless_named) {
     EXPECT_EQ(set.entries,
               (std::vector<set_entry>{{"hall_l-plexa.bmp", "hall_l.bmp", "hall_r.bmp"}}));
     EXPECT_FALSE(fs::exists(folder.path() / "last-set.plexa"));
+}
+
+TEST_F(cli_batch, a_set_file_that_cannot_be_written_is_reported_and_the_pairs_still_go_on) {
+    const std::string set_path = folder.file(native("missing/set.plexa"));
+    std::vector<std::string> arguments = {"--set", set_path, "--jobs", "2"};
+    const std::vector<std::string> paths = pair_paths();
+    arguments.insert(arguments.end(), paths.begin(), paths.end());
+
+    const cli_run run = run_cli(to_utf8(folder.path()), arguments);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_TRUE(contains(run.err, "plexa-cli: the set file was not written: Unable to write to " +
+                                      set_path + "\n"))
+        << run.err;
+    EXPECT_TRUE(contains(run.err, "plexa-cli: all 3 pairs written\n")) << run.err;
+    for (const pair_pictures& pair : pairs) {
+        EXPECT_TRUE(fs::exists(folder.path() / pair.output_name)) << pair.output_name;
+    }
 }
 
 TEST_F(cli_batch, a_failing_pair_is_named_and_the_others_are_still_written) {

@@ -10,9 +10,7 @@
 
 namespace plexa::testing {
 
-namespace {
-
-std::string quoted(const std::string& text) {
+std::string shell_quoted(const std::string& text) {
 #ifdef _WIN32
     return "\"" + text + "\"";
 #else
@@ -24,22 +22,21 @@ std::string quoted(const std::string& text) {
 #endif
 }
 
-} // namespace
-
 cli_run run_cli(const std::vector<std::string>& arguments, const std::string& working_folder) {
     const temporary_folder captured;
-    std::string command = quoted(PLEXA_CLI_PATH);
+    std::string command = shell_quoted(PLEXA_CLI_PATH);
     if (!working_folder.empty()) {
 #ifdef _WIN32
-        command = "cd /d " + quoted(working_folder) + " && " + command;
+        command = "cd /d " + shell_quoted(working_folder) + " && " + command;
 #else
-        command = "cd " + quoted(working_folder) + " && " + command;
+        command = "cd " + shell_quoted(working_folder) + " && " + command;
 #endif
     }
     for (const std::string& argument : arguments) {
-        command += " " + quoted(argument);
+        command += " " + shell_quoted(argument);
     }
-    command += " >" + quoted(captured.file("out")) + " 2>" + quoted(captured.file("err"));
+    command +=
+        " >" + shell_quoted(captured.file("out")) + " 2>" + shell_quoted(captured.file("err"));
     const int raw = std::system(command.c_str());
     cli_run run;
 #ifdef _WIN32

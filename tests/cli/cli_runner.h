@@ -11,6 +11,9 @@ struct cli_run {
     std::string err;
 };
 
+// `text` as one word of the shell that std::system runs.
+std::string shell_quoted(const std::string& text);
+
 // Runs the built plexa-cli with `arguments`, in `working_folder` when one is given. Its output
 // is captured in a folder of its own, so that the folders a test looks into hold only what the
 // program wrote there.

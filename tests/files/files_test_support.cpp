@@ -2,6 +2,7 @@
 
 #include "anaglyph/anaglyph_form.h"
 #include "compose/composer.h"
+#include "files/files_form.h"
 #include "platform/core/native_path.h"
 #include "platform/window/qt_text.h"
 
@@ -9,6 +10,7 @@
 #include <QListWidget>
 #include <QTimer>
 #include <filesystem>
+#include <memory>
 
 namespace plexa::testing {
 
@@ -58,7 +60,12 @@ void add_item(QListWidget* list, std::vector<std::string>& paths, const std::str
 }
 
 void at_next_pending_step(std::function<void()> step) {
-    QTimer::singleShot(0, qApp, std::move(step));
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    *connection = QObject::connect(files_form, &Tfiles_form::between_pairs, files_form,
+                                   [connection, step = std::move(step)] {
+                                       QObject::disconnect(*connection);
+                                       step();
+                                   });
 }
 
 } // namespace plexa::testing

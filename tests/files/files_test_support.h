@@ -49,8 +49,8 @@ std::vector<std::string> texts_of(const QListWidget* list);
 // the list box, its full path to the path list.
 void add_item(QListWidget* list, std::vector<std::string>& paths, const std::string& path);
 
-// Runs `step` the next time pending events are processed: inside a batch run, between its first
-// and second pair.
+// Runs `step` where input that comes during a batch run acts: between its first and second
+// pair.
 void at_next_pending_step(std::function<void()> step);
 
 } // namespace plexa::testing

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <limits>
@@ -545,16 +546,11 @@ std::vector<bad_case> bad_cases() {
          bad_pixel_offset},
         {"pixel offset inside the headers", patched(rgb24_2x2.file(), 10, 20), bad_pixel_offset},
         {"pixels cut short", short_pixels, pixels_cut_short},
-        {"RLE8 run beyond the row", rle8({5, 1, 0, 1}), rle_outside},
-        {"RLE8 literal beyond the row", rle8({0, 5, 1, 1, 1, 1, 1, 0}), rle_outside},
-        {"RLE4 run beyond the row", rle4({5, 0x11, 0, 1}), rle_outside},
-        {"RLE4 literal beyond the row", rle4({1, 0x11, 0, 4, 0x11, 0x11, 0, 1}), rle_outside},
-        {"delta beyond the right edge", rle8({0, 2, 5, 0, 0, 1}), rle_outside},
-        {"delta beyond the top", rle8({0, 2, 0, 2, 0, 1}), rle_outside},
-        {"pixels after the last row", rle8({4, 1, 0, 0, 4, 2, 0, 0, 1, 1}), rle_outside},
         {"RLE run without its colour", rle8({4}), rle_cut_short},
         {"delta without its offsets", rle8({0, 2, 1}), rle_cut_short},
         {"literal without its pixels", rle8({0, 4, 1, 2}), rle_cut_short},
+        {"RLE4 literal without its pixels", rle4({0, 5, 0x12, 0x12}), rle_cut_short},
+        {"a run past the right edge, then data cut short", rle8({6, 1, 0}), rle_cut_short},
     };
 }
 
@@ -571,6 +567,121 @@ TEST(bmp_codec, refuses_malformed_files_and_leaves_the_picture_alone) {
         }
         EXPECT_EQ(picture, before);
     }
+}
+
+TEST(bmp_codec, runs_past_the_right_edge_are_dropped_and_rows_past_the_last_end_the_picture) {
+    const std::uint32_t c0 = four_colours[0], c1 = four_colours[1], c2 = four_colours[2],
+                        c3 = four_colours[3];
+    const auto rle8 = [](std::int32_t width, std::int32_t height, bytes data) {
+        return bmp_fixture()
+            .width(width)
+            .height(height)
+            .bits(8)
+            .compression(1)
+            .palette(four_colours)
+            .pixels(std::move(data))
+            .file();
+    };
+    const auto rle4 = [](std::int32_t width, std::int32_t height, bytes data) {
+        return bmp_fixture()
+            .width(width)
+            .height(height)
+            .bits(4)
+            .compression(2)
+            .palette(four_colours)
+            .pixels(std::move(data))
+            .file();
+    };
+    const std::vector<good_case> cases = {
+        // Rows padded to 4 pixels (RLE8) or 8 pixels (RLE4), as ImageMagick writes them.
+        {"RLE8 runs, 3 wide", rle8(3, 2, {4, 1, 0, 0, 2, 2, 2, 3, 0, 0, 0, 1}),
+         picture_of(3, 2, {c2, c2, c3, c1, c1, c1})},
+        {"RLE8 literal, 5 wide", rle8(5, 1, {0, 8, 3, 2, 1, 0, 3, 0, 0, 0, 0, 1}),
+         picture_of(5, 1, {c3, c2, c1, c0, c3})},
+        {"RLE4 runs, 5 wide", rle4(5, 1, {5, 0x12, 3, 0x33, 0, 0, 0, 1}),
+         picture_of(5, 1, {c1, c2, c1, c2, c1})},
+        {"RLE4 run and literal, 3 wide",
+         rle4(3, 2, {8, 0x12, 0, 0, 0, 8, 0x30, 0x21, 0x00, 0x00, 0, 1}),
+         picture_of(3, 2, {c3, c0, c2, c1, c2, c1})},
+        {"RLE4 odd literal, 7 wide", rle4(7, 1, {0, 9, 0x12, 0x31, 0x23, 0x12, 0x30, 0, 0, 1}),
+         picture_of(7, 1, {c1, c2, c3, c1, c2, c3, c1})},
+        // A picture 7 wide and 5 high exactly as ImageMagick 6 wrote it.
+        {"ImageMagick's own stream, 7 wide",
+         rle8(7, 5, {4, 0, 3, 1, 1, 0, 0, 0, 4, 0, 3, 1, 1, 0, 0, 0, 1, 0, 6, 1, 1,
+                     0, 0, 0, 2, 0, 5, 1, 1, 0, 0, 0, 1, 0, 6, 1, 1, 0, 0, 0, 0, 1}),
+         picture_of(7, 5, {c0, c1, c1, c1, c1, c1, c1, //
+                           c0, c0, c1, c1, c1, c1, c1, //
+                           c0, c1, c1, c1, c1, c1, c1, //
+                           c0, c0, c0, c0, c1, c1, c1, //
+                           c0, c0, c0, c0, c1, c1, c1})},
+        {"a delta past the right edge drops the rest of its row",
+         rle8(4, 2, {2, 1, 0, 2, 5, 0, 2, 3, 0, 0, 4, 2, 0, 1}),
+         picture_of(4, 2, {c2, c2, c2, c2, c1, c1, c0, c0})},
+        // Whatever follows is not looked at, not even an index beyond the palette or a
+        // literal cut short.
+        {"pixels past the last row end the picture",
+         rle8(4, 2, {4, 1, 0, 0, 4, 2, 0, 0, 1, 9, 0, 5, 1}),
+         picture_of(4, 2, {c2, c2, c2, c2, c1, c1, c1, c1})},
+        {"a delta past the last row ends the picture", rle8(4, 2, {4, 1, 0, 2, 0, 5, 4, 3, 0, 1}),
+         picture_of(4, 2, {c0, c0, c0, c0, c1, c1, c1, c1})},
+    };
+    for (const good_case& test : cases) {
+        SCOPED_TRACE(test.name);
+        try {
+            EXPECT_EQ(describe(decoded(test.file)), describe(test.expected));
+        } catch (const error& failure) {
+            ADD_FAILURE() << failure.what();
+        }
+    }
+}
+
+// ImageMagick is the most common writer of padded runs; where it is installed, what it writes
+// must read as what it reads back. Elsewhere the fixtures above stand in for it.
+TEST(bmp_file, reads_run_length_files_written_by_imagemagick_as_imagemagick_does) {
+#ifdef _WIN32
+    GTEST_SKIP() << "compared on Linux and macOS only";
+#else
+    if (std::system("convert -version > /dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "ImageMagick's convert is not installed";
+    }
+    testing::temporary_folder folder;
+    // Six colours in stretches of three, so that the encoder mixes runs and literals.
+    Bitmap source(100, 9);
+    const std::uint32_t colours[] = {0xff0000, 0x00ff00, 0x0000ff, 0xffff00, 0x00ffff, 0x808080};
+    for (std::int32_t y = 0; y < source.height(); ++y) {
+        for (std::int32_t x = 0; x < source.width(); ++x) {
+            const std::uint32_t colour = colours[(x / 3 + y + x * y % 5) % 6];
+            std::uint8_t* pixel = source.scan_line(y) + x * 3;
+            pixel[0] = static_cast<std::uint8_t>(colour);
+            pixel[1] = static_cast<std::uint8_t>(colour >> 8);
+            pixel[2] = static_cast<std::uint8_t>(colour >> 16);
+        }
+    }
+    const std::string source_path = folder.file("source.bmp");
+    write_bmp_file(source, source_path);
+    for (const int width : {3, 5, 7, 61, 97}) {
+        SCOPED_TRACE(width);
+        const std::string rle_path = folder.file("rle.bmp");
+        const std::string plain_path = folder.file("plain.bmp");
+        const std::string crop = " -crop " + std::to_string(width) + "x9+0+0 +repage ";
+        ASSERT_EQ(std::system(("convert '" + source_path + "'" + crop +
+                               "-type Palette -compress RLE 'BMP3:" + rle_path + "'")
+                                  .c_str()),
+                  0);
+        ASSERT_EQ(
+            std::system(
+                ("convert '" + rle_path + "' -type TrueColor 'BMP3:" + plain_path + "'").c_str()),
+            0);
+        const std::string rle = testing::read_whole_file(rle_path);
+        ASSERT_GE(rle.size(), 34u);
+        ASSERT_EQ(rle[30], 1) << "ImageMagick wrote no RLE8";
+        Bitmap ours;
+        Bitmap theirs;
+        read_bmp_file(rle_path, ours);
+        read_bmp_file(plain_path, theirs);
+        EXPECT_EQ(describe(ours), describe(theirs));
+    }
+#endif
 }
 
 TEST(bmp_codec, encodes_a_24_bit_file_bottom_up_with_padded_rows) {

@@ -199,7 +199,7 @@ TEST_F(bmpsuite, every_good_file_reads_as_its_reference) {
                });
 }
 
-TEST_F(bmpsuite, bad_files_are_refused_unless_only_an_informational_field_is_wrong) {
+TEST_F(bmpsuite, bad_files_are_refused_unless_a_tolerant_reader_sensibly_recovers) {
     using namespace bmp_messages;
     check("b", {
                    {"badbitcount.bmp", refused_with{bad_bit_count}},
@@ -210,12 +210,14 @@ TEST_F(bmpsuite, bad_files_are_refused_unless_only_an_informational_field_is_wro
                    {"badheadersize.bmp", refused_with{unknown_header}},
                    {"badpalettesize.bmp", refused_with{bad_palette}},
                    {"badplanes.bmp", refused_with{bad_planes}},
-                   {"badrle.bmp", refused_with{rle_outside}},
-                   {"badrle4.bmp", refused_with{rle_outside}},
-                   {"badrle4bis.bmp", refused_with{rle_outside}},
-                   {"badrle4ter.bmp", refused_with{rle_outside}},
-                   {"badrlebis.bmp", refused_with{rle_outside}},
-                   {"badrleter.bmp", refused_with{rle_outside}},
+                   // Their runs and deltas reach past the right edge or the last row: the
+                   // pixels out there are dropped, as for rows padded by ImageMagick.
+                   {"badrle.bmp", reads{}},
+                   {"badrle4.bmp", reads{}},
+                   {"badrle4bis.bmp", reads{}},
+                   {"badrle4ter.bmp", reads{}},
+                   {"badrlebis.bmp", reads{}},
+                   {"badrleter.bmp", reads{}},
                    {"badwidth.bmp", refused_with{bad_width}},
                    {"pal8badindex.bmp", refused_with{bad_palette_index}},
                    {"reallybig.bmp", refused_with{too_large}},

@@ -42,7 +42,16 @@ TEST(ini_file, reads_strings_by_section_and_key) {
         {"an empty value is a value", "[main]\nkey=\n", "main", "key", ""},
         {"split at the first equals sign", "[main]\nkey=a=b\n", "main", "key", "a=b"},
         {"semicolon inside a value", "[main]\nkey=a;b\n", "main", "key", "a;b"},
-        {"quotes belong to the value", "[main]\nkey=\"a \"\n", "main", "key", "\"a \""},
+        {"one pair of surrounding quotes is taken off", "[main]\nkey= \" a \" \n", "main", "key",
+         " a "},
+        {"only one pair", "[main]\nkey=\"\"a\"\"\n", "main", "key", "\"a\""},
+        {"empty quotes", "[main]\nkey=\"\"\n", "main", "key", ""},
+        {"a lone quote belongs to the value", "[main]\nkey=\"\n", "main", "key", "\""},
+        {"quotes at one end belong to the value", "[main]\nkey=\"a b\n", "main", "key", "\"a b"},
+        {"quotes inside belong to the value", "[main]\nkey=a \"b\" c\n", "main", "key",
+         "a \"b\" c"},
+        {"a CR that ends the file ends the line", "[main]\r\nkey=v\r", "main", "key", "v"},
+        {"a CR inside a line belongs to it", "[main]\nkey=a\rb\n", "main", "key", "a\rb"},
         {"CRLF line ends", "[main]\r\nkey=v\r\nnext=w\r\n", "main", "key", "v"},
         {"no line end on the last line", "[main]\nkey=v", "main", "key", "v"},
         {"byte order mark", "\xEF\xBB\xBF[main]\nkey=v\n", "main", "key", "v"},
@@ -203,10 +212,23 @@ TEST(ini_file, writes_place_keys_and_keep_everything_else) {
          "\xEF\xBB\xBF[main]\r\n  a = 1 \nodd line\n[x]\nk\t=\tv",
          {{"main", "b", "2"}},
          "\xEF\xBB\xBF[main]\r\n  a = 1 \nb=2\r\nodd line\n[x]\nk\t=\tv"},
-        {"names and value are trimmed",
+        {"names are trimmed, values with blanks at their ends quoted",
          "[main]\na=1\n",
-         {{" main ", "\ta ", "  v w  "}, {"main", " c", " "}},
-         "[main]\na=v w\nc=\n"},
+         {{" main ", "\ta ", "  v w  "}, {"main", " c", " "}, {"main", "d", "x\t"}},
+         "[main]\na=\"  v w  \"\nc=\" \"\nd=\"x\t\"\n"},
+        {"values that quotes would change are quoted, all others written as they are",
+         "[main]\n",
+         {{"main", "a", "\"x\""},
+          {"main", "b", "\"\""},
+          {"main", "c", "\"x"},
+          {"main", "d", "a \"b\" c"},
+          {"main", "e", ""},
+          {"main", "f", "\""}},
+         "[main]\na=\"\"x\"\"\nb=\"\"\"\"\nc=\"x\nd=a \"b\" c\ne=\nf=\"\n"},
+        {"a known key rewritten in quotes",
+         "[main]\nname=old.bmp\n",
+         {{"main", "name", " new.bmp"}},
+         "[main]\nname=\" new.bmp\"\n"},
         {"keys before any section are not the section's",
          "a=1\n[main]\n",
          {{"main", "a", "2"}},
@@ -236,6 +258,33 @@ TEST(ini_file, writes_place_keys_and_keep_everything_else) {
                 << each.what << ": " << step.key << " reads back";
         }
     }
+}
+
+TEST(ini_file, writing_one_key_never_changes_another_keys_value) {
+    // Texts whose last line ends oddly, each written with a key that lands after that line.
+    const std::vector<std::string> texts = {
+        "[main]\r\nlast=ab\r",   "[main]\nlast=ab\r",   "[main]\nlast=ab",
+        "[main]\nlast=\"ab\"\r", "[main]\nlast=ab\r\r", "[main]\nlast=\r",
+        "[main]\nlast=ab\n\r",   "[main]\nlast=a\rb\r", "[main]\r",
+    };
+    for (const auto& text : texts) {
+        for (const auto& [section, key] :
+             std::vector<std::pair<std::string, std::string>>{{"main", "new"}, {"other", "k"}}) {
+            SCOPED_TRACE(::testing::PrintToString(text) + " " + section + "." + key);
+            auto file = ini_file::from_text(text);
+            const std::string before = file.read_string("main", "last", fallback);
+            file.write_string(section, key, "1");
+            const auto reread = ini_file::from_text(file.text());
+            EXPECT_EQ(file.read_string("main", "last", fallback), before);
+            EXPECT_EQ(reread.read_string("main", "last", fallback), before);
+            EXPECT_EQ(reread.read_string(section, key, fallback), "1");
+            EXPECT_TRUE(file.text().starts_with(text.substr(0, text.size() - 1)))
+                << "only line ends are added";
+        }
+    }
+    auto file = ini_file::from_text("[main]\r\nlast=ab\r");
+    file.write_string("main", "new", "1");
+    EXPECT_EQ(file.text(), "[main]\r\nlast=ab\r\nnew=1\r\n");
 }
 
 TEST(ini_file, integers_and_booleans_are_written_in_decimal) {

@@ -244,15 +244,22 @@ TEST(jpeg_codec, refuses_what_is_no_jpeg_or_claims_more_than_it_holds) {
     }
 }
 
-TEST(jpeg_codec, damaged_picture_data_shows_what_it_holds) {
+TEST(jpeg_codec, a_file_that_ends_early_is_refused) {
+    // libjpeg would fill the missing part with grey and report success.
     const auto colour = colour_blocks(8);
-    const std::string whole = encode_jpeg(64, 64, jpeg_kind::colour, colour);
-    const Bitmap picture = decode(decode_jpeg, whole.substr(0, whole.size() * 3 / 4));
-    ASSERT_EQ(picture.width(), 64);
-    ASSERT_EQ(picture.height(), 64);
-    for (int x = 0; x < 64; ++x) {
-        EXPECT_LE(channel_distance(colour(x, 0), picture.scan_line(0) + 3 * x), 4)
-            << "the top row, decoded before the cut, at x " << x;
+    for (const jpeg_kind kind :
+         {jpeg_kind::colour, jpeg_kind::progressive, jpeg_kind::adobe_cmyk}) {
+        const std::string whole = encode_jpeg(64, 64, kind, colour);
+        for (const std::size_t size : {whole.size() / 2, whole.size() * 3 / 4, whole.size() - 40}) {
+            SCOPED_TRACE("kind " + std::to_string(static_cast<int>(kind)) + ", " +
+                         std::to_string(size) + " of " + std::to_string(whole.size()) + " bytes");
+            EXPECT_EQ(decode_error(decode_jpeg, whole.substr(0, size)),
+                      "Not a JPEG file: the file ends before the picture does");
+        }
+        EXPECT_EQ(decode(decode_jpeg, whole).width(), 64) << "the whole file still reads";
+        EXPECT_TRUE(decode(decode_jpeg, whole.substr(0, whole.size() - 2)) ==
+                    decode(decode_jpeg, whole))
+            << "a file that lacks only its end marker still reads";
     }
 }
 
@@ -530,6 +537,8 @@ TEST_F(picture_file_test, failures_name_the_file_and_the_reason) {
         {write("png.jpg", png_), "Not a JPEG file: starts with 0x89 0x50"},
         {write("jpeg.png", jpeg_), "Not a PNG file"},
         {write("empty.png", ""), "Not a PNG file: the file ends early"},
+        {write("cut.jpg", jpeg_.substr(0, jpeg_.size() - 30)),
+         "Not a JPEG file: the file ends before the picture does"},
         {write("text.bmp", "hello"), ""},
     };
     for (const auto& [path, reason] : cases) {

@@ -52,6 +52,39 @@ TEST(set_file, a_run_of_two_pairs_is_written_in_order_and_read_back) {
     EXPECT_EQ(set.entries, (std::vector<set_entry>{hall, tree}));
 }
 
+TEST(set_file, names_with_blanks_at_their_ends_are_quoted_and_read_back_exactly) {
+    testing::temporary_folder folder;
+    const auto path = folder.file("last-set.plexa");
+    const set_entry blanks{" hall-plexa.bmp", " hall.bmp", "hall_r.bmp "};
+    const set_entry quotes{"\"q-plexa.bmp\"", "\"q.bmp\"", "q \"r\".bmp"};
+    set_file_writer writer(path);
+    writer.add_pair(native("D:\\stereo\\ "), blanks);
+    writer.add_pair(native("D:\\stereo\\ "), quotes);
+    writer.add_pair(native("D:\\stereo\\ "), hall);
+    writer.finish();
+
+    const std::vector<std::string> expected = {
+        "[main]",
+        "path=\"" + native("D:\\stereo\\ ") + "\"",
+        "count=3",
+        "[image1]",
+        "main=\" hall-plexa.bmp\"",
+        "left=\" hall.bmp\"",
+        "right=\"hall_r.bmp \"",
+        "[image2]",
+        "main=\"\"q-plexa.bmp\"\"",
+        "left=\"\"q.bmp\"\"",
+        "right=q \"r\".bmp",
+        "[image3]",
+        "main=hall_l-plexa.bmp",
+        "left=hall_l.bmp",
+        "right=hall_r.bmp",
+    };
+    EXPECT_EQ(non_empty_lines(testing::read_whole_file(path)), expected);
+    const auto set = read_set_file(path, program_folder);
+    EXPECT_EQ(set.entries, (std::vector<set_entry>{blanks, quotes, hall}));
+}
+
 TEST(set_file, each_pair_reaches_the_file_before_the_count) {
     testing::temporary_folder folder;
     const auto path = folder.file("last-set.plexa");

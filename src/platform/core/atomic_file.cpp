@@ -1,37 +1,129 @@
 #include "platform/core/atomic_file.h"
 
 #include "platform/core/error.h"
+#include "platform/core/file_io.h"
 #include "platform/core/native_path.h"
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <system_error>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace plexa {
 
 namespace {
 
-std::string temporary_name_for(const std::string& target_path) {
-    static std::atomic<unsigned> counter{0};
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    return target_path + ".tmp-" + std::to_string(stamp) + "-" + std::to_string(counter++);
+namespace fs = std::filesystem;
+
+// More links than this in a chain is a loop; the last one reached is then replaced.
+constexpr int max_link_depth = 40;
+
+// Short, so that a target name of any legal length still has room beside it.
+std::string temporary_name() {
+    static constexpr char digits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::random_device random;
+    std::string name = ".plexa-";
+    for (int i = 0; i < 10; ++i) {
+        name += digits[random() % 36];
+    }
+    return name;
 }
+
+fs::path follow_links(fs::path path) {
+    std::error_code failure;
+    for (int depth = 0; depth < max_link_depth && fs::is_symlink(path, failure); ++depth) {
+        const fs::path link = fs::read_symlink(path, failure);
+        if (failure) {
+            break;
+        }
+        path = link.is_absolute() ? link : path.parent_path() / link;
+    }
+    return path;
+}
+
+#ifdef __linux__
+// A file in `folder` with no name, nullptr when the system or the file system cannot make one.
+std::FILE* open_unnamed(const std::string& folder) {
+    const int descriptor = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (descriptor < 0) {
+        return nullptr;
+    }
+    std::FILE* stream = ::fdopen(descriptor, "wb");
+    if (stream == nullptr) {
+        ::close(descriptor);
+    }
+    return stream;
+}
+
+// Gives the unnamed file behind `descriptor` the name `path`, which must not exist.
+bool link_unnamed(int descriptor, const std::string& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        return true;
+    }
+    // Without /proc, only a privileged process may link a descriptor directly.
+    return errno == ENOENT && ::linkat(descriptor, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0;
+}
+#endif
 
 } // namespace
 
-atomic_file::atomic_file(std::string target_path)
-    : target_path_(std::move(target_path)), temporary_path_(temporary_name_for(target_path_)) {
-    // Refuse a target that is an existing folder before anything is created beside it.
-    std::error_code ignored;
-    if (std::filesystem::is_directory(to_native_path(target_path_), ignored)) {
+atomic_file::atomic_file(std::string target_path) : target_path_(std::move(target_path)) {
+    const fs::path final_path = follow_links(to_native_path(target_path_));
+    final_path_ = to_utf8(final_path);
+    folder_ = to_utf8(final_path.has_parent_path() ? final_path.parent_path() : fs::path("."));
+
+    std::error_code failure;
+    const fs::file_status status = fs::status(final_path, failure);
+    if (fs::is_directory(status)) {
         fail(std::strerror(EISDIR));
     }
-    stream_ = std::fopen(temporary_path_.c_str(), "wb");
+    target_exists_ = fs::exists(status);
+    if (target_exists_) {
+        // Replacing a file needs only a writable folder; a read-only target must stay so.
+        constexpr auto any_write =
+            fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+        if ((status.permissions() & any_write) == fs::perms::none) {
+            fail(std::strerror(EACCES));
+        }
+#ifndef _WIN32
+        struct stat target;
+        if (::access(final_path_.c_str(), W_OK) != 0 || ::stat(final_path_.c_str(), &target) != 0) {
+            fail_with_errno();
+        }
+        target_mode_ = target.st_mode & 0777;
+        target_owner_ = target.st_uid;
+        target_group_ = target.st_gid;
+#endif
+    }
+
+#ifdef __linux__
+    stream_ = open_unnamed(folder_);
+    unnamed_ = stream_ != nullptr;
+#endif
     if (stream_ == nullptr) {
-        fail(std::strerror(errno));
+        create_named_temporary();
+    }
+}
+
+void atomic_file::create_named_temporary() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary_path_ = to_utf8(to_native_path(folder_) / temporary_name());
+        stream_ = open_file(temporary_path_, "wbx");
+        if (stream_ != nullptr || errno != EEXIST) {
+            break;
+        }
+    }
+    if (stream_ == nullptr) {
+        temporary_path_.clear();
+        fail_with_errno();
     }
 }
 
@@ -39,35 +131,84 @@ atomic_file::~atomic_file() {
     if (stream_ != nullptr) {
         std::fclose(stream_);
     }
-    if (!committed_) {
-        std::remove(temporary_path_.c_str());
+    if (!committed_ && !temporary_path_.empty()) {
+        remove_file(temporary_path_);
     }
 }
 
 void atomic_file::write(const void* bytes, std::size_t count) {
     if (count != 0 && std::fwrite(bytes, 1, count, stream_) != count) {
-        fail(std::strerror(errno));
+        fail_with_errno();
     }
 }
 
+void atomic_file::keep_target_attributes() {
+#ifndef _WIN32
+    if (!target_exists_) {
+        return;
+    }
+    const int descriptor = ::fileno(stream_);
+    // Only a privileged process may hand a file to another owner; failing that, the group may
+    // still be kept. Neither failure stops the write.
+    if (::fchown(descriptor, target_owner_, target_group_) != 0) {
+        [[maybe_unused]] const int ignored =
+            ::fchown(descriptor, static_cast<uid_t>(-1), target_group_);
+    }
+    if (::fchmod(descriptor, static_cast<mode_t>(target_mode_)) != 0) {
+        fail_with_errno();
+    }
+#endif
+}
+
 void atomic_file::commit() {
-    const bool flushed = std::fflush(stream_) == 0;
-    const int saved_errno = errno;
+    if (std::fflush(stream_) != 0) {
+        fail_with_errno();
+    }
+    keep_target_attributes();
+#ifdef __linux__
+    if (unnamed_) {
+        const int descriptor = ::fileno(stream_);
+        bool linked = !target_exists_ && link_unnamed(descriptor, final_path_);
+        if (!linked) {
+            if (!target_exists_ && errno != EEXIST) {
+                fail_with_errno();
+            }
+            // linkat cannot replace a name: link beside the target, then rename over it.
+            for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
+                temporary_path_ = to_utf8(to_native_path(folder_) / temporary_name());
+                linked = link_unnamed(descriptor, temporary_path_);
+                if (!linked && errno != EEXIST) {
+                    break;
+                }
+            }
+            if (!linked) {
+                temporary_path_.clear();
+                fail_with_errno();
+            }
+        }
+    }
+#endif
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
-    if (!flushed || !closed) {
-        fail(std::strerror(flushed ? errno : saved_errno));
+    if (!closed) {
+        fail_with_errno();
     }
-    std::error_code failure;
-    std::filesystem::rename(to_native_path(temporary_path_), to_native_path(target_path_), failure);
-    if (failure) {
-        fail(failure.message());
+    if (!temporary_path_.empty()) {
+        std::error_code failure;
+        fs::rename(to_native_path(temporary_path_), to_native_path(final_path_), failure);
+        if (failure) {
+            fail(failure.message());
+        }
     }
     committed_ = true;
 }
 
 void atomic_file::fail(const std::string& why) const {
     throw error("Cannot create file \"" + target_path_ + "\". " + why);
+}
+
+void atomic_file::fail_with_errno() const {
+    fail(std::strerror(errno));
 }
 
 void write_file_atomically(const std::string& target_path, const std::string& contents) {

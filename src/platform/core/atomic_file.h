@@ -1,34 +1,54 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
 namespace plexa {
 
-// Writes a file so that the old content survives any failure: the bytes go to a temporary file
-// in the target's folder, which replaces the target only on commit(). Without commit() the
-// temporary file is removed and the target is untouched.
+// Writes a file so that the old content survives any failure: the bytes go to a new file in the
+// target's folder, which replaces the target only on commit(). Without commit() the new file
+// goes away and the target is untouched.
+//
+// On Linux the new file has no name until commit() (O_TMPFILE), so a killed run leaves nothing
+// behind; elsewhere it has a short temporary name, so that a target name of any legal length
+// can be written. An existing target keeps its permission bits (and, where the system allows,
+// its owner); one that is not writable is refused and stays as it is. A symbolic link is written
+// through: the file it leads to is replaced, the link stays. Hard links to the old file keep
+// the old content, as the new file replaces the name only.
 class atomic_file {
 public:
-    // Fails with the system's reason when the temporary file cannot be created.
+    // Fails with the system's reason when the target cannot be written or the new file cannot
+    // be created.
     explicit atomic_file(std::string target_path);
     ~atomic_file();
     atomic_file(const atomic_file&) = delete;
     atomic_file& operator=(const atomic_file&) = delete;
 
     void write(const void* bytes, std::size_t count);
-    // Flushes, closes and renames over the target.
+    // Flushes, closes and puts the new file in the target's place.
     void commit();
 
     const std::string& target_path() const { return target_path_; }
 
 private:
-    [[noreturn]] void fail(const std::string& what) const;
+    [[noreturn]] void fail(const std::string& why) const;
+    [[noreturn]] void fail_with_errno() const;
+    void create_named_temporary();
+    void keep_target_attributes();
 
-    std::string target_path_;
-    std::string temporary_path_;
+    std::string target_path_;    // as given, for messages
+    std::string final_path_;     // the target, or the file its symbolic links lead to
+    std::string folder_;         // final_path_'s folder, where the new file is made
+    std::string temporary_path_; // the new file's name while it has one that is not final
     std::FILE* stream_ = nullptr;
+    bool unnamed_ = false; // the new file has no name yet
+    bool target_exists_ = false;
+    // The existing target's permission bits, owner and group (POSIX only).
+    std::uint32_t target_mode_ = 0;
+    std::uint32_t target_owner_ = 0;
+    std::uint32_t target_group_ = 0;
     bool committed_ = false;
 };
 

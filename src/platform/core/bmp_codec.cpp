@@ -3,6 +3,7 @@
 #include "platform/core/atomic_file.h"
 #include "platform/core/bmp_header.h"
 #include "platform/core/error.h"
+#include "platform/core/file_io.h"
 #include "platform/core/native_path.h"
 #include "platform/core/picture_file.h"
 
@@ -53,17 +54,23 @@ void check_indices(const bmp_layout& layout, const std::uint8_t* pixels) {
     }
 }
 
-// Calls put(x, y, index) for every pixel the stream sets, y counted from the bottom row. Every
-// run, delta and literal is checked against the picture and the data before it is used. Data
-// that ends without an end-of-bitmap mark ends the picture as that mark would.
+// Calls put(x, y, index) for every pixel the stream sets inside the picture, y counted from the
+// bottom row. Common writers (ImageMagick among them) pad every row's runs to the row's 4-byte
+// width, so pixels past the right edge are dropped, and pixels past the last row end the
+// picture, as the end-of-bitmap mark would. Data that ends without that mark ends the picture
+// too; data cut short inside a run, delta or literal is refused.
 template <typename Put>
 void walk_rle(const bmp_layout& layout, const std::uint8_t* data, std::size_t size, Put&& put) {
     const bool nibbles = layout.pixel_encoding == encoding::rle4;
     const std::int64_t width = layout.width;
     const std::int64_t height = layout.height;
+    // Each grows by at most 255 per two bytes of data, so neither can overflow.
     std::int64_t x = 0;
     std::int64_t y = 0;
     std::size_t at = 0;
+    const auto shown = [&](unsigned count) {
+        return static_cast<unsigned>(std::clamp<std::int64_t>(width - x, 0, count));
+    };
     while (at < size) {
         if (size - at < 2) {
             throw error(bmp_messages::rle_cut_short);
@@ -72,12 +79,12 @@ void walk_rle(const bmp_layout& layout, const std::uint8_t* data, std::size_t si
         const unsigned value = data[at + 1];
         at += 2;
         if (count != 0) {
-            if (y >= height || x + count > width) {
-                throw error(bmp_messages::rle_outside);
+            if (y >= height) {
+                return;
             }
             const unsigned first = nibbles ? value >> 4 : value;
             const unsigned second = nibbles ? value & 15 : value;
-            for (unsigned i = 0; i < count; ++i) {
+            for (unsigned i = 0, end = shown(count); i < end; ++i) {
                 put(x + i, y, i % 2 == 0 ? first : second);
             }
             x += count;
@@ -93,19 +100,16 @@ void walk_rle(const bmp_layout& layout, const std::uint8_t* data, std::size_t si
             x += data[at];
             y += data[at + 1];
             at += 2;
-            if (x > width || y >= height) {
-                throw error(bmp_messages::rle_outside);
-            }
         } else {
+            if (y >= height) {
+                return;
+            }
             const std::size_t bytes = nibbles ? (value + 1) / 2 : value;
             if (size - at < bytes) {
                 throw error(bmp_messages::rle_cut_short);
             }
-            if (y >= height || x + value > width) {
-                throw error(bmp_messages::rle_outside);
-            }
             const std::uint8_t* literal = data + at;
-            for (unsigned i = 0; i < value; ++i) {
+            for (unsigned i = 0, end = shown(value); i < end; ++i) {
                 put(x + i, y, nibbles ? (literal[i / 2] >> (i % 2 == 0 ? 4 : 0)) & 15 : literal[i]);
             }
             x += value;
@@ -208,11 +212,7 @@ void decode_plain(const bmp_layout& layout, const std::uint8_t* pixels, Bitmap& 
 class input_file {
 public:
     explicit input_file(const std::string& path) : path_(path) {
-#ifdef _WIN32
-        stream_.reset(_wfopen(to_native_path(path).c_str(), L"rb"));
-#else
-        stream_.reset(std::fopen(path.c_str(), "rb"));
-#endif
+        stream_.reset(open_file(path, "rb"));
         if (stream_ == nullptr) {
             fail(bmp_messages::cannot_open, std::strerror(errno));
         }
@@ -223,9 +223,7 @@ public:
         }
     }
 
-    std::uint64_t size() const {
-        return size_;
-    }
+    std::uint64_t size() const { return size_; }
 
     void seek(std::uint64_t offset) {
 #ifdef _WIN32
@@ -249,16 +247,12 @@ public:
     }
 
 private:
-    struct closer {
-        void operator()(std::FILE* stream) const { std::fclose(stream); }
-    };
-
     [[noreturn]] void fail(const char* message, const std::string& why) const {
-        throw error(format_message(message, path_) + why);
+        throw file_error(path_, format_message(message, path_) + why);
     }
 
     std::string path_;
-    std::unique_ptr<std::FILE, closer> stream_;
+    file_handle stream_;
     std::uint64_t size_ = 0;
 };
 
@@ -372,7 +366,9 @@ void read_bmp_file(const std::string& path, Bitmap& picture) {
 std::vector<std::uint8_t> encode_bmp(const Bitmap& picture) {
     std::vector<std::uint8_t> file;
     emit_bmp(picture, [&file](const std::uint8_t* bytes, std::size_t count) {
-        file.insert(file.end(), bytes, bytes + count);
+        const std::size_t at = file.size();
+        file.resize(at + count);
+        std::memcpy(file.data() + at, bytes, count);
     });
     return file;
 }

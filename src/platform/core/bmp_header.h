@@ -35,8 +35,6 @@ inline constexpr const char* rle_top_down =
     "Not a bitmap file: a compressed picture cannot be top-down";
 inline constexpr const char* rle_too_sparse =
     "Not a bitmap file: too little compressed data for the picture's size";
-inline constexpr const char* rle_outside =
-    "Not a bitmap file: compressed pixels outside the picture";
 inline constexpr const char* rle_cut_short = "Not a bitmap file: the compressed data is cut short";
 } // namespace bmp_messages
 

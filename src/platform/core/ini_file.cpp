@@ -2,11 +2,11 @@
 
 #include "platform/core/atomic_file.h"
 #include "platform/core/error.h"
+#include "platform/core/file_io.h"
 #include "platform/core/native_path.h"
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <optional>
 #include <string_view>
@@ -56,6 +56,39 @@ bool same_name(std::string_view a, std::string_view b) {
     return true;
 }
 
+bool is_quoted(std::string_view text) {
+    return text.size() >= 2 && text.front() == '"' && text.back() == '"';
+}
+
+// One pair of surrounding double quotes is taken off, as Windows' INI readers do, so that a
+// value may keep blanks at its ends.
+std::string_view unquote(std::string_view text) {
+    return is_quoted(text) ? text.substr(1, text.size() - 2) : text;
+}
+
+// Only a value that would not read back as itself is quoted; every other one is written as is.
+std::string quote_if_needed(std::string_view value) {
+    const bool blank_at_an_end =
+        !value.empty() && (is_blank(value.front()) || is_blank(value.back()));
+    if (blank_at_an_end || is_quoted(value)) {
+        std::string quoted = "\"";
+        quoted.append(value);
+        quoted += '"';
+        return quoted;
+    }
+    return std::string(value);
+}
+
+// Gives the file's last line a line end before something follows it. A bare CR there is that
+// line's end: adding only an LF would make it a CRLF, and text the CR ended part of the line.
+void end_last_line(std::string& ending, const std::string& new_ending) {
+    if (ending.empty()) {
+        ending = new_ending;
+    } else if (ending == "\r") {
+        ending = "\r\n";
+    }
+}
+
 bool has_line_break(std::string_view text) {
     return text.find_first_of("\r\n") != std::string_view::npos;
 }
@@ -88,17 +121,20 @@ std::optional<std::int32_t> parse_integer(std::string_view text) {
 }
 
 std::string read_file_or_nothing(const std::string& path) {
-    const auto native = to_native_path(path);
     std::error_code ignored;
-    if (std::filesystem::is_directory(native, ignored)) {
+    if (std::filesystem::is_directory(to_native_path(path), ignored)) {
         return {};
     }
-    std::ifstream stream(native, std::ios::binary);
-    if (!stream) {
+    const file_handle stream(open_file(path, "rb"));
+    if (stream == nullptr) {
         return {};
     }
-    std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    return stream.bad() ? std::string{} : text;
+    std::string text;
+    char block[4096];
+    while (const std::size_t count = std::fread(block, 1, sizeof block, stream.get())) {
+        text.append(block, count);
+    }
+    return std::ferror(stream.get()) != 0 ? std::string{} : text;
 }
 
 } // namespace
@@ -122,7 +158,11 @@ void ini_file::parse(const std::string& text) {
         line next;
         const std::size_t end = text.find('\n', start);
         if (end == std::string::npos) {
-            next.text = text.substr(start);
+            const bool bare_cr = text.back() == '\r';
+            next.text = text.substr(start, text.size() - start - (bare_cr ? 1 : 0));
+            if (bare_cr) {
+                next.ending.push_back('\r');
+            }
             start = text.size();
         } else {
             const bool crlf = end > start && text[end - 1] == '\r';
@@ -151,7 +191,7 @@ void ini_file::parse(const std::string& text) {
             if (!key.empty()) {
                 next.is_entry = true;
                 next.key = std::string(key);
-                next.value = std::string(trim(content.substr(equals + 1)));
+                next.value = std::string(unquote(trim(content.substr(equals + 1))));
             }
         }
         sections_.back().lines.push_back(std::move(next));
@@ -229,7 +269,13 @@ bool ini_file::read_bool(const std::string& section, const std::string& key, boo
 
 void ini_file::write_string(const std::string& section, const std::string& key,
                             const std::string& value) {
-    // Copied so that a failed write leaves this object agreeing with the file on disk.
+    // Copied so that a failed write leaves this object agreeing with the file on disk; a file
+    // kept in memory has nothing to agree with, and a set of many pairs would copy itself for
+    // every key.
+    if (!on_disk_) {
+        store(section, key, value);
+        return;
+    }
     auto previous = sections_;
     store(section, key, value);
     try {
@@ -253,7 +299,7 @@ std::string ini_file::new_line_ending() const {
     for (const auto& section : sections_) {
         if (!section.lines.empty()) {
             const std::string& first = section.lines.front().ending;
-            return first.empty() ? platform_line_ending : first;
+            return first.empty() || first == "\r" ? platform_line_ending : first;
         }
     }
     return platform_line_ending;
@@ -262,7 +308,7 @@ std::string ini_file::new_line_ending() const {
 void ini_file::store(const std::string& section, const std::string& key, const std::string& value) {
     const std::string_view section_name = trim(section);
     const std::string_view key_name = trim(key);
-    const std::string_view stored_value = trim(value);
+    const std::string_view stored_value = value;
     // Anything here would be read back as something else, or break the lines around it.
     if (section_name.empty() || has_line_break(section_name) ||
         section_name.find(']') != std::string_view::npos || key_name.empty() ||
@@ -272,15 +318,16 @@ void ini_file::store(const std::string& section, const std::string& key, const s
     }
 
     const std::string ending = new_line_ending();
+    const std::string written_value = quote_if_needed(stored_value);
     if (const line* found = find(section, key); found != nullptr) {
         line& known = const_cast<line&>(*found);
         known.value = std::string(stored_value);
-        known.text = known.key + "=" + known.value;
+        known.text = known.key + "=" + written_value;
         return;
     }
 
     line added;
-    added.text = std::string(key_name) + "=" + std::string(stored_value);
+    added.text = std::string(key_name) + "=" + written_value;
     added.ending = ending;
     added.is_entry = true;
     added.key = std::string(key_name);
@@ -296,9 +343,7 @@ void ini_file::store(const std::string& section, const std::string& key, const s
                 after = i;
             }
         }
-        if (candidate.lines[after].ending.empty()) {
-            candidate.lines[after].ending = ending;
-        }
+        end_last_line(candidate.lines[after].ending, ending);
         candidate.lines.insert(candidate.lines.begin() + static_cast<std::ptrdiff_t>(after) + 1,
                                std::move(added));
         return;
@@ -306,9 +351,7 @@ void ini_file::store(const std::string& section, const std::string& key, const s
 
     for (auto section_it = sections_.rbegin(); section_it != sections_.rend(); ++section_it) {
         if (!section_it->lines.empty()) {
-            if (section_it->lines.back().ending.empty()) {
-                section_it->lines.back().ending = ending;
-            }
+            end_last_line(section_it->lines.back().ending, ending);
             break;
         }
     }

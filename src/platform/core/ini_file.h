@@ -15,9 +15,11 @@ namespace plexa {
 //   (split at the first "="), a line whose first non-blank character is ";" is a comment.
 //   Lines before the first section and lines of no known form are kept but never read.
 // - Section and key names match regardless of ASCII case; blanks (spaces, tabs) around names
-//   and values are trimmed. Quotes are not special: they belong to the value.
-// - LF and CRLF line ends are both read; a UTF-8 byte order mark before the first line is
-//   skipped. Lines that are not written keep their bytes exactly, line ends included.
+//   and values are trimmed. Then one pair of double quotes around the whole value is removed
+//   ("\" a \"" reads as " a "); other quotes belong to the value.
+// - LF and CRLF line ends are both read, and a CR that ends the file ends its last line; a UTF-8
+//   byte order mark before the first line is skipped. Lines that are not written keep their
+//   bytes exactly, line ends included.
 // - When a section name appears twice, a key is looked up in each of them in file order and a
 //   new key goes into the first one. When a key appears twice in a section, the first counts.
 // - An integer is an optional "+" or "-" followed by decimal digits only, within 32 bits:
@@ -51,7 +53,9 @@ public:
     // A new key goes at the end of its section (after its last key, before any blank lines or
     // comments that trail it), a known key keeps its place, a new section goes at the end of the
     // file. Fails with "Unable to write to %s" (full path) when the file cannot be written; the
-    // file on disk and this object then keep their previous content. A value is stored trimmed.
+    // file on disk and this object then keep their previous content. A value with a blank at
+    // either end, or with a double quote at both, is written in double quotes so that it reads
+    // back as itself; every other value is written as it is.
     // Names and values that would not read back as written (a line break anywhere, an empty
     // name, "=" in a key or a key starting with ";" or "[", "]" in a section) fail the same way.
     void write_string(const std::string& section, const std::string& key, const std::string& value);

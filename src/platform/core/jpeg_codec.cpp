@@ -23,6 +23,7 @@ namespace jpeg_messages {
 constexpr const char* too_large = "Unsupported JPEG file: more than 268435456 pixels";
 constexpr const char* too_short = "Not a JPEG file: too little data for a picture of %s pixels";
 constexpr const char* no_progress = "Not a JPEG file: the picture data ends early";
+constexpr const char* ends_early = "Not a JPEG file: the file ends before the picture does";
 constexpr const char* odd_output = "Unsupported JPEG file: unexpected colour components";
 } // namespace jpeg_messages
 
@@ -43,17 +44,41 @@ struct jpeg_state {
     std::jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
     bool cmyk;
+    bool ended_early; // the data ran out; libjpeg went on as if the end marker followed
 };
 
-// Both the reader's and the writer's state have a jump buffer and a message.
+// Both the reader's and the writer's state have a jump buffer and a message; only the reader's
+// knows whether its data ran out.
 template <typename State> void on_jpeg_error(j_common_ptr info) {
     auto* state = static_cast<State*>(info->client_data);
-    (*info->err->format_message)(info, state->message);
+    bool ended_early = false;
+    if constexpr (requires { state->ended_early; }) {
+        ended_early = state->ended_early;
+    }
+    if (ended_early) {
+        std::strcpy(state->message, jpeg_messages::ends_early);
+    } else {
+        (*info->err->format_message)(info, state->message);
+    }
     std::longjmp(state->jump, 1);
 }
 
-// Warnings about damaged data are not worth a message box: libjpeg recovers what it can.
-void on_jpeg_output_message(j_common_ptr) {}
+// Warnings about damaged data are not worth a message box: libjpeg recovers what it can. Data
+// that ends early is another matter: libjpeg would fill the rest of the picture with grey and
+// call it a success, so it fails the read like an error. A file that lacks only its end marker
+// (the data ran out, yet no bits were missing) still reads.
+void on_jpeg_message(j_common_ptr info, int level) {
+    auto* state = static_cast<jpeg_state*>(info->client_data);
+    if (level >= 0) {
+        return;
+    }
+    if (info->err->msg_code == JWRN_JPEG_EOF) {
+        state->ended_early = true;
+    } else if (info->err->msg_code == JWRN_HIT_MARKER && state->ended_early) {
+        std::strcpy(state->message, jpeg_messages::ends_early);
+        std::longjmp(state->jump, 1);
+    }
+}
 
 // Owns the decompressor on the C++ side, where an exception may leave at any point.
 class decompressor {
@@ -62,7 +87,7 @@ public:
         std::memset(&state_, 0, sizeof state_);
         state_.info.err = jpeg_std_error(&state_.errors);
         state_.errors.error_exit = on_jpeg_error<jpeg_state>;
-        state_.errors.output_message = on_jpeg_output_message;
+        state_.errors.emit_message = on_jpeg_message;
         state_.info.client_data = &state_;
     }
     ~decompressor() { jpeg_destroy_decompress(&state_.info); }
@@ -175,6 +200,9 @@ void decode_jpeg(const std::uint8_t* bytes, std::size_t size, Bitmap& picture) {
 namespace plexa {
 
 namespace {
+
+// The writer has nothing to warn about that a caller could act on.
+void on_jpeg_output_message(j_common_ptr) {}
 
 struct jpeg_writer_state {
     jpeg_compress_struct info;

@@ -1,5 +1,8 @@
 #include "platform/core/paths.h"
 
+#include <filesystem>
+#include <system_error>
+
 namespace plexa {
 
 std::string with_final_separator(const std::string& folder) {
@@ -23,6 +26,12 @@ path_parts split_at_last_separator(const std::string& path) {
 
 std::string bare_name(const std::string& path) {
     return split_at_last_separator(path).name;
+}
+
+std::string absolute_path(const std::string& path) {
+    std::error_code failure;
+    const std::filesystem::path absolute = std::filesystem::absolute(to_native_path(path), failure);
+    return failure ? path : to_utf8(absolute.lexically_normal());
 }
 
 char ascii_lower(char c) {

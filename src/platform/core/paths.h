@@ -26,6 +26,10 @@ path_parts split_at_last_separator(const std::string& path);
 // What follows the last separator: the whole path when it has none.
 std::string bare_name(const std::string& path);
 
+// `path` made absolute and normal, so that one file has one name however it was given ("a.bmp",
+// "./a.bmp", "/home/me/a.bmp"); `path` itself when that fails.
+std::string absolute_path(const std::string& path);
+
 // ASCII letters in lower case; other bytes, UTF-8 sequences included, stay as they are.
 char ascii_lower(char c);
 std::string ascii_lower(std::string text);

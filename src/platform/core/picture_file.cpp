@@ -119,13 +119,7 @@ void read_picture_view(const std::string& path, stereo_view view, Bitmap& pictur
             } catch (const file_error&) {
                 throw;
             } catch (const error& failure) {
-                // The BMP reader names the file itself when the file system fails it. Until it
-                // throws file_error for those, its message is the only sign of one.
-                const std::string why = failure.what();
-                if (why.find('"' + path + '"') != std::string::npos) {
-                    throw file_error(path, why);
-                }
-                fail(picture_messages::cannot_read, path, why);
+                fail(picture_messages::cannot_read, path, failure.what());
             }
         });
         return;

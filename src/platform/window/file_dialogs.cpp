@@ -195,7 +195,8 @@ std::string picture_filter() {
     };
     std::string filter = entry("All pictures", all_patterns);
     for (const auto& [description, patterns] : kinds) {
-        filter += "|" + entry(description, patterns);
+        filter += '|';
+        filter += entry(description, patterns);
     }
     return filter;
 }

@@ -10,12 +10,22 @@ namespace plexa {
 
 image_view::image_view(QWidget* parent) : QWidget(parent) {}
 
-Bitmap& image_view::picture() {
+Bitmap& image_view::own_picture() {
+    shown_ = nullptr;
     display_copy_stale_ = true;
     return picture_;
 }
 
+void image_view::show_picture(const Bitmap& source) {
+    shown_ = &source;
+    // The view's own copy would only hold memory now.
+    picture_ = Bitmap();
+    display_copy_stale_ = true;
+    update();
+}
+
 void image_view::invalidate() {
+    display_copy_stale_ = true;
     update();
 }
 
@@ -50,8 +60,9 @@ void image_view::rebuild_display_copy(const QRect& target) {
         display_copy_ = QImage(width, height, QImage::Format_RGB32);
     }
     display_copy_.setDevicePixelRatio(ratio);
-    const std::int64_t source_width = picture_.width();
-    const std::int64_t source_height = picture_.height();
+    const Bitmap& shown = picture();
+    const std::int64_t source_width = shown.width();
+    const std::int64_t source_height = shown.height();
     source_columns_.resize(static_cast<std::size_t>(width));
     for (int x = 0; x < width; ++x) {
         source_columns_[static_cast<std::size_t>(x)] =
@@ -60,7 +71,7 @@ void image_view::rebuild_display_copy(const QRect& target) {
     for (int y = 0; y < height; ++y) {
         const auto source_row =
             static_cast<std::int32_t>((2 * y + 1) * source_height / (2 * std::int64_t{height}));
-        const std::uint8_t* source = picture_.scan_line(source_row);
+        const std::uint8_t* source = shown.scan_line(source_row);
         auto* line = reinterpret_cast<std::uint32_t*>(display_copy_.scanLine(y));
         for (int x = 0; x < width; ++x) {
             const std::uint8_t* pixel = source + source_columns_[static_cast<std::size_t>(x)];
@@ -72,7 +83,7 @@ void image_view::rebuild_display_copy(const QRect& target) {
 }
 
 void image_view::paintEvent(QPaintEvent*) {
-    const QRect target = fitted_rect(picture_.width(), picture_.height(), width(), height());
+    const QRect target = fitted_rect(picture().width(), picture().height(), width(), height());
     if (target.isEmpty()) {
         return;
     }

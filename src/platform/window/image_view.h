@@ -9,19 +9,23 @@
 
 namespace plexa {
 
-// Shows its own copy of a picture scaled to fit, proportions kept, from the top left corner;
-// small pictures are scaled up as well. Paints from a copy at display size, made once per
-// change of picture or size, so a repaint never walks a full-size picture.
+// Shows a picture scaled to fit, proportions kept, from the top left corner; small pictures are
+// scaled up as well. The picture is its own copy or, to save holding a big picture twice, one
+// that its owner keeps alive and unchanged except between a change and invalidate(). Paints
+// from a copy at display size, made once per change of picture or size, so a repaint never
+// walks a full-size picture.
 class image_view : public QWidget {
     Q_OBJECT
 
 public:
     explicit image_view(QWidget* parent = nullptr);
 
-    const Bitmap& picture() const { return picture_; }
-    // For changing the picture (assign into it, swap it); the change shows at the next repaint,
-    // which invalidate() asks for.
-    Bitmap& picture();
+    const Bitmap& picture() const { return shown_ != nullptr ? *shown_ : picture_; }
+    // For changing the view's own copy (assign into it, swap it), which it shows from then on;
+    // the change shows at the next repaint, which invalidate() asks for.
+    Bitmap& own_picture();
+    // Shows `source` itself, not a copy; its owner calls invalidate() after each change.
+    void show_picture(const Bitmap& source);
 
     // Asks for a repaint.
     void invalidate();
@@ -39,6 +43,7 @@ private:
     void rebuild_display_copy(const QRect& target);
 
     Bitmap picture_;
+    const Bitmap* shown_ = nullptr;
     QImage display_copy_;
     std::vector<int> source_columns_;
     bool display_copy_stale_ = true;

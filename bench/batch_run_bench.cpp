@@ -1,0 +1,138 @@
+// The window's batch run on 20 pairs of 4000 x 3000 BMP with "Save to disk" (and "Minimal use of
+// RAM", so that twenty pairs do not have to stay in memory), beside plexa-cli batch --jobs 2 on
+// the same pairs in the same iteration: the time of each, their ratio, and the longest time the
+// window's event loop went without turning (a 1 ms timer on the UI thread) during the run.
+#include "anaglyph/anaglyph_form.h"
+#include "app/program_windows.h"
+#include "bench_pictures.h"
+#include "files/files_form.h"
+#include "platform/core/picture_file.h"
+#include "platform/window/application.h"
+#include "platform/window/qt_text.h"
+#include "window_session.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QListWidget>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace plexa {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int pair_count = 20;
+constexpr int width = 4000;
+constexpr int height = 3000;
+
+Bitmap cropped(const Bitmap& camera) {
+    Bitmap picture(width, height);
+    for (std::int32_t y = 0; y < height; ++y) {
+        std::copy_n(camera.scan_line(y), picture.row_bytes(), picture.scan_line(y));
+    }
+    return picture;
+}
+
+// Every pair has names of its own; the files are hard links to one left and one right picture,
+// which both tools then read from the same cache.
+struct batch_pairs {
+    batch_pairs() {
+        const std::string folder = bench::folder().file("batch");
+        fs::create_directories(folder);
+        const std::string left = folder + "/left.bmp";
+        const std::string right = folder + "/right.bmp";
+        write_bmp_file(cropped(bench::camera_picture(1)), left);
+        write_bmp_file(cropped(bench::camera_picture(2)), right);
+        for (int i = 1; i <= pair_count; ++i) {
+            const std::string n = std::to_string(i);
+            lefts.push_back(folder + "/l" + n + ".bmp");
+            rights.push_back(folder + "/r" + n + ".bmp");
+            fs::create_hard_link(left, lefts.back());
+            fs::create_hard_link(right, rights.back());
+        }
+        set_file = folder + "/cli.plexa";
+    }
+    std::vector<std::string> lefts;
+    std::vector<std::string> rights;
+    std::string set_file;
+};
+
+double seconds_since(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void window_batch_against_cli(benchmark::State& state) {
+    static const batch_pairs pairs;
+    bench::window_session session;
+    Tfiles_form& dialog = *files_form;
+    for (int i = 0; i < pair_count; ++i) {
+        dialog.left_paths.push_back(pairs.lefts[i]);
+        dialog.left_list->addItem(to_qstring("l" + std::to_string(i + 1) + ".bmp"));
+        dialog.right_paths.push_back(pairs.rights[i]);
+        dialog.right_list->addItem(to_qstring("r" + std::to_string(i + 1) + ".bmp"));
+    }
+    dialog.save_check->setChecked(true);
+    dialog.ram_check->setChecked(true);
+
+    std::string cli = PLEXA_CLI_PATH " batch --quiet --jobs 2 --set '" + pairs.set_file + "'";
+    for (int i = 0; i < pair_count; ++i) {
+        cli += " '" + pairs.lefts[i] + "' '" + pairs.rights[i] + "'";
+    }
+
+    double window_seconds = 0;
+    double cli_seconds = 0;
+    qint64 longest_stall = 0;
+    for (auto _ : state) {
+        dialog.show();
+        process_pending_events();
+        QElapsedTimer since_tick;
+        QTimer ticks;
+        QElapsedTimer run_clock;
+        run_clock.start();
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const qint64 gap = since_tick.restart();
+            if (gap > 30 && std::getenv("PLEXA_BENCH_STALLS") != nullptr) {
+                std::fprintf(stderr, "stall %lld ms ending at %lld ms\n",
+                             static_cast<long long>(gap),
+                             static_cast<long long>(run_clock.elapsed()));
+            }
+            longest_stall = std::max(longest_stall, gap);
+        });
+        ticks.start(1);
+        since_tick.start();
+        const auto window_start = std::chrono::steady_clock::now();
+        session.click(dialog.process_button);
+        window_seconds += seconds_since(window_start);
+        ticks.stop();
+        dialog.records.clear();
+
+        const auto cli_start = std::chrono::steady_clock::now();
+        const int status = std::system(cli.c_str());
+        cli_seconds += seconds_since(cli_start);
+        if (status != 0) {
+            state.SkipWithError("plexa-cli batch failed");
+            return;
+        }
+    }
+    if (!session.boxes.first_text.empty()) {
+        state.SkipWithError(("the run failed: " + session.boxes.first_text).c_str());
+        return;
+    }
+    const auto runs = static_cast<double>(state.iterations());
+    state.counters["window_s"] = window_seconds / runs;
+    state.counters["cli_jobs2_s"] = cli_seconds / runs;
+    state.counters["ratio"] = window_seconds / cli_seconds;
+    state.counters["longest_stall_ms"] = static_cast<double>(longest_stall);
+}
+BENCHMARK(window_batch_against_cli)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+
+} // namespace
+} // namespace plexa

@@ -1,0 +1,69 @@
+#include "window_session.h"
+
+#include "anaglyph/anaglyph_form.h"
+#include "app/program_windows.h"
+#include "bench_pictures.h"
+#include "platform/core/picture_file.h"
+#include "platform/window/application.h"
+
+#include <QTest>
+
+#include <random>
+
+namespace plexa::bench {
+
+namespace fs = std::filesystem;
+
+bench_folder::bench_folder() {
+    std::random_device random;
+    path_ = fs::temp_directory_path() / ("plexa-window-bench-" + std::to_string(random()));
+    fs::create_directories(path_);
+    write_bmp_file(camera_picture(1), file("left.bmp"));
+    write_bmp_file(camera_picture(2), file("right.bmp"));
+}
+
+bench_folder::~bench_folder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+const bench_folder& folder() {
+    static const bench_folder made;
+    return made;
+}
+
+message_box_result bench_message_boxes::show(const message_box_request& request) {
+    if (first_text.empty()) {
+        first_text = request.text;
+    }
+    return message_box_result::ok;
+}
+
+window_session::window_session() {
+    replace_environment(&environment_);
+    replace_file_dialogs(&dialogs);
+    replace_message_boxes(&boxes);
+    initialise_application();
+    create_windows();
+    anaglyph_form->show();
+    process_pending_events();
+}
+
+window_session::~window_session() {
+    destroy_windows();
+    process_pending_events();
+    replace_message_boxes(nullptr);
+    replace_file_dialogs(nullptr);
+    replace_environment(nullptr);
+}
+
+void window_session::click(QWidget* button) {
+    QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+}
+
+void window_session::load(QWidget* button, const char* name) {
+    dialogs.next_picture = folder().file(name);
+    click(button);
+}
+
+} // namespace plexa::bench
