@@ -13,7 +13,7 @@ pair_options Tanaglyph_form::pair_options_now() const {
     pair_options options;
     options.corrections = corrections;
     options.method = method;
-    options.output.jpeg_quality = jpeg_quality;
+    options.write.jpeg_quality = jpeg_quality;
     return options;
 }
 

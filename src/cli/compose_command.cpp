@@ -38,8 +38,8 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
     try {
         pair_options make{corrections, true};
         pair_pictures pictures;
-        load_pair_picture(files[0], pictures.left);
-        load_pair_picture(files[1], pictures.right);
+        load_pair_picture(files[0], stereo_view::left, pictures.left);
+        load_pair_picture(files[1], stereo_view::right, pictures.right);
         compose_pair(pictures.left, pictures.right, make, pictures.result);
         const std::string summary = pair_summary(pictures.result, make.corrections);
         write_pair_result(pictures.result, files[2], make);

@@ -61,7 +61,9 @@ void Tfiles_form::process_buttonClick() {
     std::exception_ptr failure;
     bool finished = false;
     {
-        pair_pipeline pipeline(pairs, link_.pair_options_now());
+        pair_options options = link_.pair_options_now();
+        options.auto_align = align_each_pair_action->isChecked();
+        pair_pipeline pipeline(pairs, options);
         pipeline.release(0, save_check->isChecked());
         const auto end_run = [&] {
             pipeline.stop();
@@ -89,7 +91,10 @@ void Tfiles_form::process_buttonClick() {
                 }
             }
             if (pair.composed) {
-                link_.take_composition(pair.pictures.result, pair.corrections_after);
+                // A pair aligned on its own leaves the window's corrections as they were.
+                link_.take_composition(pair.pictures.result, options.auto_align
+                                                                 ? options.corrections
+                                                                 : pair.corrections_after);
                 entry().result_picture = std::make_unique<Bitmap>(std::move(pair.pictures.result));
                 if (ram_check->isChecked()) {
                     pipeline.give_back(std::move(*entry().left_picture));
