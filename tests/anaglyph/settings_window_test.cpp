@@ -403,31 +403,49 @@ bool stands_at(const Tanaglyph_form& window, const QRect& expected) {
 
 // On the platform's own screens and frames (offscreen, or a real X display under Xvfb): the
 // place and size the window closes with are the ones it opens with next time, again and again,
-// on the last screen the platform reports.
+// on the last screen the platform reports, whether it closes in single or in batch mode.
 TEST(reopening, a_window_reopens_exactly_where_and_as_large_as_it_closed) {
     const QRect area = QGuiApplication::screens().back()->geometry();
-    const QRect closed_at(area.left() + 24, area.top() + 36, 760, 480);
-    if (!area.contains(closed_at)) {
-        GTEST_SKIP() << "the screen is smaller than a window of 760 x 480";
+    const QRect closed_at(area.left() + 124, area.top() + 36, 760, 480);
+    if (!area.contains(closed_at.adjusted(-96, 0, 97, 0))) {
+        GTEST_SKIP() << "the screen is too small for a window of 953 x 480";
     }
-    temporary_folder folder;
-    {
-        program_run run(folder.file("plexa"), true);
-        Tanaglyph_form& window = run.start();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.set_outer_bounds(closed_at.left(), closed_at.top(), closed_at.width(),
-                                closed_at.height());
-        ASSERT_TRUE(stands_at(window, closed_at)) << text(window.frameGeometry());
-    }
-    for (int start = 2; start <= 3; ++start) {
-        SCOPED_TRACE("start " + std::to_string(start));
-        program_run run(folder.file("plexa"), true);
-        Tanaglyph_form& window = run.start();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        EXPECT_TRUE(stands_at(window, closed_at)) << text(window.frameGeometry());
-        EXPECT_EQ(window.outer_bounds(), (screen_rect{closed_at.left(), closed_at.top(),
-                                                      closed_at.width(), closed_at.height()}));
-        EXPECT_EQ(monitor_index, static_cast<std::int32_t>(QGuiApplication::screens().size()) - 1);
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "closed in batch mode" : "closed in single mode");
+        temporary_folder folder;
+        // Batch mode widens the window by the file panel and moves it left by half of that.
+        const QRect batch_at = closed_at.adjusted(-96, 0, 97, 0);
+        // Closed as the user closes it: the window is gone from the screen, and the window
+        // system has had its say about that, before the program ends and stores its place.
+        const auto close_in_mode = [&](Tanaglyph_form& window) {
+            if (batch) {
+                click_child(&window, "mode_button");
+                ASSERT_TRUE(stands_at(window, batch_at)) << text(window.frameGeometry());
+            }
+            ASSERT_TRUE(window.close());
+            QTest::qWait(300);
+        };
+        {
+            program_run run(folder.file("plexa"), true);
+            Tanaglyph_form& window = run.start();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            window.set_outer_bounds(closed_at.left(), closed_at.top(), closed_at.width(),
+                                    closed_at.height());
+            ASSERT_TRUE(stands_at(window, closed_at)) << text(window.frameGeometry());
+            close_in_mode(window);
+        }
+        for (int start = 2; start <= 3; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            program_run run(folder.file("plexa"), true);
+            Tanaglyph_form& window = run.start();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            EXPECT_TRUE(stands_at(window, closed_at)) << text(window.frameGeometry());
+            EXPECT_EQ(window.outer_bounds(), (screen_rect{closed_at.left(), closed_at.top(),
+                                                          closed_at.width(), closed_at.height()}));
+            EXPECT_EQ(monitor_index,
+                      static_cast<std::int32_t>(QGuiApplication::screens().size()) - 1);
+            close_in_mode(window);
+        }
     }
 }
 
