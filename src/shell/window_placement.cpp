@@ -29,6 +29,18 @@ std::int64_t gap(std::int32_t start_a, std::int32_t size_a, std::int32_t start_b
     return std::max<std::int64_t>({start_b - end_a, start_a - end_b, 0});
 }
 
+// A stored size is taken only when it is positive: no window is smaller, and the size
+// acceptance's arithmetic on a size near the smallest integer would overflow.
+std::optional<std::int32_t> usable_size(std::optional<std::int32_t> size) {
+    return size && *size > 0 ? size : std::nullopt;
+}
+
+// A stored edge is taken only when the opposite edge it gives the window fits 32 bits; every
+// later step (keeping the window on its monitor, the mode switch) reckons with that edge.
+std::optional<std::int32_t> usable_edge(std::optional<std::int32_t> edge, std::int32_t size) {
+    return edge && fits_int32(std::int64_t{*edge} + size) ? edge : std::nullopt;
+}
+
 } // namespace
 
 window_settings load_window_settings(const stored_settings& stored,
@@ -41,11 +53,13 @@ window_settings load_window_settings(const stored_settings& stored,
         return !environment.size_accepted || environment.size_accepted(width, height);
     };
     screen_rect window = environment.window;
-    if (stored.height && accepted(window.width, *stored.height)) {
-        window.height = *stored.height;
+    const auto height = usable_size(stored.height);
+    if (height && accepted(window.width, *height)) {
+        window.height = *height;
     }
-    if (stored.width && accepted(*stored.width, window.height)) {
-        window.width = *stored.width;
+    const auto width = usable_size(stored.width);
+    if (width && accepted(*width, window.height)) {
+        window.width = *width;
     }
 
     const auto& monitors = environment.monitors;
@@ -66,8 +80,10 @@ window_settings load_window_settings(const stored_settings& stored,
     // stand at 0, 0.
     const std::int32_t area_width = monitor ? monitor->rect.width : environment.screen_width;
     const std::int32_t area_height = monitor ? monitor->rect.height : environment.screen_height;
-    window.left = stored.left.value_or(centred(area_width, window.width));
-    window.top = stored.top.value_or(centred(area_height, window.height));
+    window.left =
+        usable_edge(stored.left, window.width).value_or(centred(area_width, window.width));
+    window.top =
+        usable_edge(stored.top, window.height).value_or(centred(area_height, window.height));
     settings.maximised = stored.maximised;
 
     settings.window = monitor ? keep_on_monitor(window, monitor->rect) : window;

@@ -52,6 +52,8 @@ struct window_settings {
 // - the position: stored left and top, each defaulting to the centre of the chosen monitor's
 //   size (as if it stood at 0, 0) or, with no monitor, of the screen's;
 // - with a monitor, keep_on_monitor then pulls the window onto it.
+// It never fails: a stored size that is not positive, or a stored left (top) whose window
+// would end past the largest integer, counts as missing.
 window_settings load_window_settings(const stored_settings& stored,
                                      const placement_environment& environment);
 

@@ -200,6 +200,44 @@ TEST_F(settings_window, the_window_opens_where_the_stored_settings_and_the_monit
     }
 }
 
+// Values the window's arithmetic cannot take are passed over as missing ones: no error at
+// start, and the other keys, the load path first, apply and are written back as they were read.
+TEST_F(settings_window, values_that_would_overflow_count_as_missing_and_lose_nothing) {
+    const struct {
+        const char* geometry; // height, width, left, top lines
+        screen_rect opens_at;
+    } cases[] = {
+        {"height=500\nwidth=800\nleft=2147483647\ntop=50\n", {880, 50, 800, 500}},
+        {"height=500\nwidth=800\nleft=100\ntop=2147483647\n", {100, 470, 800, 500}},
+        {"height=500\nwidth=2000\nleft=2147483000\ntop=50\n", {280, 50, 2000, 500}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.geometry);
+        temporary_folder place;
+        const std::string load_path = native("/home/ann/pairs/");
+        write_whole_file(place.file("plexa.ini"), "[main]\nload_path=" + load_path +
+                                                      "\nmonitor=0\n" + each.geometry +
+                                                      "maximised=0\n");
+        {
+            program_run run(place.file("plexa"));
+            run.screen->monitor_list = {{{0, 0, 2560, 1440}, true}};
+            Tanaglyph_form& window = run.start();
+            EXPECT_TRUE(run.boxes.shown().empty());
+            EXPECT_EQ(window.path_edit->text().toStdString(), load_path);
+            EXPECT_EQ(window.outer_bounds(), each.opens_at);
+            run.end();
+            EXPECT_TRUE(run.boxes.shown().empty());
+        }
+        const screen_rect& at = each.opens_at;
+        EXPECT_EQ(lines_of(read_whole_file(place.file("plexa.ini"))),
+                  (std::vector<std::string>{"[main]", "load_path=" + load_path, "monitor=0",
+                                            "height=" + std::to_string(at.height),
+                                            "width=" + std::to_string(at.width),
+                                            "left=" + std::to_string(at.left),
+                                            "top=" + std::to_string(at.top), "maximised=0"}));
+    }
+}
+
 TEST_F(settings_window, the_load_path_fills_the_folder_field_with_a_final_separator) {
     const struct {
         const char* line; // nullptr: no key

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,6 +102,43 @@ TEST(window_placement, places_the_window_from_its_settings) {
         EXPECT_EQ(settings.window, c.window);
         EXPECT_EQ(settings.monitor_index, c.monitor_index);
         EXPECT_FALSE(settings.maximised);
+    }
+}
+
+// Reading the settings never fails: a stored value that the window's arithmetic cannot take
+// (its far edge, its size less the frame) counts as missing, and the others still apply.
+TEST(window_placement, a_value_whose_arithmetic_would_overflow_counts_as_missing) {
+    constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t least = std::numeric_limits<std::int32_t>::min();
+    const monitor_info large{{0, 0, 2560, 1440}, true};
+    struct overflow_case {
+        const char* name;
+        std::optional<std::int32_t> width, height, left, top;
+        screen_rect window;
+    };
+    const overflow_case cases[] = {
+        {"left at the largest integer", {}, {}, most, 50, {592, 50, 736, 445}},
+        {"top at the largest integer", {}, {}, 100, most, {100, 317, 736, 445}},
+        {"left plus the stored width", 2000, {}, 2147483000, 60, {280, 60, 2000, 445}},
+        {"top plus the stored height", {}, 600, 70, most - 500, {70, 240, 736, 600}},
+        {"height at the smallest integer", {}, least, 100, 50, {100, 50, 736, 445}},
+        {"width at the smallest integer", least, 500, 100, 50, {100, 50, 736, 500}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stored_settings stored;
+        stored.monitor = 0;
+        stored.width = c.width;
+        stored.height = c.height;
+        stored.left = c.left;
+        stored.top = c.top;
+        stored.load_path = native("D:\\stereo\\");
+        window_settings settings;
+        ASSERT_NO_THROW(settings = load_window_settings(
+                            stored, environment({c.width == 2000 ? large : full_hd})));
+        EXPECT_EQ(settings.window, c.window);
+        EXPECT_EQ(settings.monitor_index, 0);
+        EXPECT_EQ(settings.load_folder, native("D:\\stereo\\"));
     }
 }
 
