@@ -41,6 +41,11 @@ std::optional<std::int32_t> usable_edge(std::optional<std::int32_t> edge, std::i
     return edge && fits_int32(std::int64_t{*edge} + size) ? edge : std::nullopt;
 }
 
+// A size no larger than `room`, when the system tells the room.
+std::optional<std::int32_t> fitted(std::optional<std::int32_t> size, std::int32_t room) {
+    return size && room > 0 ? std::min(*size, room) : size;
+}
+
 } // namespace
 
 window_settings load_window_settings(const stored_settings& stored,
@@ -52,16 +57,6 @@ window_settings load_window_settings(const stored_settings& stored,
     auto accepted = [&](std::int32_t width, std::int32_t height) {
         return !environment.size_accepted || environment.size_accepted(width, height);
     };
-    screen_rect window = environment.window;
-    const auto height = usable_size(stored.height);
-    if (height && accepted(window.width, *height)) {
-        window.height = *height;
-    }
-    const auto width = usable_size(stored.width);
-    if (width && accepted(*width, window.height)) {
-        window.width = *width;
-    }
-
     const auto& monitors = environment.monitors;
     const auto monitor_count = static_cast<std::int64_t>(monitors.size());
     settings.monitor_index = stored.monitor.value_or(-1);
@@ -76,6 +71,22 @@ window_settings load_window_settings(const stored_settings& stored,
             settings.monitor_index = static_cast<std::int32_t>(primary - monitors.begin());
         }
     }
+    // A stored size larger than the room the monitor leaves for windows is cut to that room:
+    // a window so large would open with its title bar off the monitor, and only a window
+    // that fits can be kept on it.
+    const screen_rect room =
+        monitor ? work_area_of(*monitor)
+                : screen_rect{0, 0, environment.screen_width, environment.screen_height};
+    screen_rect window = environment.window;
+    const auto height = fitted(usable_size(stored.height), room.height);
+    if (height && accepted(window.width, *height)) {
+        window.height = *height;
+    }
+    const auto width = fitted(usable_size(stored.width), room.width);
+    if (width && accepted(*width, window.height)) {
+        window.width = *width;
+    }
+
     // Only the size counts here; keep_on_monitor brings the window to a monitor that does not
     // stand at 0, 0.
     const std::int32_t area_width = monitor ? monitor->rect.width : environment.screen_width;
@@ -97,13 +108,16 @@ screen_rect keep_on_monitor(const screen_rect& window, const screen_rect& monito
     if (monitor_right < checked_add(window.left, window.width)) {
         moved.left = checked_sub(monitor_right, window.width);
     }
-    if (monitor.left > window.left) {
+    // Tested after the move above, so that a window wider than the monitor keeps its left
+    // edge, and with it the title bar's system menu, on the monitor.
+    if (monitor.left > moved.left) {
         moved.left = monitor.left;
     }
     if (monitor_bottom < checked_add(window.top, window.height)) {
         moved.top = checked_sub(monitor_bottom, window.height);
     }
-    if (monitor.top > window.top) {
+    // The title bar stays on the monitor even when the window is higher than it.
+    if (monitor.top > moved.top) {
         moved.top = monitor.top;
     }
     return moved;

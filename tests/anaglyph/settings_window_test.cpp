@@ -238,6 +238,48 @@ TEST_F(settings_window, values_that_would_overflow_count_as_missing_and_lose_not
     }
 }
 
+// A stored size the monitor cannot hold opens cut to its work area with the title bar on it,
+// start after start in the same place, and what is stored at the end is what the window had.
+TEST_F(settings_window, a_size_larger_than_the_monitor_is_cut_to_its_work_area) {
+    const struct {
+        const char* geometry;
+        monitor_info monitor;
+        screen_rect opens_at;
+    } cases[] = {
+        {"height=100000\nwidth=100000\n", {{0, 0, 1920, 1080}, true}, {0, 0, 1920, 1080}},
+        {"height=1400\nwidth=2500\nleft=0\ntop=0\n",
+         {{0, 0, 1600, 1000}, true},
+         {0, 0, 1600, 1000}},
+        {"height=1400\nwidth=2500\nleft=-900\ntop=-400\n",
+         {{0, 0, 1600, 1000}, true, {0, 0, 1600, 960}},
+         {0, 0, 1600, 960}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.geometry);
+        temporary_folder place;
+        write_whole_file(place.file("plexa.ini"), std::string("[main]\n") + each.geometry);
+        for (int start = 1; start <= 3; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            {
+                program_run run(place.file("plexa"));
+                run.screen->monitor_list = {each.monitor};
+                Tanaglyph_form& window = run.start();
+                EXPECT_EQ(window.outer_bounds(), each.opens_at);
+                EXPECT_EQ(window.frameGeometry(), QRect(each.opens_at.left, each.opens_at.top,
+                                                        each.opens_at.width, each.opens_at.height))
+                    << "the window really has that place and size";
+            }
+            const ini_file stored_file(place.file("plexa.ini"));
+            const auto stored_value = [&](const char* key) {
+                return stored_file.read_integer("main", key, -12345);
+            };
+            EXPECT_EQ((screen_rect{stored_value("left"), stored_value("top"), stored_value("width"),
+                                   stored_value("height")}),
+                      each.opens_at);
+        }
+    }
+}
+
 TEST_F(settings_window, the_load_path_fills_the_folder_field_with_a_final_separator) {
     const struct {
         const char* line; // nullptr: no key
