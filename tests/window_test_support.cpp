@@ -86,6 +86,9 @@ template <class Answer> std::optional<Answer> next(std::deque<std::optional<Answ
 std::optional<std::vector<std::string>>
 scripted_file_dialogs::open_pictures(const open_pictures_request& request) {
     picture_requests_.push_back(request);
+    if (while_picture_dialog_open) {
+        while_picture_dialog_open();
+    }
     return next(pictures_);
 }
 

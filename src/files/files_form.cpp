@@ -149,6 +149,10 @@ bool Tfiles_form::select_files(const std::string& folder, const std::string& nam
         middle_paths.push_back(path);
         middle_list->addItem(to_qstring(bare_name(path)));
     }
+    // The picture dialog, closing, hands the activation back to the window it belongs to,
+    // which may be the main window: this dialog, where the user goes on, comes back on top.
+    raise();
+    activateWindow();
     return true;
 }
 
