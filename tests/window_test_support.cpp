@@ -159,6 +159,15 @@ Bitmap write_test_picture(const std::string& path, std::int32_t width, std::int3
     return picture;
 }
 
+std::string reading_failure(const std::string& path) {
+    try {
+        read_picture_file(path);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
+    return {};
+}
+
 pixel pixel_at(const Bitmap& picture, std::int32_t x, std::int32_t y) {
     const std::uint8_t* bytes = picture.scan_line(y) + 3 * x;
     return {bytes[0], bytes[1], bytes[2]};

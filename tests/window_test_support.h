@@ -148,6 +148,9 @@ Bitmap test_picture(std::int32_t width, std::int32_t height, int seed);
 Bitmap write_test_picture(const std::string& path, std::int32_t width, std::int32_t height,
                           int seed);
 
+// The message reading `path` as a picture fails with; empty when it reads.
+std::string reading_failure(const std::string& path);
+
 // The bytes blue, green, red of pixel (x, y).
 struct pixel {
     std::uint8_t blue, green, red;

@@ -1,5 +1,6 @@
 #include "files/files_form.h"
 
+#include "platform/core/error.h"
 #include "platform/core/picture_file.h"
 #include "platform/window/message_box.h"
 
@@ -8,10 +9,11 @@ namespace plexa {
 namespace {
 
 // Every cause (a missing file, an unknown kind, damaged data, a real lack of memory) gets the
-// same words.
-void report_load_failure() {
+// same words; the details say which file and what really went wrong. Call it inside the catch
+// block.
+void report_load_failure(const std::string& path) {
     show_message_box(files_messages::resource_error, files_messages::resource_error_caption,
-                     message_box_buttons::ok);
+                     message_box_buttons::ok, message_box_icon::none, file_failure_detail(path));
 }
 
 } // namespace
@@ -57,7 +59,7 @@ bool Tfiles_form::load_image(std::unique_ptr<Bitmap>& slot, const std::string& p
         }
         read_picture_file(path, *slot);
     } catch (...) {
-        report_load_failure();
+        report_load_failure(path);
         return false;
     }
     return true;
@@ -67,7 +69,7 @@ bool Tfiles_form::load_image(Bitmap& slot, const std::string& path) {
     try {
         read_picture_file(path, slot);
     } catch (...) {
-        report_load_failure();
+        report_load_failure(path);
         return false;
     }
     return true;
