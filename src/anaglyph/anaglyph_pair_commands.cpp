@@ -1,6 +1,7 @@
 #include "anaglyph/anaglyph_form.h"
 
 #include "platform/core/checked_math.h"
+#include "platform/core/error.h"
 #include "platform/core/picture_file.h"
 #include "platform/window/application.h"
 #include "platform/window/image_view.h"
@@ -56,8 +57,11 @@ bool Tanaglyph_form::load_image(image_view* preview, Bitmap& work) {
         read_picture_file(open_picture_dialog.file_name, work);
         preview->show_picture(work);
     } catch (...) {
+        // The wording is fixed; the details say which file and what really went wrong.
         show_message_box(anaglyph_messages::resource_error,
-                         anaglyph_messages::resource_error_caption, message_box_buttons::ok);
+                         anaglyph_messages::resource_error_caption, message_box_buttons::ok,
+                         message_box_icon::none,
+                         file_failure_detail(open_picture_dialog.file_name));
         return false;
     }
     return true;

@@ -62,9 +62,12 @@ QCheckBox* make_check(QWidget* parent, const char* name, const char* caption, in
     return check;
 }
 
-QListWidget* make_list(QWidget* parent, const char* name, int left, int top, int width,
-                       int height) {
+// The accessible name tells screen readers, and whatever drives the program from outside,
+// which of the three lists is which.
+QListWidget* make_list(QWidget* parent, const char* name, const char* accessible_name, int left,
+                       int top, int width, int height) {
     auto* list = make<QListWidget>(parent, name, left, top, width, height);
+    list->setAccessibleName(accessible_name);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setUniformItemSizes(true);
     return list;
@@ -95,16 +98,16 @@ Tfiles_form::Tfiles_form(record_table& table, main_window_link link)
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(open_panel);
 
-    left_list = make_list(open_panel, "left_list", 8, 14, 200, 425);
+    left_list = make_list(open_panel, "left_list", "Left pictures", 8, 14, 200, 425);
     display_image = make<image_view>(open_panel, "display_image", 224, 14, 200, 150);
     process_progress = make<QProgressBar>(open_panel, "process_progress", 224, 168, 201, 21);
     process_progress->setTextVisible(false);
-    middle_list = make_list(open_panel, "middle_list", 224, 192, 200, 193);
+    middle_list = make_list(open_panel, "middle_list", "Pictures to pair", 224, 192, 200, 193);
     process_button = make_button(open_panel, "process_button", "Process", 224, 392, 100, 25);
     reset_button = make_button(open_panel, "reset_button", "Cancel", 324, 392, 100, 25);
     ram_check = make_check(open_panel, "ram_check", "Minimal use of RAM", 224, 424, 121, 17);
     save_check = make_check(open_panel, "save_check", "Save to disk", 344, 424, 81, 17);
-    right_list = make_list(open_panel, "right_list", 440, 14, 200, 425);
+    right_list = make_list(open_panel, "right_list", "Right pictures", 440, 14, 200, 425);
 
     QWidget::setTabOrder(left_list, middle_list);
     QWidget::setTabOrder(middle_list, right_list);
@@ -149,6 +152,10 @@ bool Tfiles_form::select_files(const std::string& folder, const std::string& nam
         middle_paths.push_back(path);
         middle_list->addItem(to_qstring(bare_name(path)));
     }
+    // The picture dialog, closing, hands the activation back to the window it belongs to,
+    // which may be the main window: this dialog, where the user goes on, comes back on top.
+    raise();
+    activateWindow();
     return true;
 }
 

@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -117,7 +118,9 @@ private:
     QListWidget* list_box(pairing_side side) const;
     void list_mouse_down(pairing_side which, Qt::MouseButton button, int x, int y);
     void preview(const std::string& path);
-    static void report_load_failure();
+    // Inside a catch block, or with the failure caught elsewhere.
+    static void report_load_failure(const std::string& path);
+    static void report_load_failure(const std::string& path, std::exception_ptr failure);
     std::string set_file_path() const;
 
     main_window_link link_;

@@ -18,6 +18,9 @@ public:
                         to_qstring(request.caption), to_qstring(request.text),
                         with_cancel ? QMessageBox::Ok | QMessageBox::Cancel : QMessageBox::Ok,
                         QApplication::activeWindow());
+        if (!request.detail.empty()) {
+            box.setDetailedText(to_qstring(request.detail));
+        }
         box.setDefaultButton(QMessageBox::Ok);
         box.setEscapeButton(with_cancel ? QMessageBox::Cancel : QMessageBox::Ok);
         return box.exec() == QMessageBox::Ok ? message_box_result::ok : message_box_result::cancel;
@@ -38,8 +41,9 @@ void replace_message_boxes(message_box_service* replacement) {
 }
 
 message_box_result show_message_box(const std::string& text, const std::string& caption,
-                                    message_box_buttons buttons, message_box_icon icon) {
-    return message_boxes().show({text, caption, buttons, icon});
+                                    message_box_buttons buttons, message_box_icon icon,
+                                    const std::string& detail) {
+    return message_boxes().show({text, caption, buttons, icon, detail});
 }
 
 } // namespace plexa
