@@ -14,11 +14,6 @@ namespace plexa {
 
 namespace {
 
-void show_copy(image_view* view, const Bitmap& picture) {
-    view->picture().assign(picture);
-    view->invalidate();
-}
-
 // Past its maximum a step leaves the bar full.
 void step(QProgressBar* bar) {
     bar->setValue(std::min(bar->value() + 1, bar->maximum()));
@@ -76,27 +71,29 @@ void Tanaglyph_form::file_listboxMouseDown(Qt::MouseButton, Qt::KeyboardModifier
         return;
     }
     const std::int32_t index = browser_entry_record(file_listbox->row(entry));
+    finish_key_nudges();
 
     if (const image_record& record = record_at(index); record.left_picture) {
         left_work_image.assign(*record.left_picture);
     } else {
         pairing_.load_image(left_work_image, record.left_folder + record.left_name);
     }
-    show_copy(left_image, left_work_image);
+    left_image->show_picture(left_work_image);
 
     if (const image_record& record = record_at(index); record.right_picture) {
         right_work_image.assign(*record.right_picture);
     } else {
         pairing_.load_image(right_work_image, record.right_folder + record.right_name);
     }
-    show_copy(right_image, right_work_image);
+    right_image->show_picture(right_work_image);
 
     if (const image_record& record = record_at(index); record.result_picture) {
         result_work_image.assign(*record.result_picture);
     } else {
         create_image(true, result_work_image, left_work_image, right_work_image);
     }
-    show_copy(main_image, result_work_image);
+    main_image->show_picture(result_work_image);
+    update_readout();
 
     left_loaded = true;
     right_loaded = true;

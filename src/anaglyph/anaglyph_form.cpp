@@ -103,7 +103,7 @@ Tanaglyph_form::Tanaglyph_form() : open_plexa_file(set_file_filter) {
     right_image = make<image_view>(left_right_images_panel, "right_image", 8, 184, 241, 169);
 
     main_image_panel = make_panel(main_panel, "main_image_panel", 257, 0, 472, 361);
-    main_image = make<image_view>(main_image_panel, "main_image", 8, 8, 457, 345);
+    main_image = make<zoom_view>(main_image_panel, "main_image", 8, 8, 457, 345);
 
     control_panel = make_panel(main_panel, "control_panel", 0, 361, 729, 57);
     left_button = make_captioned<QPushButton>(control_panel, "left_button", "Left", 8, 14, 59, 25);
@@ -184,6 +184,9 @@ Tanaglyph_form::Tanaglyph_form() : open_plexa_file(set_file_filter) {
     on_click(plexa_button, &Tanaglyph_form::plexa_buttonClick);
     on_click(save_batch_button, &Tanaglyph_form::save_batch_buttonClick);
     on_click(clear_batch_button, &Tanaglyph_form::clear_batch_buttonClick);
+
+    set_up_keys();
+    setAcceptDrops(true);
 }
 
 bool Tanaglyph_form::eventFilter(QObject* watched, QEvent* event) {
@@ -209,6 +212,7 @@ void Tanaglyph_form::FormCreate() {
     right_work_image = Bitmap();
     result_work_image = Bitmap();
     corrections = layer_corrections{};
+    update_readout();
     resizing = false;
     set_mode(false);
     program_folder = folder_part(environment().executable_path());

@@ -75,7 +75,7 @@ std::string shortcut_help_text() {
         if (!text.empty()) {
             text += '\n';
         }
-        text += row.keys + '\t' + row.description;
+        text += row.keys + ": " + row.description;
     }
     return text;
 }

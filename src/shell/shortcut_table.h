@@ -54,7 +54,7 @@ const std::vector<shortcut_row>& shortcut_table();
 // The first key bound to `command` (for a menu to show beside it); empty when none is.
 std::string first_key_of(window_command command);
 
-// The table as the help box shows it: one "keys<TAB>description" line a row.
+// The table as the help box shows it: one "keys: description" line a row.
 std::string shortcut_help_text();
 
 // The table as the README shows it, in Markdown.

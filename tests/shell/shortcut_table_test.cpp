@@ -29,8 +29,8 @@ TEST(shortcut_table, binds_each_key_once_and_every_arrow_of_both_layers) {
     }
     EXPECT_EQ(first_key_of(c::red_up), "Ctrl+Up");
     EXPECT_EQ(first_key_of(c::zoom_in), "+");
-    EXPECT_EQ(shortcut_help_text().substr(0, 56),
-              "Arrow keys\tMove the cyan layer (right picture) one pixel");
+    EXPECT_EQ(shortcut_help_text().substr(0, 57),
+              "Arrow keys: Move the cyan layer (right picture) one pixel");
 }
 
 // The README shows the table the program has: a row changed here is changed there too.
