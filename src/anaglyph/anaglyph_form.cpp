@@ -8,6 +8,7 @@
 #include "sets/set_file.h"
 #include "shell/start_folders.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -190,6 +191,9 @@ Tanaglyph_form::Tanaglyph_form() : open_plexa_file(set_file_filter) {
 }
 
 bool Tanaglyph_form::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && handle_key(watched, static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
     if (watched == file_listbox->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* press = static_cast<QMouseEvent*>(event);
         const QPoint at = press->position().toPoint();

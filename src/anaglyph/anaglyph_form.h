@@ -175,7 +175,7 @@ protected:
 
 private:
     void set_up_keys();
-    bool handle_key(QKeyEvent* key);
+    bool handle_key(QObject* watched, QKeyEvent* key);
     void key_nudge(std::int32_t layer_corrections::*correction, std::int32_t change);
     // A key nudge composes once control is back in the event loop, so that presses queued
     // meanwhile (a held key) are taken together. Before another command the pending

@@ -73,7 +73,9 @@ void Tanaglyph_form::set_up_keys() {
         }
     }
     installEventFilter(this);
+    // The keys start with the pair, not with the first button.
     main_image->setFocusPolicy(Qt::ClickFocus);
+    main_image->setFocus();
     main_image->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(main_image, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
         run_handler([&] {
@@ -88,7 +90,7 @@ void Tanaglyph_form::set_up_keys() {
     connect(&key_composition_, &QTimer::timeout, this, guarded([this] { compose_pair(); }));
 }
 
-bool Tanaglyph_form::handle_key(QKeyEvent* key) {
+bool Tanaglyph_form::handle_key(QObject* watched, QKeyEvent* key) {
     const QWidget* focus = QApplication::focusWidget();
     if (focus != nullptr && (focus == path_edit || path_edit->isAncestorOf(focus) ||
                              focus == file_listbox || file_listbox->isAncestorOf(focus))) {
@@ -99,7 +101,7 @@ bool Tanaglyph_form::handle_key(QKeyEvent* key) {
         return false;
     }
     // A button reached by Tab is pressed by Space, as everywhere.
-    if (key->key() == Qt::Key_Space && qobject_cast<const QAbstractButton*>(focus) != nullptr) {
+    if (key->key() == Qt::Key_Space && qobject_cast<const QAbstractButton*>(watched) != nullptr) {
         return false;
     }
     run_handler([&] { run_command(*binding); });

@@ -117,13 +117,21 @@ preview_zoom zoomed_in(const preview_zoom& zoom, preview_size picture, preview_s
 preview_zoom zoomed_out(const preview_zoom& zoom, preview_size picture, preview_size view, double x,
                         double y) {
     const double now = shown_scale(zoom, picture, view);
+    const double fitted = fitted_scale(picture, view);
     const auto below = std::find_if(std::rbegin(zoom_steps), std::rend(zoom_steps),
                                     [&](double step) { return step < now * (1 - step_tolerance); });
-    if (below == std::rend(zoom_steps) ||
-        *below <= fitted_scale(picture, view) * (1 + step_tolerance)) {
-        return preview_zoom{};
+    if (below == std::rend(zoom_steps)) {
+        return zoom;
     }
-    return zoomed_to(zoom, *below, picture, view, x, y);
+    // Out of a close look the way back ends fitted. A picture smaller than the view is fitted
+    // larger than life, so there the way out goes on to 100 % and ends there.
+    if (fitted <= 1) {
+        if (*below <= fitted * (1 + step_tolerance)) {
+            return preview_zoom{};
+        }
+        return zoomed_to(zoom, *below, picture, view, x, y);
+    }
+    return zoomed_to(zoom, std::max(*below, 1.0), picture, view, x, y);
 }
 
 preview_zoom toggled(const preview_zoom& zoom, preview_size picture, preview_size view, double x,

@@ -65,7 +65,8 @@ preview_zoom clamped(preview_zoom zoom, preview_size picture, preview_size view)
 preview_zoom zoomed_to(const preview_zoom& zoom, double scale, preview_size picture,
                        preview_size view, double x, double y);
 
-// One zoom step in or out about a device point. Zooming out past the fitted scale fits.
+// One zoom step in or out about a device point. Zooming out past the fitted scale fits; a
+// picture smaller than the view, fitted larger than life, zooms out to 100 % and no further.
 preview_zoom zoomed_in(const preview_zoom& zoom, preview_size picture, preview_size view, double x,
                        double y);
 preview_zoom zoomed_out(const preview_zoom& zoom, preview_size picture, preview_size view, double x,

@@ -133,9 +133,9 @@ TEST(preview_zoom, zoom_steps_keep_the_point_under_the_pointer) {
         zoom = zoomed_in(zoom, picture, view, 100, 50);
         EXPECT_DOUBLE_EQ(zoom.scale, expected);
     }
-    const preview_frame at_150 = frame_of(zoom, picture, view);
-    const double x = picture_coordinate(at_150.x, 100);
-    const double y = picture_coordinate(at_150.y, 50);
+    const preview_frame frame = frame_of(zoom, picture, view);
+    const double x = picture_coordinate(frame.x, 100);
+    const double y = picture_coordinate(frame.y, 50);
     zoom = zoomed_out(zoom, picture, view, 100, 50);
     EXPECT_DOUBLE_EQ(zoom.scale, 1.0);
     EXPECT_NEAR(picture_coordinate(frame_of(zoom, picture, view).x, 100), x, 1e-9);
@@ -148,6 +148,12 @@ TEST(preview_zoom, zoom_steps_keep_the_point_under_the_pointer) {
     zoom = zoomed_out(zoom, picture, view, 100, 50);
     EXPECT_TRUE(zoom.fit) << "a step below the fitted scale fits";
     EXPECT_TRUE(zoomed_out(zoom, picture, view, 100, 50).fit);
+
+    // A picture smaller than the view is fitted larger than life: zooming out goes on to 100 %.
+    const preview_size small{40, 30};
+    EXPECT_DOUBLE_EQ(zoomed_out({}, small, view, 0, 0).scale, 12.0) << "fitted at 13.3";
+    EXPECT_DOUBLE_EQ(zoomed_out({false, 1.5, 0, 0}, small, view, 0, 0).scale, 1.0);
+    EXPECT_DOUBLE_EQ(zoomed_out({false, 1.0, 0, 0}, small, view, 0, 0).scale, 1.0);
 
     preview_zoom far_in{false, 32, 0, 0};
     EXPECT_DOUBLE_EQ(zoomed_in(far_in, picture, view, 0, 0).scale, 32) << "32 is the end";
