@@ -1,5 +1,6 @@
-// One nudge on a loaded camera-sized pair, from the click on the arrow to the repainted preview:
-// the composition, its copy into main_image and the scaling for display.
+// One nudge on a loaded camera-sized pair, from the click on the arrow to the repainted preview
+// (the composition and the display copy of what the large preview shows), with the preview
+// fitted and at 100 %; and the memory the program takes with such a pair loaded and composed.
 #include "anaglyph/anaglyph_form.h"
 #include "app/program_windows.h"
 #include "bench_pictures.h"
@@ -15,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <random>
 #include <string>
@@ -33,8 +35,8 @@ public:
         std::random_device random;
         path_ = fs::temp_directory_path() / ("plexa-window-bench-" + std::to_string(random()));
         fs::create_directories(path_);
-        write_bmp_file(bench::camera_picture(1), file("left.bmp"));
-        write_bmp_file(bench::camera_picture(2), file("right.bmp"));
+        write_bmp_file(bench::new_camera_picture(1), file("left.bmp"));
+        write_bmp_file(bench::new_camera_picture(2), file("right.bmp"));
     }
     ~bench_folder() {
         std::error_code ignored;
@@ -121,8 +123,9 @@ private:
     bench_environment environment_;
 };
 
-void nudge_camera_pair(benchmark::State& state) {
-    window_session session;
+// The pair loaded and composed in the program's windows; false (and the benchmark skipped) when
+// that failed.
+bool compose_camera_pair(window_session& session, benchmark::State& state) {
     Tanaglyph_form& window = *anaglyph_form;
     session.load(window.left_button, "left.bmp");
     session.load(window.right_button, "right.bmp");
@@ -130,7 +133,21 @@ void nudge_camera_pair(benchmark::State& state) {
     window.main_image->repaint();
     if (!session.boxes.first_text.empty() || window.result_work_image.width() != 6000) {
         state.SkipWithError(("the pair did not compose: " + session.boxes.first_text).c_str());
+        return false;
+    }
+    return true;
+}
+
+// state.range(0): 0 fitted, 1 at 100 % about the preview's centre.
+void nudge_camera_pair(benchmark::State& state) {
+    window_session session;
+    Tanaglyph_form& window = *anaglyph_form;
+    if (!compose_camera_pair(session, state)) {
         return;
+    }
+    if (state.range(0) == 1) {
+        window.main_image->zoom_actual(window.main_image->rect().center());
+        window.main_image->repaint();
     }
 
     // Right and left by turns, so the result keeps its size give or take one column.
@@ -159,7 +176,39 @@ void nudge_camera_pair(benchmark::State& state) {
         state.SkipWithError("result_work_image or main_image got a new buffer during a nudge");
     }
 }
-BENCHMARK(nudge_camera_pair)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(nudge_camera_pair)
+    ->ArgName("actual_size")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5);
+
+// A line of /proc/self/status in MB ("VmRSS", "VmHWM"); 0 where there is none (not Linux).
+double status_megabytes(const std::string& key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key + ":", 0) == 0) {
+            return std::stod(line.substr(key.size() + 1)) / 1024;
+        }
+    }
+    return 0;
+}
+
+// Run on its own (--benchmark_filter=memory), so that nothing before it counts: the resident
+// memory once the pair is loaded, composed and shown, and the peak on the way there.
+void memory_camera_pair(benchmark::State& state) {
+    for (auto _ : state) {
+        window_session session;
+        if (!compose_camera_pair(session, state)) {
+            return;
+        }
+        state.counters["rss_MB"] = status_megabytes("VmRSS");
+        state.counters["peak_rss_MB"] = status_megabytes("VmHWM");
+    }
+}
+BENCHMARK(memory_camera_pair)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 } // namespace plexa
