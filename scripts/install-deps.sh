@@ -5,7 +5,7 @@ set -eu
 packages="build-essential cmake ninja-build pkg-config git
     qt6-base-dev libgl-dev libjpeg62-turbo-dev libpng-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth xdotool imagemagick
     desktop-file-utils appstream groff-base librsvg2-bin"
 
 missing=""
