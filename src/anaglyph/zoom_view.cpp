@@ -119,6 +119,11 @@ void zoom_view::paintEvent(QPaintEvent* event) {
     painter.drawText(plate.adjusted(padding, padding, -padding, -padding), Qt::AlignLeft, readout_);
 }
 
+void zoom_view::resizeEvent(QResizeEvent* event) {
+    image_view::resizeEvent(event);
+    emit zoom_changed();
+}
+
 void zoom_view::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && !zoom().fit) {
         dragging_ = true;

@@ -38,11 +38,13 @@ public:
     const QString& readout() const { return readout_; }
 
 signals:
+    // The zoom or the place changed, or the fitted scale with the view's size.
     void zoom_changed();
 
 protected:
     void plan_display(QSize device, display_plan& plan) const override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

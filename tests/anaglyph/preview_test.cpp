@@ -172,6 +172,13 @@ TEST_F(preview, the_readout_tells_the_corrections_as_composed_and_the_zoom) {
     EXPECT_EQ(view.readout().toStdString(), preview_readout_text(expected));
     EXPECT_NE(view.readout().toStdString().find("Zoom  Fit "), std::string::npos);
 
+    // A larger window fits the picture larger.
+    window.set_outer_bounds(0, 0, 1200, 800);
+    process_events();
+    ASSERT_GT(view.scale(), expected.scale);
+    expected.scale = view.scale();
+    EXPECT_EQ(view.readout().toStdString(), preview_readout_text(expected));
+
     window.main_image->zoom_actual(QPoint(10, 10));
     EXPECT_NE(view.readout().toStdString().find("Zoom  100 %"), std::string::npos);
     // Before the composition it already tells what that one will use: red 1 and cyan 3 are
