@@ -57,6 +57,25 @@ const key_binding* binding_for(const QKeyEvent& event) {
     return nullptr;
 }
 
+bool repeats(window_command command) {
+    using c = window_command;
+    switch (command) {
+    case c::cyan_left:
+    case c::cyan_right:
+    case c::cyan_up:
+    case c::cyan_down:
+    case c::red_left:
+    case c::red_right:
+    case c::red_up:
+    case c::red_down:
+    case c::zoom_in:
+    case c::zoom_out:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 // Keys reach the window from whichever of its controls has the focus, except the two that
@@ -103,6 +122,11 @@ bool Tanaglyph_form::handle_key(QObject* watched, QKeyEvent* key) {
     // A button reached by Tab is pressed by Space, as everywhere.
     if (key->key() == Qt::Key_Space && qobject_cast<const QAbstractButton*>(watched) != nullptr) {
         return false;
+    }
+    // Holding a key repeats nudges and zoom steps; a command repeated (a load, a swap, a
+    // box) would only pile up behind the first.
+    if (key->isAutoRepeat() && !repeats(binding->command)) {
+        return true;
     }
     run_handler([&] { run_command(*binding); });
     return true;

@@ -157,6 +157,10 @@ TEST_F(keys, reach_the_buttons_commands_zoom_and_the_list_of_keys) {
     const Bitmap left = window.left_work_image;
     press(Qt::Key_S);
     EXPECT_EQ(window.right_work_image, left) << "S swaps";
+    QKeyEvent held(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, "s", true);
+    QApplication::sendEvent(window.main_image, &held);
+    process_events();
+    EXPECT_EQ(window.right_work_image, left) << "a held S swaps once";
 
     for (const Qt::Key create : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
         const std::uint64_t before = window.compositions_made;
