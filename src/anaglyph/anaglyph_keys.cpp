@@ -92,8 +92,11 @@ void Tanaglyph_form::set_up_keys() {
         }
     }
     installEventFilter(this);
-    // The keys start with the pair, not with the first button.
-    main_image->setFocusPolicy(Qt::ClickFocus);
+    // The keys start with the pair, not with the first button, and a click on a preview takes
+    // them back from the path box or the list.
+    for (image_view* preview : {static_cast<image_view*>(main_image), left_image, right_image}) {
+        preview->setFocusPolicy(Qt::ClickFocus);
+    }
     main_image->setFocus();
     main_image->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(main_image, &QWidget::customContextMenuRequested, this, [this](QPoint at) {

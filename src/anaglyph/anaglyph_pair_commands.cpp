@@ -21,6 +21,11 @@ void Tanaglyph_form::create_image(bool go, Bitmap& result, const Bitmap& left,
     if (!go) {
         return;
     }
+    // A batch item composed now comes after the pair's pending key presses, as it would after
+    // clicks.
+    if (&result != &result_work_image) {
+        finish_key_nudges();
+    }
     pair_options options = pair_options_now();
     try {
         plexa::compose_pair(left, right, options, result);
