@@ -116,6 +116,21 @@ TEST_F(preview, maps_screen_points_to_picture_pixels_fitted_and_at_100_percent) 
     EXPECT_TRUE(view.zoom().fit) << "and back";
 }
 
+// Also run with the screen's scale factor at 2 (see CMakeLists.txt): 100 % is one picture pixel
+// per device pixel, so a point of the view then moves two picture pixels per step.
+TEST_F(preview, at_100_percent_one_picture_pixel_lies_on_one_device_pixel) {
+    load_pair(1200, 900);
+    const int ratio = static_cast<int>(view.devicePixelRatioF());
+    ASSERT_EQ(ratio, view.devicePixelRatioF()) << "a whole scale factor";
+    view.zoom_actual(QPoint(0, 0));
+    const QPoint corner = shown_pixel(QPoint(0, 0));
+    for (const QPoint at : {QPoint(1, 0), QPoint(0, 3), QPoint(101, 77)}) {
+        EXPECT_EQ(shown_pixel(at), corner + at * ratio);
+    }
+    EXPECT_DOUBLE_EQ(view.scale(), 1.0);
+    EXPECT_NE(view.readout().toStdString().find("Zoom  100 %"), std::string::npos);
+}
+
 TEST_F(preview, drags_pan_and_ctrl_wheel_zooms_about_the_pointer) {
     load_pair(1200, 900);
     window.main_image->zoom_actual(QPoint(200, 200));
