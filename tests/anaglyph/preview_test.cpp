@@ -122,6 +122,9 @@ TEST_F(preview, at_100_percent_one_picture_pixel_lies_on_one_device_pixel) {
     load_pair(1200, 900);
     const int ratio = static_cast<int>(view.devicePixelRatioF());
     ASSERT_EQ(ratio, view.devicePixelRatioF()) << "a whole scale factor";
+    if (qEnvironmentVariable("QT_SCALE_FACTOR") == "2") {
+        ASSERT_EQ(ratio, 2);
+    }
     view.zoom_actual(QPoint(0, 0));
     const QPoint corner = shown_pixel(QPoint(0, 0));
     for (const QPoint at : {QPoint(1, 0), QPoint(0, 3), QPoint(101, 77)}) {
