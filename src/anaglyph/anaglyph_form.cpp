@@ -80,10 +80,12 @@ QToolButton* make_glyph_button(QWidget* parent, const char* name, QStyle::Standa
     return button;
 }
 
-QToolButton* make_arrow(QWidget* parent, const char* name, QStyle::StandardPixmap arrow, int left,
-                        int top) {
+// An arrow has a glyph, not a caption: its accessible name says what it does.
+QToolButton* make_arrow(QWidget* parent, const char* name, const char* accessible_name,
+                        QStyle::StandardPixmap arrow, int left, int top) {
     auto* button = make_glyph_button(parent, name, arrow, left, top, 16, 12);
     button->setAutoRaise(true);
+    button->setAccessibleName(accessible_name);
     return button;
 }
 
@@ -105,6 +107,9 @@ Tanaglyph_form::Tanaglyph_form() : open_plexa_file(set_file_filter) {
 
     main_image_panel = make_panel(main_panel, "main_image_panel", 257, 0, 472, 361);
     main_image = make<zoom_view>(main_image_panel, "main_image", 8, 8, 457, 345);
+    left_image->setAccessibleName("Left picture");
+    right_image->setAccessibleName("Right picture");
+    main_image->setAccessibleName("Anaglyph");
 
     control_panel = make_panel(main_panel, "control_panel", 0, 361, 729, 57);
     left_button = make_captioned<QPushButton>(control_panel, "left_button", "Left", 8, 14, 59, 25);
@@ -118,24 +123,30 @@ Tanaglyph_form::Tanaglyph_form() : open_plexa_file(set_file_filter) {
         make_captioned<QPushButton>(control_panel, "save_button", "Export", 304, 14, 59, 25);
     left_label =
         fit_caption(make_captioned<QLabel>(control_panel, "left_label", "Left", 376, 16, 23, 13));
-    red_up_correction_button =
-        make_arrow(control_panel, "red_up_correction_button", QStyle::SP_ArrowUp, 416, 3);
+    red_up_correction_button = make_arrow(control_panel, "red_up_correction_button",
+                                          "Move the red layer up", QStyle::SP_ArrowUp, 416, 3);
     red_left_correction_button =
-        make_arrow(control_panel, "red_left_correction_button", QStyle::SP_ArrowLeft, 400, 19);
+        make_arrow(control_panel, "red_left_correction_button", "Move the red layer left",
+                   QStyle::SP_ArrowLeft, 400, 19);
     red_right_correction_button =
-        make_arrow(control_panel, "red_right_correction_button", QStyle::SP_ArrowRight, 432, 19);
+        make_arrow(control_panel, "red_right_correction_button", "Move the red layer right",
+                   QStyle::SP_ArrowRight, 432, 19);
     red_down_correction_button =
-        make_arrow(control_panel, "red_down_correction_button", QStyle::SP_ArrowDown, 416, 35);
+        make_arrow(control_panel, "red_down_correction_button", "Move the red layer down",
+                   QStyle::SP_ArrowDown, 416, 35);
     right_label =
         fit_caption(make_captioned<QLabel>(control_panel, "right_label", "Right", 456, 16, 31, 13));
-    cyan_up_correction_button =
-        make_arrow(control_panel, "cyan_up_correction_button", QStyle::SP_ArrowUp, 512, 3);
+    cyan_up_correction_button = make_arrow(control_panel, "cyan_up_correction_button",
+                                           "Move the cyan layer up", QStyle::SP_ArrowUp, 512, 3);
     cyan_left_correction_button =
-        make_arrow(control_panel, "cyan_left_correction_button", QStyle::SP_ArrowLeft, 496, 19);
+        make_arrow(control_panel, "cyan_left_correction_button", "Move the cyan layer left",
+                   QStyle::SP_ArrowLeft, 496, 19);
     cyan_right_correction_button =
-        make_arrow(control_panel, "cyan_right_correction_button", QStyle::SP_ArrowRight, 528, 19);
+        make_arrow(control_panel, "cyan_right_correction_button", "Move the cyan layer right",
+                   QStyle::SP_ArrowRight, 528, 19);
     cyan_down_correction_button =
-        make_arrow(control_panel, "cyan_down_correction_button", QStyle::SP_ArrowDown, 512, 33);
+        make_arrow(control_panel, "cyan_down_correction_button", "Move the cyan layer down",
+                   QStyle::SP_ArrowDown, 512, 33);
     reset_button =
         make_captioned<QPushButton>(control_panel, "reset_button", "Reset", 560, 16, 65, 25);
     mode_button =

@@ -80,6 +80,8 @@ bool zoom_view::picture_pixel_at(QPoint at, QPoint& pixel) const {
 void zoom_view::set_readout(const QString& text) {
     if (text != readout_) {
         readout_ = text;
+        // What the plate shows, for those who do not see it.
+        setAccessibleDescription(text);
         update();
     }
 }
