@@ -8,6 +8,7 @@
 #include "sets/set_file.h"
 #include "shell/start_folders.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -81,6 +82,7 @@ QToolButton* make_glyph_button(QWidget* parent, const char* name, QStyle::Standa
     return button;
 }
 
+
 QToolButton* make_arrow(QWidget* parent, const char* name, QStyle::StandardPixmap arrow, int left,
                         int top) {
     auto* button = make_glyph_button(parent, name, arrow, left, top, 16, 12);
@@ -123,7 +125,10 @@ Tanaglyph_form::Tanaglyph_form() : open_plexa_file(set_file_filter) {
     right_image = make<image_view>(left_right_images_panel, "right_image", 8, 184, 241, 169);
 
     main_image_panel = make_panel(main_panel, "main_image_panel", 257, 0, 472, 361);
-    main_image = make<image_view>(main_image_panel, "main_image", 8, 8, 457, 345);
+    main_image = make<zoom_view>(main_image_panel, "main_image", 8, 8, 457, 345);
+    left_image->setAccessibleName("Left picture");
+    right_image->setAccessibleName("Right picture");
+    main_image->setAccessibleName("Anaglyph");
 
     control_panel = make_panel(main_panel, "control_panel", 0, 361, 729, 57);
     left_button = make_captioned<QPushButton>(control_panel, "left_button", "Left", 8, 14, 59, 25);
@@ -209,9 +214,15 @@ Tanaglyph_form::Tanaglyph_form() : open_plexa_file(set_file_filter) {
     on_click(plexa_button, &Tanaglyph_form::plexa_buttonClick);
     on_click(save_batch_button, &Tanaglyph_form::save_batch_buttonClick);
     on_click(clear_batch_button, &Tanaglyph_form::clear_batch_buttonClick);
+
+    set_up_keys();
+    setAcceptDrops(true);
 }
 
 bool Tanaglyph_form::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && handle_key(watched, static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
     if (watched == file_listbox->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* press = static_cast<QMouseEvent*>(event);
         const QPoint at = press->position().toPoint();
@@ -234,6 +245,7 @@ void Tanaglyph_form::FormCreate() {
     right_work_image = Bitmap();
     result_work_image = Bitmap();
     corrections = layer_corrections{};
+    update_readout();
     resizing = false;
     set_mode(false);
     program_folder = folder_part(environment().executable_path());

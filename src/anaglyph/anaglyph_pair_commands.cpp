@@ -22,6 +22,11 @@ void Tanaglyph_form::create_image(bool go, Bitmap& result, const Bitmap& left,
     if (!go) {
         return;
     }
+    // A batch item composed now comes after the pair's pending key presses, as it would after
+    // clicks.
+    if (&result != &result_work_image) {
+        finish_key_nudges();
+    }
     pair_options options = pair_options_now();
     try {
         plexa::compose_pair(left, right, options, result);
@@ -35,26 +40,34 @@ void Tanaglyph_form::create_image(bool go, Bitmap& result, const Bitmap& left,
 void Tanaglyph_form::take_composition(const Bitmap& result,
                                       const layer_corrections& composed_with) {
     corrections = composed_with;
+    ++compositions_made;
     // The window's own anaglyph is shown as it stands; one made for a batch record is copied,
     // since the record may let go of it.
     if (&result == &result_work_image) {
         main_image->show_picture(result_work_image);
     } else {
-        main_image->own_picture().assign(result);
+        main_image->show_copy(result);
     }
-    main_image->invalidate();
+    update_readout();
 }
 
 // Every way a load can fail (an unknown kind, a damaged or unreadable file, lack of memory)
 // gets the same message; the work picture and the preview keep what they held.
 bool Tanaglyph_form::load_image(image_view* preview, Bitmap& work) {
+    finish_key_nudges();
     open_picture_dialog.multi_select = false;
     open_picture_dialog.file_name = to_std_string(path_edit->text());
     if (!open_picture_dialog.execute()) {
         return false;
     }
+    return load_picture(preview, work, open_picture_dialog.file_name);
+}
+
+// The preview draws from the work picture itself: a second full-size copy would only be scaled
+// down again.
+bool Tanaglyph_form::load_picture(image_view* preview, Bitmap& work, const std::string& path) {
     try {
-        read_picture_file(open_picture_dialog.file_name, work);
+        read_picture_file(path, work);
         preview->show_picture(work);
     } catch (...) {
         // The wording is fixed; the details say which file and what really went wrong.
@@ -68,12 +81,15 @@ bool Tanaglyph_form::load_image(image_view* preview, Bitmap& work) {
 }
 
 void Tanaglyph_form::compose_pair() {
+    key_composition_.stop();
     create_image(left_loaded && right_loaded, result_work_image, left_work_image, right_work_image);
 }
 
 void Tanaglyph_form::nudge(std::int32_t& correction, std::int32_t change) {
+    settle_key_nudges();
     correction = checked_add(correction, change);
     compose_pair();
+    update_readout();
 }
 
 void Tanaglyph_form::left_buttonClick() {
@@ -94,13 +110,14 @@ void Tanaglyph_form::swap_buttonClick() {
     if (!left_loaded || !right_loaded) {
         return;
     }
-    // The previews show the work pictures themselves.
+    finish_key_nudges();
     left_work_image.swap(right_work_image);
-    left_image->invalidate();
-    right_image->invalidate();
+    left_image->show_picture(left_work_image);
+    right_image->show_picture(right_work_image);
 }
 
 void Tanaglyph_form::create_buttonClick() {
+    settle_key_nudges();
     compose_pair();
 }
 
@@ -134,8 +151,10 @@ void Tanaglyph_form::cyan_right_correction_buttonClick() {
 }
 
 void Tanaglyph_form::reset_buttonclick() {
+    key_composition_.stop();
     corrections = layer_corrections{};
     compose_pair();
+    update_readout();
 }
 
 // Before any composition there is nothing worth a file: the user is told instead of getting an
@@ -144,6 +163,7 @@ void Tanaglyph_form::save_image() {
     if (!left_loaded || !right_loaded) {
         return;
     }
+    finish_key_nudges();
     if (result_work_image.empty()) {
         show_message_box(anaglyph_messages::nothing_to_export, application_title,
                          message_box_buttons::ok);

@@ -3,10 +3,13 @@
 #include "platform/core/paths.h"
 #include "platform/core/picture_file.h"
 #include "platform/window/application.h"
+#include "platform/window/dropped_files.h"
 #include "platform/window/file_dialogs.h"
 #include "platform/window/image_view.h"
 #include "platform/window/qt_text.h"
+#include "shell/picture_drop.h"
 
+#include <QDropEvent>
 #include <QMouseEvent>
 #include <QVBoxLayout>
 
@@ -120,6 +123,7 @@ Tfiles_form::Tfiles_form(record_table& table, main_window_link link)
     for (QListWidget* list : {left_list, middle_list, right_list}) {
         list->viewport()->installEventFilter(this);
     }
+    middle_list->viewport()->setAcceptDrops(true);
     connect(process_button, &QAbstractButton::clicked, this,
             guarded([this] { process_buttonClick(); }));
     connect(reset_button, &QAbstractButton::clicked, this,
@@ -148,10 +152,7 @@ bool Tfiles_form::select_files(const std::string& folder, const std::string& nam
     if (!dialog.execute()) {
         return false;
     }
-    for (const std::string& path : dialog.files) {
-        middle_paths.push_back(path);
-        middle_list->addItem(to_qstring(bare_name(path)));
-    }
+    add_middle_pictures(dialog.files);
     // The picture dialog, closing, hands the activation back to the window it belongs to,
     // which may be the main window: this dialog, where the user goes on, comes back on top.
     raise();
@@ -210,6 +211,13 @@ void Tfiles_form::list_mouse_down(pairing_side which, Qt::MouseButton button, in
     }
 }
 
+void Tfiles_form::add_middle_pictures(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        middle_paths.push_back(path);
+        middle_list->addItem(to_qstring(bare_name(path)));
+    }
+}
+
 // The full path, not the bare name on show: the current folder says nothing about where the
 // pictures lie.
 void Tfiles_form::preview(const std::string& path) {
@@ -246,6 +254,20 @@ bool Tfiles_form::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonRelease:
         case QEvent::MouseMove:
             return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            if (each.list != middle_list) {
+                break;
+            }
+            auto* drop = static_cast<QDropEvent*>(event);
+            drop->acceptProposedAction();
+            if (event->type() == QEvent::Drop) {
+                run_handler(
+                    [&] { add_middle_pictures(list_drop(dropped_files(*drop->mimeData()))); });
+            }
+            return true;
+        }
         default:
             break;
         }

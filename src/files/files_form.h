@@ -84,6 +84,9 @@ public:
     // when the user cancels; the caller then hides the dialog.
     bool select_files(const std::string& folder, const std::string& name);
 
+    // Appends pictures to the middle list, as chosen or dropped there.
+    void add_middle_pictures(const std::vector<std::string>& paths);
+
     // The point is in the list's own coordinates; the shift state plays no part.
     void left_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void middle_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
