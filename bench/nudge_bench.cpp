@@ -1,6 +1,7 @@
 // One nudge on a loaded camera-sized pair, from the click on the arrow to the repainted preview:
 // the composition, its copy into main_image and the scaling for display.
 #include "anaglyph/anaglyph_form.h"
+#include "anaglyph/zoom_view.h"
 #include "app/program_windows.h"
 #include "platform/window/image_view.h"
 #include "window_session.h"
@@ -32,6 +33,10 @@ void nudge_camera_pair(benchmark::State& state) {
         state.SkipWithError(("the pair did not compose: " + session.boxes.first_text).c_str());
         return;
     }
+    if (state.range(0) == 1) {
+        window.main_image->zoom_actual(window.main_image->rect().center());
+        window.main_image->repaint();
+    }
 
     // Right and left by turns, so the result keeps its size give or take one column.
     const std::uint8_t* result_buffer = window.result_work_image.data();
@@ -59,7 +64,13 @@ void nudge_camera_pair(benchmark::State& state) {
         state.SkipWithError("result_work_image or main_image got a new buffer during a nudge");
     }
 }
-BENCHMARK(nudge_camera_pair)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(nudge_camera_pair)
+    ->ArgName("actual_size")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5);
 
 } // namespace
 } // namespace plexa

@@ -38,7 +38,8 @@ void memory_of_a_composed_camera_pair(benchmark::State& state) {
         session.load(window.left_button, "left.bmp");
         session.load(window.right_button, "right.bmp");
         session.click(window.create_button);
-        for (image_view* view : {window.left_image, window.right_image, window.main_image}) {
+        for (image_view* view :
+             {window.left_image, window.right_image, static_cast<image_view*>(window.main_image)}) {
             view->repaint();
         }
         after = resident_megabytes();

@@ -1,8 +1,20 @@
 #pragma once
 
+#include "platform/core/geometry.h"
+
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace plexa {
+
+// Failures show a rectangle as its numbers, not its bytes.
+inline void PrintTo(const screen_rect& rect, std::ostream* out) {
+    *out << rect.left << ", " << rect.top << ", " << rect.width << " x " << rect.height;
+}
+
+} // namespace plexa
 
 namespace plexa::testing {
 

@@ -86,6 +86,9 @@ template <class Answer> std::optional<Answer> next(std::deque<std::optional<Answ
 std::optional<std::vector<std::string>>
 scripted_file_dialogs::open_pictures(const open_pictures_request& request) {
     picture_requests_.push_back(request);
+    if (while_picture_dialog_open) {
+        while_picture_dialog_open();
+    }
     return next(pictures_);
 }
 
@@ -154,6 +157,15 @@ Bitmap write_test_picture(const std::string& path, std::int32_t width, std::int3
     Bitmap picture = test_picture(width, height, seed);
     write_bmp_file(picture, path);
     return picture;
+}
+
+std::string reading_failure(const std::string& path) {
+    try {
+        read_picture_file(path);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
+    return {};
 }
 
 pixel pixel_at(const Bitmap& picture, std::int32_t x, std::int32_t y) {

@@ -11,6 +11,7 @@
 #include <QPoint>
 #include <QWidget>
 #include <deque>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -63,6 +64,9 @@ public:
     void cancel_save() { save_names_.push_back(std::nullopt); }
     void choose_file(const std::string& file) { files_.push_back(file); }
     void cancel_file() { files_.push_back(std::nullopt); }
+    // Runs while a picture dialog is open, before its answer: what the user or the window system
+    // does meanwhile (a real dialog hands the activation back to another window as it closes).
+    std::function<void()> while_picture_dialog_open;
 
     const std::vector<open_pictures_request>& picture_requests() const { return picture_requests_; }
     const std::vector<save_picture_request>& save_requests() const { return save_requests_; }
@@ -143,6 +147,9 @@ Bitmap test_picture(std::int32_t width, std::int32_t height, int seed);
 // Writes test_picture as a 24-bit BMP file and returns it.
 Bitmap write_test_picture(const std::string& path, std::int32_t width, std::int32_t height,
                           int seed);
+
+// The message reading `path` as a picture fails with; empty when it reads.
+std::string reading_failure(const std::string& path);
 
 // The bytes blue, green, red of pixel (x, y).
 struct pixel {

@@ -71,6 +71,7 @@ void Tanaglyph_form::file_listboxMouseDown(Qt::MouseButton, Qt::KeyboardModifier
         return;
     }
     const std::int32_t index = browser_entry_record(file_listbox->row(entry));
+    finish_key_nudges();
 
     if (const image_record& record = record_at(index); record.left_picture) {
         left_work_image.assign(*record.left_picture);
@@ -94,6 +95,7 @@ void Tanaglyph_form::file_listboxMouseDown(Qt::MouseButton, Qt::KeyboardModifier
         create_image(true, result_work_image, left_work_image, right_work_image);
     }
     main_image->show_picture(result_work_image);
+    update_readout();
 
     left_loaded = true;
     right_loaded = true;

@@ -8,9 +8,12 @@
 #include "sets/set_file.h"
 #include "shell/start_folders.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <string>
+#include <string_view>
 
 namespace plexa {
 
@@ -86,6 +89,24 @@ QToolButton* make_arrow(QWidget* parent, const char* name, QStyle::StandardPixma
     return button;
 }
 
+// Screen readers, and whatever drives the program from outside, find a control by its
+// accessible name; a control without a caption gets one, and a glyph button a tooltip too.
+template <class Widget> Widget* described(Widget* widget, const char* name, const char* tip = "") {
+    widget->setAccessibleName(name);
+    widget->setToolTip(tip);
+    return widget;
+}
+
+// The arrows move a layer by one pixel; `layer` is "red" or "cyan", `way` the arrow's.
+QToolButton* make_layer_arrow(QWidget* parent, const char* name, QStyle::StandardPixmap arrow,
+                              int left, int top, const char* layer, const char* way) {
+    const bool red = std::string_view(layer) == "red";
+    const std::string accessible = std::string("Move ") + layer + " layer " + way;
+    const std::string tip = std::string("Move the ") + layer + " layer (the " +
+                            (red ? "left" : "right") + " picture) " + way + " by one pixel";
+    return described(make_arrow(parent, name, arrow, left, top), accessible.c_str(), tip.c_str());
+}
+
 } // namespace
 
 Tanaglyph_form::Tanaglyph_form() : open_plexa_file(set_file_filter) {
@@ -103,7 +124,10 @@ Tanaglyph_form::Tanaglyph_form() : open_plexa_file(set_file_filter) {
     right_image = make<image_view>(left_right_images_panel, "right_image", 8, 184, 241, 169);
 
     main_image_panel = make_panel(main_panel, "main_image_panel", 257, 0, 472, 361);
-    main_image = make<image_view>(main_image_panel, "main_image", 8, 8, 457, 345);
+    main_image = make<zoom_view>(main_image_panel, "main_image", 8, 8, 457, 345);
+    left_image->setAccessibleName("Left picture");
+    right_image->setAccessibleName("Right picture");
+    main_image->setAccessibleName("Anaglyph");
 
     control_panel = make_panel(main_panel, "control_panel", 0, 361, 729, 57);
     left_button = make_captioned<QPushButton>(control_panel, "left_button", "Left", 8, 14, 59, 25);
@@ -117,24 +141,25 @@ Tanaglyph_form::Tanaglyph_form() : open_plexa_file(set_file_filter) {
         make_captioned<QPushButton>(control_panel, "save_button", "Export", 304, 14, 59, 25);
     left_label =
         fit_caption(make_captioned<QLabel>(control_panel, "left_label", "Left", 376, 16, 23, 13));
-    red_up_correction_button =
-        make_arrow(control_panel, "red_up_correction_button", QStyle::SP_ArrowUp, 416, 3);
-    red_left_correction_button =
-        make_arrow(control_panel, "red_left_correction_button", QStyle::SP_ArrowLeft, 400, 19);
-    red_right_correction_button =
-        make_arrow(control_panel, "red_right_correction_button", QStyle::SP_ArrowRight, 432, 19);
-    red_down_correction_button =
-        make_arrow(control_panel, "red_down_correction_button", QStyle::SP_ArrowDown, 416, 35);
+    red_up_correction_button = make_layer_arrow(control_panel, "red_up_correction_button",
+                                                QStyle::SP_ArrowUp, 416, 3, "red", "up");
+    red_left_correction_button = make_layer_arrow(control_panel, "red_left_correction_button",
+                                                  QStyle::SP_ArrowLeft, 400, 19, "red", "left");
+    red_right_correction_button = make_layer_arrow(control_panel, "red_right_correction_button",
+                                                   QStyle::SP_ArrowRight, 432, 19, "red", "right");
+    red_down_correction_button = make_layer_arrow(control_panel, "red_down_correction_button",
+                                                  QStyle::SP_ArrowDown, 416, 35, "red", "down");
     right_label =
         fit_caption(make_captioned<QLabel>(control_panel, "right_label", "Right", 456, 16, 31, 13));
-    cyan_up_correction_button =
-        make_arrow(control_panel, "cyan_up_correction_button", QStyle::SP_ArrowUp, 512, 3);
-    cyan_left_correction_button =
-        make_arrow(control_panel, "cyan_left_correction_button", QStyle::SP_ArrowLeft, 496, 19);
+    cyan_up_correction_button = make_layer_arrow(control_panel, "cyan_up_correction_button",
+                                                 QStyle::SP_ArrowUp, 512, 3, "cyan", "up");
+    cyan_left_correction_button = make_layer_arrow(control_panel, "cyan_left_correction_button",
+                                                   QStyle::SP_ArrowLeft, 496, 19, "cyan", "left");
     cyan_right_correction_button =
-        make_arrow(control_panel, "cyan_right_correction_button", QStyle::SP_ArrowRight, 528, 19);
-    cyan_down_correction_button =
-        make_arrow(control_panel, "cyan_down_correction_button", QStyle::SP_ArrowDown, 512, 33);
+        make_layer_arrow(control_panel, "cyan_right_correction_button", QStyle::SP_ArrowRight, 528,
+                         19, "cyan", "right");
+    cyan_down_correction_button = make_layer_arrow(control_panel, "cyan_down_correction_button",
+                                                   QStyle::SP_ArrowDown, 512, 33, "cyan", "down");
     reset_button =
         make_captioned<QPushButton>(control_panel, "reset_button", "Reset", 560, 16, 65, 25);
     mode_button =
@@ -144,12 +169,16 @@ Tanaglyph_form::Tanaglyph_form() : open_plexa_file(set_file_filter) {
     set_minimum_outer_width_client_height(control_panel->width() + 2, control_panel->height() + 63);
 
     file_panel = make_panel(main_panel, "file_panel", 730, 0, 193, 353, false);
-    path_edit = make<QLineEdit>(file_panel, "path_edit", 8, 8, 129, 21);
-    path_button =
-        make_glyph_button(file_panel, "path_button", QStyle::SP_DirOpenIcon, 142, 8, 22, 16);
-    plexa_button =
-        make_glyph_button(file_panel, "plexa_button", QStyle::SP_DriveFDIcon, 166, 8, 22, 16);
-    file_listbox = make<QListWidget>(file_panel, "file_listbox", 8, 32, 180, 321);
+    path_edit =
+        described(make<QLineEdit>(file_panel, "path_edit", 8, 8, 129, 21), "Picture folder");
+    path_button = described(
+        make_glyph_button(file_panel, "path_button", QStyle::SP_DirOpenIcon, 142, 8, 22, 16),
+        "Open picture folder", "Choose the pictures of a batch, starting in the picture folder");
+    plexa_button = described(
+        make_glyph_button(file_panel, "plexa_button", QStyle::SP_DriveFDIcon, 166, 8, 22, 16),
+        "Open set file", "Open a set file and add its pairs to the list");
+    file_listbox =
+        described(make<QListWidget>(file_panel, "file_listbox", 8, 32, 180, 321), "Pairs");
     file_listbox->viewport()->installEventFilter(this);
     file_panel->hide();
 
@@ -184,9 +213,15 @@ Tanaglyph_form::Tanaglyph_form() : open_plexa_file(set_file_filter) {
     on_click(plexa_button, &Tanaglyph_form::plexa_buttonClick);
     on_click(save_batch_button, &Tanaglyph_form::save_batch_buttonClick);
     on_click(clear_batch_button, &Tanaglyph_form::clear_batch_buttonClick);
+
+    set_up_keys();
+    setAcceptDrops(true);
 }
 
 bool Tanaglyph_form::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && handle_key(watched, static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
     if (watched == file_listbox->viewport() && event->type() == QEvent::MouseButtonPress) {
         const auto* press = static_cast<QMouseEvent*>(event);
         const QPoint at = press->position().toPoint();
@@ -209,6 +244,7 @@ void Tanaglyph_form::FormCreate() {
     right_work_image = Bitmap();
     result_work_image = Bitmap();
     corrections = layer_corrections{};
+    update_readout();
     resizing = false;
     set_mode(false);
     program_folder = folder_part(environment().executable_path());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "anaglyph/zoom_view.h"
 #include "batch/pair_step.h"
 #include "batch/record_table.h"
 #include "compose/colour_method.h"
@@ -9,13 +10,16 @@
 #include "platform/core/stereo_codec.h"
 #include "platform/window/file_dialogs.h"
 #include "platform/window/form.h"
+#include "shell/shortcut_table.h"
 
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 #include <cstdint>
 #include <functional>
@@ -57,7 +61,7 @@ public:
     image_view* left_image;
     image_view* right_image;
     QFrame* main_image_panel;
-    image_view* main_image;
+    zoom_view* main_image;
     QFrame* control_panel;
     QPushButton* left_button;
     QPushButton* right_button;
@@ -101,6 +105,8 @@ public:
     // How anaglyphs are made and written here and in the batch run; kept in the settings file.
     colour_method method = colour_method::colour;
     int jpeg_quality = default_jpeg_quality;
+    // Compositions shown here so far; held keys must not make one per repeat.
+    std::uint64_t compositions_made = 0;
 
     // Before create_form: the record table the browser lists, shared with the pairing dialog.
     void link_batch(record_table& table, pairing_dialog_link link);
@@ -123,6 +129,8 @@ public:
 
     // Pair commands. Left and Right take a stereo file as both pictures at once.
     bool load_image(image_view* preview, Bitmap& work);
+    // Reads `path` into `work` and shows it in `preview`, as load_image does after its dialog.
+    bool load_picture(image_view* preview, Bitmap& work, const std::string& path);
     void save_image();
     void left_buttonClick();
     void right_buttonClick();
@@ -163,20 +171,39 @@ public:
     void add_browser_entry(const std::string& text, std::int32_t record_index);
     std::int32_t browser_entry_record(int entry) const;
 
+    // Keys, the large preview's menu and readout (anaglyph_keys.cpp).
+    void run_command(const key_binding& binding);
+    // The large preview's context menu, at a point of main_image; the caller owns it.
+    QMenu* main_image_menu(QPoint at);
+    void show_shortcuts();
+    void update_readout();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    void set_up_keys();
+    bool handle_key(QObject* watched, QKeyEvent* key);
+    void key_nudge(std::int32_t layer_corrections::*correction, std::int32_t change);
+    // A key nudge composes once control is back in the event loop, so that presses queued
+    // meanwhile (a held key) are taken together. Before another command the pending
+    // composition is either made (finish) or, when that command composes anyway, reduced to
+    // the rebase it would have made (settle): either way every press counts as one click.
+    void finish_key_nudges();
+    void settle_key_nudges();
     void compose_pair();
     void load_side(image_view* preview, Bitmap& work, bool& loaded);
     bool choose_picture();
-    bool read_chosen(image_view* preview, Bitmap& work);
     bool read_chosen_pair();
     image_record& record_at(std::int32_t index);
     void nudge(std::int32_t& correction, std::int32_t change);
 
     record_table* records_ = nullptr;
     pairing_dialog_link pairing_;
+    QTimer key_composition_;
 };
 
 // The unit's globals.

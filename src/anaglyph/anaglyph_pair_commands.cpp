@@ -1,6 +1,7 @@
 #include "anaglyph/anaglyph_form.h"
 
 #include "platform/core/checked_math.h"
+#include "platform/core/error.h"
 #include "platform/core/picture_file.h"
 #include "platform/window/application.h"
 #include "platform/window/image_view.h"
@@ -23,6 +24,11 @@ void Tanaglyph_form::create_image(bool go, Bitmap& result, const Bitmap& left,
     if (!go) {
         return;
     }
+    // A batch item composed now comes after the pair's pending key presses, as it would after
+    // clicks.
+    if (&result != &result_work_image) {
+        finish_key_nudges();
+    }
     pair_options options = pair_options_now();
     try {
         plexa::compose_pair(left, right, options, result);
@@ -36,21 +42,23 @@ void Tanaglyph_form::create_image(bool go, Bitmap& result, const Bitmap& left,
 void Tanaglyph_form::take_composition(const Bitmap& result,
                                       const layer_corrections& composed_with) {
     corrections = composed_with;
+    ++compositions_made;
     // The window's own anaglyph is shown as it stands; one made for a batch record is copied,
     // since the record may let go of it.
     if (&result == &result_work_image) {
         main_image->show_picture(result_work_image);
     } else {
-        main_image->own_picture().assign(result);
+        main_image->show_copy(result);
     }
-    main_image->invalidate();
+    update_readout();
 }
 
 bool Tanaglyph_form::load_image(image_view* preview, Bitmap& work) {
-    return choose_picture() && read_chosen(preview, work);
+    return choose_picture() && load_picture(preview, work, open_picture_dialog.file_name);
 }
 
 bool Tanaglyph_form::choose_picture() {
+    finish_key_nudges();
     open_picture_dialog.multi_select = false;
     open_picture_dialog.file_name = to_std_string(path_edit->text());
     return open_picture_dialog.execute();
@@ -58,21 +66,23 @@ bool Tanaglyph_form::choose_picture() {
 
 namespace {
 
-void report_load_failure() {
+// The wording is fixed; the details say which file and what really went wrong.
+void report_load_failure(const std::string& path) {
     show_message_box(anaglyph_messages::resource_error, anaglyph_messages::resource_error_caption,
-                     message_box_buttons::ok);
+                     message_box_buttons::ok, message_box_icon::none, file_failure_detail(path));
 }
 
 } // namespace
 
 // Every way a load can fail (an unknown kind, a damaged or unreadable file, lack of memory)
-// gets the same message; the work picture and the preview keep what they held.
-bool Tanaglyph_form::read_chosen(image_view* preview, Bitmap& work) {
+// gets the same message; the work picture and the preview keep what they held. The preview
+// draws from the work picture itself: a second full-size copy would only be scaled down again.
+bool Tanaglyph_form::load_picture(image_view* preview, Bitmap& work, const std::string& path) {
     try {
-        read_picture_file(open_picture_dialog.file_name, work);
+        read_picture_file(path, work);
         preview->show_picture(work);
     } catch (...) {
-        report_load_failure();
+        report_load_failure(path);
         return false;
     }
     return true;
@@ -80,14 +90,15 @@ bool Tanaglyph_form::read_chosen(image_view* preview, Bitmap& work) {
 
 // Both views are read before either side changes, so a file that fails leaves both as they were.
 bool Tanaglyph_form::read_chosen_pair() {
+    const std::string& path = open_picture_dialog.file_name;
     try {
-        stereo_views views = read_stereo_file(open_picture_dialog.file_name);
+        stereo_views views = read_stereo_file(path);
         left_work_image.swap(views.left);
         right_work_image.swap(views.right);
         left_image->show_picture(left_work_image);
         right_image->show_picture(right_work_image);
     } catch (...) {
-        report_load_failure();
+        report_load_failure(path);
         return false;
     }
     return true;
@@ -104,18 +115,21 @@ void Tanaglyph_form::load_side(image_view* preview, Bitmap& work, bool& loaded) 
             left_loaded = true;
             right_loaded = true;
         }
-    } else if (read_chosen(preview, work)) {
+    } else if (load_picture(preview, work, open_picture_dialog.file_name)) {
         loaded = true;
     }
 }
 
 void Tanaglyph_form::compose_pair() {
+    key_composition_.stop();
     create_image(left_loaded && right_loaded, result_work_image, left_work_image, right_work_image);
 }
 
 void Tanaglyph_form::nudge(std::int32_t& correction, std::int32_t change) {
+    settle_key_nudges();
     correction = checked_add(correction, change);
     compose_pair();
+    update_readout();
 }
 
 void Tanaglyph_form::left_buttonClick() {
@@ -132,13 +146,14 @@ void Tanaglyph_form::swap_buttonClick() {
     if (!left_loaded || !right_loaded) {
         return;
     }
-    // The previews show the work pictures themselves.
+    finish_key_nudges();
     left_work_image.swap(right_work_image);
-    left_image->invalidate();
-    right_image->invalidate();
+    left_image->show_picture(left_work_image);
+    right_image->show_picture(right_work_image);
 }
 
 void Tanaglyph_form::create_buttonClick() {
+    settle_key_nudges();
     compose_pair();
 }
 
@@ -172,8 +187,10 @@ void Tanaglyph_form::cyan_right_correction_buttonClick() {
 }
 
 void Tanaglyph_form::reset_buttonclick() {
+    key_composition_.stop();
     corrections = layer_corrections{};
     compose_pair();
+    update_readout();
 }
 
 // Before any composition there is nothing worth a file: the user is told instead of getting an
@@ -182,6 +199,7 @@ void Tanaglyph_form::save_image() {
     if (!left_loaded || !right_loaded) {
         return;
     }
+    finish_key_nudges();
     if (result_work_image.empty()) {
         show_message_box(anaglyph_messages::nothing_to_export, application_title,
                          message_box_buttons::ok);

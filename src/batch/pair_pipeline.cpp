@@ -80,6 +80,7 @@ void pair_pipeline::read_pairs() {
             pair.right_loaded = true;
         } catch (...) {
             // The owner reports a failed load its own way; it ends the run.
+            pair.load_failure = std::current_exception();
         }
         const bool failed = !pair.right_loaded;
         std::unique_lock lock(mutex_);

@@ -23,6 +23,7 @@ struct pipeline_result {
     bool composed = false;
     bool written = false;
     layer_corrections corrections_after; // as composing left them
+    std::exception_ptr load_failure;     // why a picture did not load
     std::exception_ptr failure;          // an error in composing or writing
 };
 

@@ -83,11 +83,11 @@ void Tfiles_form::process_buttonClick() {
             }
             entry().left_picture = std::make_unique<Bitmap>(std::move(pair.pictures.left));
             if (!pair.left_loaded) {
-                report_load_failure();
+                report_load_failure(lefts[i], pair.load_failure);
             } else {
                 entry().right_picture = std::make_unique<Bitmap>(std::move(pair.pictures.right));
                 if (!pair.right_loaded) {
-                    report_load_failure();
+                    report_load_failure(rights[i], pair.load_failure);
                 }
             }
             if (pair.composed) {

@@ -4,14 +4,17 @@
 #include "platform/core/paths.h"
 #include "platform/core/picture_file.h"
 #include "platform/window/application.h"
+#include "platform/window/dropped_files.h"
 #include "platform/window/file_dialogs.h"
 #include "platform/window/image_view.h"
 #include "platform/window/program_file_location.h"
 #include "platform/window/qt_text.h"
+#include "shell/picture_drop.h"
 #include "shell/settings_file.h"
 #include "shell/stored_options.h"
 
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QVBoxLayout>
@@ -68,9 +71,12 @@ QCheckBox* make_check(QWidget* parent, const char* name, const char* caption, in
     return check;
 }
 
-QListWidget* make_list(QWidget* parent, const char* name, int left, int top, int width,
-                       int height) {
+// The accessible name tells screen readers, and whatever drives the program from outside,
+// which of the three lists is which.
+QListWidget* make_list(QWidget* parent, const char* name, const char* accessible_name, int left,
+                       int top, int width, int height) {
     auto* list = make<QListWidget>(parent, name, left, top, width, height);
+    list->setAccessibleName(accessible_name);
     list->setSelectionMode(QAbstractItemView::SingleSelection);
     list->setUniformItemSizes(true);
     return list;
@@ -101,16 +107,16 @@ Tfiles_form::Tfiles_form(record_table& table, main_window_link link)
     fill->setContentsMargins(0, 0, 0, 0);
     fill->addWidget(open_panel);
 
-    left_list = make_list(open_panel, "left_list", 8, 14, 200, 425);
+    left_list = make_list(open_panel, "left_list", "Left pictures", 8, 14, 200, 425);
     display_image = make<image_view>(open_panel, "display_image", 224, 14, 200, 150);
     process_progress = make<QProgressBar>(open_panel, "process_progress", 224, 168, 201, 21);
     process_progress->setTextVisible(false);
-    middle_list = make_list(open_panel, "middle_list", 224, 192, 200, 193);
+    middle_list = make_list(open_panel, "middle_list", "Pictures to pair", 224, 192, 200, 193);
     process_button = make_button(open_panel, "process_button", "Process", 224, 392, 100, 25);
     reset_button = make_button(open_panel, "reset_button", "Cancel", 324, 392, 100, 25);
     ram_check = make_check(open_panel, "ram_check", "Minimal use of RAM", 224, 424, 121, 17);
     save_check = make_check(open_panel, "save_check", "Save to disk", 344, 424, 81, 17);
-    right_list = make_list(open_panel, "right_list", 440, 14, 200, 425);
+    right_list = make_list(open_panel, "right_list", "Right pictures", 440, 14, 200, 425);
 
     QWidget::setTabOrder(left_list, middle_list);
     QWidget::setTabOrder(middle_list, right_list);
@@ -141,6 +147,7 @@ Tfiles_form::Tfiles_form(record_table& table, main_window_link link)
     align_each_pair_action->setCheckable(true);
     connect(align_each_pair_action, &QAction::triggered, this,
             [this](bool checked) { run_handler([&] { align_each_pairClick(checked); }); });
+    middle_list->viewport()->setAcceptDrops(true);
     connect(process_button, &QAbstractButton::clicked, this,
             guarded([this] { process_buttonClick(); }));
     connect(reset_button, &QAbstractButton::clicked, this,
@@ -181,8 +188,11 @@ bool Tfiles_form::select_files(const std::string& folder, const std::string& nam
     if (!dialog.execute()) {
         return false;
     }
-    add_chosen_pictures(*this, dialog.files);
-    show_lists();
+    add_middle_pictures(dialog.files);
+    // The picture dialog, closing, hands the activation back to the window it belongs to,
+    // which may be the main window: this dialog, where the user goes on, comes back on top.
+    raise();
+    activateWindow();
     return true;
 }
 
@@ -264,6 +274,11 @@ void Tfiles_form::list_mouse_down(pairing_side which, Qt::MouseButton button, in
     }
 }
 
+void Tfiles_form::add_middle_pictures(const std::vector<std::string>& paths) {
+    add_chosen_pictures(*this, paths);
+    show_lists();
+}
+
 // The full path, not the bare name on show: the current folder says nothing about where the
 // pictures lie.
 void Tfiles_form::preview(const std::string& path) {
@@ -311,6 +326,20 @@ bool Tfiles_form::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonRelease:
         case QEvent::MouseMove:
             return true;
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop: {
+            if (each.list != middle_list) {
+                break;
+            }
+            auto* drop = static_cast<QDropEvent*>(event);
+            drop->acceptProposedAction();
+            if (event->type() == QEvent::Drop) {
+                run_handler(
+                    [&] { add_middle_pictures(list_drop(dropped_files(*drop->mimeData()))); });
+            }
+            return true;
+        }
         default:
             break;
         }

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -96,6 +97,10 @@ public:
     // The middle list's context menu, built afresh; the caller pops it up.
     QMenu* middle_list_menu();
 
+    // Appends pictures, as chosen or dropped on the middle list: stereo files to both side lists,
+    // each a pair by itself, the rest to the middle list.
+    void add_middle_pictures(const std::vector<std::string>& paths);
+
     // The point is in the list's own coordinates; the shift state plays no part.
     void left_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void middle_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
@@ -135,7 +140,9 @@ private:
     void show_lists();
     void list_mouse_down(pairing_side which, Qt::MouseButton button, int x, int y);
     void preview(const std::string& path);
-    static void report_load_failure();
+    // Inside a catch block, or with the failure caught elsewhere.
+    static void report_load_failure(const std::string& path);
+    static void report_load_failure(const std::string& path, std::exception_ptr failure);
     std::string set_file_path() const;
     std::string settings_file_path() const;
     void align_each_pairClick(bool checked);

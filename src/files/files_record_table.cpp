@@ -1,15 +1,24 @@
 #include "files/files_form.h"
 
+#include "platform/core/error.h"
 #include "platform/core/picture_file.h"
 #include "platform/window/message_box.h"
 
 namespace plexa {
 
 // Every cause (a missing file, an unknown kind, damaged data, a real lack of memory) gets the
-// same words.
-void Tfiles_form::report_load_failure() {
+// same words; the details say which file and what really went wrong.
+void Tfiles_form::report_load_failure(const std::string& path) {
     show_message_box(files_messages::resource_error, files_messages::resource_error_caption,
-                     message_box_buttons::ok);
+                     message_box_buttons::ok, message_box_icon::none, file_failure_detail(path));
+}
+
+void Tfiles_form::report_load_failure(const std::string& path, std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (...) {
+        report_load_failure(path);
+    }
 }
 
 // The entry is counted only once the creation has run to its end: after an error that escapes,
@@ -57,7 +66,7 @@ bool Tfiles_form::load_image(std::unique_ptr<Bitmap>& slot, const std::string& p
         }
         read_picture_view(path, view, *slot);
     } catch (...) {
-        report_load_failure();
+        report_load_failure(path);
         return false;
     }
     return true;
@@ -67,7 +76,7 @@ bool Tfiles_form::load_image(Bitmap& slot, const std::string& path, stereo_view 
     try {
         read_picture_view(path, view, slot);
     } catch (...) {
-        report_load_failure();
+        report_load_failure(path);
         return false;
     }
     return true;

@@ -63,15 +63,23 @@ bool has_set_extension(const std::string& file_name) {
 
 set_file_writer::set_file_writer(std::string path) : file_(std::move(path)) {}
 
+// A run may be killed at any write, so the file lists exactly the pairs done at every moment:
+// the count follows each pair's section, and an earlier set's count, which would list that
+// set's pairs with this run's folder, goes to 0 before the folder changes. A count already in
+// the file keeps its place, so the finished file is the same as one whose count came last.
 void set_file_writer::add_pair(const std::string& folder, const set_entry& entry) {
     const std::int32_t number = checked_add(pairs_written_, 1);
     if (pairs_written_ == 0) {
+        if (file_.find_string(main_section, "count")) {
+            file_.write_integer(main_section, "count", 0);
+        }
         file_.write_string(main_section, "path", folder);
     }
     const std::string section = image_section(number);
     file_.write_string(section, "main", entry.main);
     file_.write_string(section, "left", entry.left);
     file_.write_string(section, "right", entry.right);
+    file_.write_integer(main_section, "count", number);
     pairs_written_ = number;
 }
 

@@ -33,16 +33,17 @@ struct set_entry {
 
 // Writes a set pair by pair while a run goes on, each key reaching the file at once. The file
 // is not emptied: sections and keys of an earlier, longer set stay where they are, and the
-// count written at the end keeps readers from reaching them. Nothing is written before the
-// first pair. A write that fails throws "Unable to write to %s".
+// count keeps readers from reaching them. The count is written after every pair, so a run
+// that is killed leaves a set listing exactly the pairs it finished. Nothing is written before
+// the first pair. A write that fails throws "Unable to write to %s".
 class set_file_writer {
 public:
     explicit set_file_writer(std::string path);
     // Into a file kept in memory, to be written at once.
     explicit set_file_writer(ini_file file) : file_(std::move(file)) {}
 
-    // Section "image"N for the next pair, with "main", "left", "right" in that order; the first
-    // pair also writes "path", the folder of all pictures of the set.
+    // Section "image"N for the next pair, with "main", "left", "right" in that order, then
+    // "count"; the first pair also writes "path", the folder of all pictures of the set.
     void add_pair(const std::string& folder, const set_entry& entry);
 
     // Writes "count": the pairs added so far, 0 when none. Call it when the run ends, however

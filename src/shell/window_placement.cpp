@@ -29,6 +29,23 @@ std::int64_t gap(std::int32_t start_a, std::int32_t size_a, std::int32_t start_b
     return std::max<std::int64_t>({start_b - end_a, start_a - end_b, 0});
 }
 
+// A stored size is taken only when it is positive: no window is smaller, and the size
+// acceptance's arithmetic on a size near the smallest integer would overflow.
+std::optional<std::int32_t> usable_size(std::optional<std::int32_t> size) {
+    return size && *size > 0 ? size : std::nullopt;
+}
+
+// A stored edge is taken only when the opposite edge it gives the window fits 32 bits; every
+// later step (keeping the window on its monitor, the mode switch) reckons with that edge.
+std::optional<std::int32_t> usable_edge(std::optional<std::int32_t> edge, std::int32_t size) {
+    return edge && fits_int32(std::int64_t{*edge} + size) ? edge : std::nullopt;
+}
+
+// A size no larger than `room`, when the system tells the room.
+std::optional<std::int32_t> fitted(std::optional<std::int32_t> size, std::int32_t room) {
+    return size && room > 0 ? std::min(*size, room) : size;
+}
+
 } // namespace
 
 window_settings load_window_settings(const stored_settings& stored,
@@ -40,14 +57,6 @@ window_settings load_window_settings(const stored_settings& stored,
     auto accepted = [&](std::int32_t width, std::int32_t height) {
         return !environment.size_accepted || environment.size_accepted(width, height);
     };
-    screen_rect window = environment.window;
-    if (stored.height && accepted(window.width, *stored.height)) {
-        window.height = *stored.height;
-    }
-    if (stored.width && accepted(*stored.width, window.height)) {
-        window.width = *stored.width;
-    }
-
     const auto& monitors = environment.monitors;
     const auto monitor_count = static_cast<std::int64_t>(monitors.size());
     settings.monitor_index = stored.monitor.value_or(-1);
@@ -62,12 +71,30 @@ window_settings load_window_settings(const stored_settings& stored,
             settings.monitor_index = static_cast<std::int32_t>(primary - monitors.begin());
         }
     }
+    // A stored size larger than the room the monitor leaves for windows is cut to that room:
+    // a window so large would open with its title bar off the monitor, and only a window
+    // that fits can be kept on it.
+    const screen_rect room =
+        monitor ? work_area_of(*monitor)
+                : screen_rect{0, 0, environment.screen_width, environment.screen_height};
+    screen_rect window = environment.window;
+    const auto height = fitted(usable_size(stored.height), room.height);
+    if (height && accepted(window.width, *height)) {
+        window.height = *height;
+    }
+    const auto width = fitted(usable_size(stored.width), room.width);
+    if (width && accepted(*width, window.height)) {
+        window.width = *width;
+    }
+
     // Only the size counts here; keep_on_monitor brings the window to a monitor that does not
     // stand at 0, 0.
     const std::int32_t area_width = monitor ? monitor->rect.width : environment.screen_width;
     const std::int32_t area_height = monitor ? monitor->rect.height : environment.screen_height;
-    window.left = stored.left.value_or(centred(area_width, window.width));
-    window.top = stored.top.value_or(centred(area_height, window.height));
+    window.left =
+        usable_edge(stored.left, window.width).value_or(centred(area_width, window.width));
+    window.top =
+        usable_edge(stored.top, window.height).value_or(centred(area_height, window.height));
     settings.maximised = stored.maximised;
 
     settings.window = monitor ? keep_on_monitor(window, monitor->rect) : window;
@@ -81,13 +108,16 @@ screen_rect keep_on_monitor(const screen_rect& window, const screen_rect& monito
     if (monitor_right < checked_add(window.left, window.width)) {
         moved.left = checked_sub(monitor_right, window.width);
     }
-    if (monitor.left > window.left) {
+    // Tested after the move above, so that a window wider than the monitor keeps its left
+    // edge, and with it the title bar's system menu, on the monitor.
+    if (monitor.left > moved.left) {
         moved.left = monitor.left;
     }
     if (monitor_bottom < checked_add(window.top, window.height)) {
         moved.top = checked_sub(monitor_bottom, window.height);
     }
-    if (monitor.top > window.top) {
+    // The title bar stays on the monitor even when the window is higher than it.
+    if (monitor.top > moved.top) {
         moved.top = monitor.top;
     }
     return moved;

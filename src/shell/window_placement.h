@@ -46,17 +46,21 @@ struct window_settings {
 };
 
 // load_settings:
-// - the height, then the width, as stored when the size acceptance takes them;
 // - the monitor: the stored one when its index exists, else the first primary one (which then
 //   becomes monitor_index), else none and the stored index is kept as it was;
+// - the height, then the width, as stored when the size acceptance takes them, each first cut
+//   to the monitor's work area (with no monitor, to the screen's size), so that a window never
+//   opens larger than the room it has;
 // - the position: stored left and top, each defaulting to the centre of the chosen monitor's
 //   size (as if it stood at 0, 0) or, with no monitor, of the screen's;
 // - with a monitor, keep_on_monitor then pulls the window onto it.
+// It never fails: a stored size that is not positive, or a stored left (top) whose window
+// would end past the largest integer, counts as missing.
 window_settings load_window_settings(const stored_settings& stored,
                                      const placement_environment& environment);
 
-// Moves a window onto a monitor without resizing it. A window that starts left of (above) the
-// monitor goes to its left (top) edge even when it is wider (higher) than the monitor.
+// Moves a window onto a monitor without resizing it. A window wider (higher) than the monitor
+// goes to its left (top) edge, wherever it started, so that its title bar is on the monitor.
 screen_rect keep_on_monitor(const screen_rect& window, const screen_rect& monitor);
 
 // The monitor holding the largest part of the window, the first one on a tie; when none holds

@@ -105,13 +105,18 @@ TEST_F(pair_commands, a_file_that_does_not_load_gives_the_resource_error_and_kee
     load("left_button", file("missing.bmp"));
 
     ASSERT_EQ(session.boxes.shown().size(), 3u);
-    for (const auto& box : session.boxes.shown()) {
+    const std::string failed[] = {file("notes.txt"), file("notes.txt"), file("missing.bmp")};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const auto& box = session.boxes.shown()[i];
         EXPECT_EQ(box.text,
                   "An exception has been raised, more than likely becauseof lack of memory");
         EXPECT_EQ(box.caption, "Resource error");
         EXPECT_EQ(box.buttons, message_box_buttons::ok);
         EXPECT_EQ(box.icon, message_box_icon::none);
+        // The details name the file in full, then what the reader really found.
+        EXPECT_EQ(box.detail, failed[i] + "\n" + testing::reading_failure(failed[i]));
     }
+    EXPECT_NE(session.boxes.shown()[0].detail.find("Unsupported picture kind"), std::string::npos);
     EXPECT_TRUE(window.left_loaded);
     EXPECT_EQ(window.left_work_image, left);
     EXPECT_EQ(window.left_image->picture(), left);

@@ -200,6 +200,86 @@ TEST_F(settings_window, the_window_opens_where_the_stored_settings_and_the_monit
     }
 }
 
+// Values the window's arithmetic cannot take are passed over as missing ones: no error at
+// start, and the other keys, the load path first, apply and are written back as they were read.
+TEST_F(settings_window, values_that_would_overflow_count_as_missing_and_lose_nothing) {
+    const struct {
+        const char* geometry; // height, width, left, top lines
+        screen_rect opens_at;
+    } cases[] = {
+        {"height=500\nwidth=800\nleft=2147483647\ntop=50\n", {880, 50, 800, 500}},
+        {"height=500\nwidth=800\nleft=100\ntop=2147483647\n", {100, 470, 800, 500}},
+        {"height=500\nwidth=2000\nleft=2147483000\ntop=50\n", {280, 50, 2000, 500}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.geometry);
+        temporary_folder place;
+        const std::string load_path = native("/home/ann/pairs/");
+        write_whole_file(place.file("plexa.ini"), "[main]\nload_path=" + load_path +
+                                                      "\nmonitor=0\n" + each.geometry +
+                                                      "maximised=0\n");
+        {
+            program_run run(place.file("plexa"));
+            run.screen->monitor_list = {{{0, 0, 2560, 1440}, true}};
+            Tanaglyph_form& window = run.start();
+            EXPECT_TRUE(run.boxes.shown().empty());
+            EXPECT_EQ(window.path_edit->text().toStdString(), load_path);
+            EXPECT_EQ(window.outer_bounds(), each.opens_at);
+            run.end();
+            EXPECT_TRUE(run.boxes.shown().empty());
+        }
+        const screen_rect& at = each.opens_at;
+        EXPECT_EQ(lines_of(read_whole_file(place.file("plexa.ini"))),
+                  (std::vector<std::string>{"[main]", "load_path=" + load_path, "monitor=0",
+                                            "height=" + std::to_string(at.height),
+                                            "width=" + std::to_string(at.width),
+                                            "left=" + std::to_string(at.left),
+                                            "top=" + std::to_string(at.top), "maximised=0"}));
+    }
+}
+
+// A stored size the monitor cannot hold opens cut to its work area with the title bar on it,
+// start after start in the same place, and what is stored at the end is what the window had.
+TEST_F(settings_window, a_size_larger_than_the_monitor_is_cut_to_its_work_area) {
+    const struct {
+        const char* geometry;
+        monitor_info monitor;
+        screen_rect opens_at;
+    } cases[] = {
+        {"height=100000\nwidth=100000\n", {{0, 0, 1920, 1080}, true}, {0, 0, 1920, 1080}},
+        {"height=1400\nwidth=2500\nleft=0\ntop=0\n",
+         {{0, 0, 1600, 1000}, true},
+         {0, 0, 1600, 1000}},
+        {"height=1400\nwidth=2500\nleft=-900\ntop=-400\n",
+         {{0, 0, 1600, 1000}, true, {0, 0, 1600, 960}},
+         {0, 0, 1600, 960}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.geometry);
+        temporary_folder place;
+        write_whole_file(place.file("plexa.ini"), std::string("[main]\n") + each.geometry);
+        for (int start = 1; start <= 3; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            {
+                program_run run(place.file("plexa"));
+                run.screen->monitor_list = {each.monitor};
+                Tanaglyph_form& window = run.start();
+                EXPECT_EQ(window.outer_bounds(), each.opens_at);
+                EXPECT_EQ(window.frameGeometry(), QRect(each.opens_at.left, each.opens_at.top,
+                                                        each.opens_at.width, each.opens_at.height))
+                    << "the window really has that place and size";
+            }
+            const ini_file stored_file(place.file("plexa.ini"));
+            const auto stored_value = [&](const char* key) {
+                return stored_file.read_integer("main", key, -12345);
+            };
+            EXPECT_EQ((screen_rect{stored_value("left"), stored_value("top"), stored_value("width"),
+                                   stored_value("height")}),
+                      each.opens_at);
+        }
+    }
+}
+
 TEST_F(settings_window, the_load_path_fills_the_folder_field_with_a_final_separator) {
     const struct {
         const char* line; // nullptr: no key
@@ -403,31 +483,49 @@ bool stands_at(const Tanaglyph_form& window, const QRect& expected) {
 
 // On the platform's own screens and frames (offscreen, or a real X display under Xvfb): the
 // place and size the window closes with are the ones it opens with next time, again and again,
-// on the last screen the platform reports.
+// on the last screen the platform reports, whether it closes in single or in batch mode.
 TEST(reopening, a_window_reopens_exactly_where_and_as_large_as_it_closed) {
     const QRect area = QGuiApplication::screens().back()->geometry();
-    const QRect closed_at(area.left() + 24, area.top() + 36, 760, 480);
-    if (!area.contains(closed_at)) {
-        GTEST_SKIP() << "the screen is smaller than a window of 760 x 480";
+    const QRect closed_at(area.left() + 124, area.top() + 36, 760, 480);
+    if (!area.contains(closed_at.adjusted(-96, 0, 97, 0))) {
+        GTEST_SKIP() << "the screen is too small for a window of 953 x 480";
     }
-    temporary_folder folder;
-    {
-        program_run run(folder.file("plexa"), true);
-        Tanaglyph_form& window = run.start();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        window.set_outer_bounds(closed_at.left(), closed_at.top(), closed_at.width(),
-                                closed_at.height());
-        ASSERT_TRUE(stands_at(window, closed_at)) << text(window.frameGeometry());
-    }
-    for (int start = 2; start <= 3; ++start) {
-        SCOPED_TRACE("start " + std::to_string(start));
-        program_run run(folder.file("plexa"), true);
-        Tanaglyph_form& window = run.start();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        EXPECT_TRUE(stands_at(window, closed_at)) << text(window.frameGeometry());
-        EXPECT_EQ(window.outer_bounds(), (screen_rect{closed_at.left(), closed_at.top(),
-                                                      closed_at.width(), closed_at.height()}));
-        EXPECT_EQ(monitor_index, static_cast<std::int32_t>(QGuiApplication::screens().size()) - 1);
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "closed in batch mode" : "closed in single mode");
+        temporary_folder folder;
+        // Batch mode widens the window by the file panel and moves it left by half of that.
+        const QRect batch_at = closed_at.adjusted(-96, 0, 97, 0);
+        // Closed as the user closes it: the window is gone from the screen, and the window
+        // system has had its say about that, before the program ends and stores its place.
+        const auto close_in_mode = [&](Tanaglyph_form& window) {
+            if (batch) {
+                click_child(&window, "mode_button");
+                ASSERT_TRUE(stands_at(window, batch_at)) << text(window.frameGeometry());
+            }
+            ASSERT_TRUE(window.close());
+            QTest::qWait(300);
+        };
+        {
+            program_run run(folder.file("plexa"), true);
+            Tanaglyph_form& window = run.start();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            window.set_outer_bounds(closed_at.left(), closed_at.top(), closed_at.width(),
+                                    closed_at.height());
+            ASSERT_TRUE(stands_at(window, closed_at)) << text(window.frameGeometry());
+            close_in_mode(window);
+        }
+        for (int start = 2; start <= 3; ++start) {
+            SCOPED_TRACE("start " + std::to_string(start));
+            program_run run(folder.file("plexa"), true);
+            Tanaglyph_form& window = run.start();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            EXPECT_TRUE(stands_at(window, closed_at)) << text(window.frameGeometry());
+            EXPECT_EQ(window.outer_bounds(), (screen_rect{closed_at.left(), closed_at.top(),
+                                                          closed_at.width(), closed_at.height()}));
+            EXPECT_EQ(monitor_index,
+                      static_cast<std::int32_t>(QGuiApplication::screens().size()) - 1);
+            close_in_mode(window);
+        }
     }
 }
 

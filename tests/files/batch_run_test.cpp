@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace plexa {
@@ -399,6 +400,51 @@ TEST(batch_run, an_error_it_does_not_catch_still_finishes_the_set_file) {
         EXPECT_EQ(files_form->records.record_count, 1);
         EXPECT_TRUE(browser_entries().empty());
     }
+}
+
+// A run killed after any pair leaves a set listing exactly the pairs it finished, also over an
+// earlier run's longer set, which stays as it was until the run's first pair is in: what the
+// file lists is checked each time the run lets pending events through.
+TEST(batch_run, between_pairs_the_set_lists_exactly_the_pairs_done) {
+    batch_session batch(3);
+    std::string older = "[main]\npath=" + batch.left_folder + "\ncount=6\n";
+    std::vector<set_entry> older_entries;
+    for (int n = 1; n <= 6; ++n) {
+        const auto name = "old" + std::to_string(n);
+        older_entries.push_back({name + "-plexa.bmp", name + ".bmp", name + "r.bmp"});
+        older += "[image" + std::to_string(n) + "]\nmain=" + name + "-plexa.bmp\nleft=" + name +
+                 ".bmp\nright=" + name + "r.bmp\n";
+    }
+    testing::write_whole_file(batch.set_file(), older);
+    std::vector<std::vector<set_entry>> listed;
+    const std::function<void()> look = [&] {
+        if (!files_form->processing) {
+            return;
+        }
+        const auto entries = read_set_file(batch.set_file(), program_folder).entries;
+        if (listed.empty() || listed.back() != entries) {
+            listed.push_back(entries);
+        }
+        testing::at_next_pending_step(look);
+    };
+    testing::at_next_pending_step(look);
+
+    batch.process();
+
+    std::vector<std::vector<set_entry>> expected;
+    if (!listed.empty() && listed.front() == older_entries) {
+        expected.push_back(older_entries);
+    }
+    for (int done = 1; done <= 3; ++done) {
+        expected.push_back(sections_of_pairs(1, done));
+    }
+    // The last pair may end the run without another pass over pending events.
+    if (listed.size() + 1 == expected.size()) {
+        expected.pop_back();
+    }
+    EXPECT_EQ(listed, expected);
+    EXPECT_GE(listed.size(), 2u);
+    EXPECT_EQ(read_set_file(batch.set_file(), program_folder).entries, sections_of_pairs(1, 3));
 }
 
 } // namespace

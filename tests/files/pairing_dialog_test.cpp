@@ -6,6 +6,7 @@
 #include "platform/window/image_view.h"
 #include "platform/window/qt_text.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QProgressBar>
@@ -166,6 +167,24 @@ TEST(select_files, puts_the_chosen_pictures_in_the_middle_list_in_the_dialogs_or
     EXPECT_EQ(request.initial_dir, pairing.folder);
     EXPECT_EQ(request.file_name, "*.bmp");
     EXPECT_TRUE(anaglyph_form->open_picture_dialog.multi_select) << "left on for the next time";
+}
+
+// A picture dialog closing hands the activation to the main window; the pairing dialog, whose
+// lists come next, must not end up behind it.
+TEST(select_files, leaves_the_pairing_dialog_on_top_and_active) {
+    plexa_session session;
+    const std::string folder = make_folder(session, "pairs");
+    picture_files files;
+    session.dialogs.choose_pictures({files.add(folder, "a.bmp"), files.add(folder, "b.bmp")});
+    session.dialogs.while_picture_dialog_open = [] {
+        anaglyph_form->raise();
+        anaglyph_form->activateWindow();
+        testing::process_events();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(anaglyph_form));
+    };
+    ASSERT_TRUE(files_form->select_files(folder, "*.bmp"));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(files_form));
+    EXPECT_EQ(QApplication::activeWindow(), files_form);
 }
 
 // Choosing again starts from empty lists, also when the user then cancels.

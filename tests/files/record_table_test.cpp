@@ -24,11 +24,13 @@ bool exists(const std::string& path) {
     return std::filesystem::exists(to_native_path(path));
 }
 
-void expect_resource_error(const message_box_request& box) {
+// The words are fixed; the details name the file in full, then what the reader really found.
+void expect_resource_error(const message_box_request& box, const std::string& path) {
     EXPECT_EQ(box.text, "An exception has been raised, more than likely because of lack of memory");
     EXPECT_EQ(box.caption, "Resource error");
     EXPECT_EQ(box.buttons, message_box_buttons::ok);
     EXPECT_EQ(box.icon, message_box_icon::none);
+    EXPECT_EQ(box.detail, path + "\n" + testing::reading_failure(path));
 }
 
 TEST(record_table, without_loading_a_record_holds_names_only) {
@@ -152,7 +154,7 @@ TEST(record_table, a_picture_that_fails_is_reported_once_and_its_record_still_co
 
         EXPECT_FALSE(files_form->create_image_record(left, right, true));
         ASSERT_EQ(session.boxes.shown().size(), 1u);
-        expect_resource_error(session.boxes.shown()[0]);
+        expect_resource_error(session.boxes.shown()[0], each.left_exists ? right : left);
         ASSERT_EQ(files_form->records.record_count, 1);
         const image_record& record = files_form->records.image_records[0];
         EXPECT_EQ(record.left_name, each.left_exists ? "l.bmp" : "missing_l.bmp");
@@ -224,7 +226,7 @@ TEST(record_table, a_failed_load_keeps_what_a_slot_held) {
 
     ASSERT_EQ(session.boxes.shown().size(), 2u);
     for (const auto& box : session.boxes.shown()) {
-        expect_resource_error(box);
+        expect_resource_error(box, missing);
     }
 }
 

@@ -52,14 +52,12 @@ TEST(image_view, shows_its_picture_and_follows_changes_of_picture_and_size) {
     constexpr QRgb teal = 0x00a0c0;
     image_view view;
     view.resize(100, 100);
-    view.own_picture().assign(two_pixels(red, teal));
-    view.invalidate();
+    view.show_copy(two_pixels(red, teal));
     EXPECT_EQ(shown_at(view, 25, 25), red);
     EXPECT_EQ(shown_at(view, 75, 49), teal);
     EXPECT_NE(shown_at(view, 25, 75), red) << "below the picture nothing is drawn";
 
-    view.own_picture().assign(two_pixels(teal, red));
-    view.invalidate();
+    view.show_copy(two_pixels(teal, red));
     EXPECT_EQ(shown_at(view, 25, 25), teal);
 
     view.resize(40, 100);

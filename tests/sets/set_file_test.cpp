@@ -85,15 +85,60 @@ TEST(set_file, names_with_blanks_at_their_ends_are_quoted_and_read_back_exactly)
     EXPECT_EQ(set.entries, (std::vector<set_entry>{blanks, quotes, hall}));
 }
 
-TEST(set_file, each_pair_reaches_the_file_before_the_count) {
+// A run can be killed between any two writes: at every moment the file lists exactly the pairs
+// done, also over an earlier, longer set, and the finished file is what it always was.
+TEST(set_file, the_count_follows_each_pair_so_a_killed_run_lists_the_pairs_done) {
+    const std::vector<set_entry> run = {hall, tree, {"c-plexa.bmp", "c.bmp", "cr.bmp"}};
+    std::string older = "[main]\npath=" + native("F:\\old\\") + "\ncount=6\n";
+    for (int n = 1; n <= 6; ++n) {
+        const auto name = "old" + std::to_string(n);
+        older += "[image" + std::to_string(n) + "]\nmain=" + name + "-plexa.bmp\nleft=" + name +
+                 ".bmp\nright=" + name + "r.bmp\n";
+    }
+    for (const bool over_older : {false, true}) {
+        SCOPED_TRACE(over_older ? "over an older set of 6" : "fresh file");
+        testing::temporary_folder folder;
+        const auto path = folder.file("last-set.plexa");
+        if (over_older) {
+            testing::write_whole_file(path, older);
+        }
+        std::string finished;
+        {
+            set_file_writer writer(path);
+            for (std::size_t done = 1; done <= run.size(); ++done) {
+                writer.add_pair(native("D:\\stereo\\"), run[done - 1]);
+                const auto set = read_set_file(path, program_folder);
+                EXPECT_EQ(set.folder, native("D:\\stereo\\"));
+                EXPECT_EQ(set.entries, std::vector<set_entry>(run.begin(), run.begin() + done));
+            }
+            const std::string before_finish = testing::read_whole_file(path);
+            writer.finish();
+            finished = testing::read_whole_file(path);
+            EXPECT_EQ(finished, before_finish) << "finishing changes nothing more";
+        }
+        if (!over_older) {
+            EXPECT_EQ(non_empty_lines(finished),
+                      (std::vector<std::string>{"[main]", "path=" + native("D:\\stereo\\"),
+                                                "count=3", "[image1]", "main=hall_l-plexa.bmp",
+                                                "left=hall_l.bmp", "right=hall_r.bmp", "[image2]",
+                                                "main=tree-plexa.left.bmp", "left=tree.left.bmp",
+                                                "right=tree.right.bmp", "[image3]",
+                                                "main=c-plexa.bmp", "left=c.bmp", "right=cr.bmp"}));
+        }
+    }
+}
+
+// Killed inside the first pair, after the folder changed: the earlier set's pairs are not listed
+// under this run's folder. A name that cannot be written stops the pair at the same place.
+TEST(set_file, a_run_stopped_inside_its_first_pair_lists_nothing) {
     testing::temporary_folder folder;
     const auto path = folder.file("last-set.plexa");
+    testing::write_whole_file(path, "[main]\npath=" + native("F:\\old\\") +
+                                        "\ncount=1\n[image1]\nmain=o-plexa.bmp\nleft=o.bmp\n"
+                                        "right=or.bmp\n");
     set_file_writer writer(path);
-    EXPECT_FALSE(std::filesystem::exists(to_native_path(path))) << "opening writes nothing";
-    writer.add_pair(native("D:\\stereo\\"), hall);
-    const ini_file during_run(path);
-    EXPECT_EQ(during_run.read_string("image1", "right", ""), "hall_r.bmp");
-    EXPECT_EQ(during_run.read_integer("main", "count", -1), -1);
+    EXPECT_ANY_THROW(writer.add_pair(native("D:\\stereo\\"), {"a-plexa.bmp", "a\n.bmp", "b.bmp"}));
+    EXPECT_TRUE(read_set_file(path, program_folder).entries.empty());
 }
 
 TEST(set_file, a_run_with_no_pair_writes_count_zero) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,98 @@ TEST(window_placement, places_the_window_from_its_settings) {
     }
 }
 
+// Reading the settings never fails: a stored value that the window's arithmetic cannot take
+// (its far edge, its size less the frame) counts as missing, and the others still apply.
+TEST(window_placement, a_value_whose_arithmetic_would_overflow_counts_as_missing) {
+    constexpr std::int32_t most = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int32_t least = std::numeric_limits<std::int32_t>::min();
+    const monitor_info large{{0, 0, 2560, 1440}, true};
+    struct overflow_case {
+        const char* name;
+        std::optional<std::int32_t> width, height, left, top;
+        screen_rect window;
+    };
+    const overflow_case cases[] = {
+        {"left at the largest integer", {}, {}, most, 50, {592, 50, 736, 445}},
+        {"top at the largest integer", {}, {}, 100, most, {100, 317, 736, 445}},
+        {"left plus the stored width", 2000, {}, 2147483000, 60, {280, 60, 2000, 445}},
+        {"top plus the stored height", {}, 600, 70, most - 500, {70, 240, 736, 600}},
+        {"height at the smallest integer", {}, least, 100, 50, {100, 50, 736, 445}},
+        {"width at the smallest integer", least, 500, 100, 50, {100, 50, 736, 500}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stored_settings stored;
+        stored.monitor = 0;
+        stored.width = c.width;
+        stored.height = c.height;
+        stored.left = c.left;
+        stored.top = c.top;
+        stored.load_path = native("D:\\stereo\\");
+        window_settings settings;
+        ASSERT_NO_THROW(settings = load_window_settings(
+                            stored, environment({c.width == 2000 ? large : full_hd})));
+        EXPECT_EQ(settings.window, c.window);
+        EXPECT_EQ(settings.monitor_index, 0);
+        EXPECT_EQ(settings.load_folder, native("D:\\stereo\\"));
+    }
+}
+
+// A stored size larger than the monitor's work area is cut to it, so that the window fits and
+// is kept on the monitor with its title bar on it, at every start alike.
+TEST(window_placement, a_stored_size_larger_than_the_work_area_is_cut_to_it) {
+    const monitor_info small{{0, 0, 1600, 1000}, true};
+    const monitor_info docked{{0, 0, 1920, 1080}, true, {0, 0, 1920, 1040}};
+    const monitor_info tiny{{0, 0, 700, 500}, true};
+    const monitor_info second_small{{1920, 0, 1600, 1000}, false};
+    struct cut_case {
+        const char* name;
+        std::int32_t width, height;
+        std::optional<std::int32_t> left, top;
+        std::vector<monitor_info> monitors;
+        std::int32_t monitor;
+        screen_rect window;
+    };
+    const cut_case cases[] = {
+        {"100000 square", 100000, 100000, {}, {}, {full_hd}, 0, {0, 0, 1920, 1080}},
+        {"2500 x 1400 at 0, 0", 2500, 1400, 0, 0, {small}, 0, {0, 0, 1600, 1000}},
+        {"2500 x 1400 where the last start left it",
+         2500,
+         1400,
+         -900,
+         -400,
+         {small},
+         0,
+         {0, 0, 1600, 1000}},
+        {"on a second monitor",
+         2500,
+         1400,
+         3000,
+         500,
+         {full_hd, second_small},
+         1,
+         {1920, 0, 1600, 1000}},
+        {"a task bar takes the bottom", 1920, 1080, 0, 0, {docked}, 0, {0, 0, 1920, 1040}},
+        {"fits already", 1600, 1000, 0, 0, {small}, 0, {0, 0, 1600, 1000}},
+        // The work area is below the smallest width taken: the window keeps its width, its
+        // left edge on the monitor.
+        {"smaller than the window can be", 100000, 100000, 50, 50, {tiny}, 0, {0, 0, 736, 500}},
+        {"no monitor: the screen's size", 100000, 100000, 0, 0, {}, -1, {0, 0, 1280, 1024}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        stored_settings stored;
+        stored.monitor = c.monitor;
+        stored.width = c.width;
+        stored.height = c.height;
+        stored.left = c.left;
+        stored.top = c.top;
+        const auto settings = load_window_settings(stored, environment(c.monitors));
+        EXPECT_EQ(settings.window, c.window);
+        EXPECT_EQ(settings.monitor_index, c.monitor);
+    }
+}
+
 TEST(window_placement, a_maximised_window_keeps_its_normal_rectangle) {
     stored_settings stored = stored_monitor_and_position(0, 3000, 50);
     stored.maximised = true;
@@ -148,7 +242,8 @@ TEST(window_placement, keeps_a_window_on_its_monitor) {
         {"inside", {100, 100, 736, 445}, {100, 100, 736, 445}},
         {"past the right edge", {1500, 100, 736, 445}, {1184, 100, 736, 445}},
         {"past the bottom", {100, 900, 736, 445}, {100, 635, 736, 445}},
-        {"wider than the monitor", {100, 100, 2000, 445}, {-80, 100, 2000, 445}},
+        {"wider than the monitor: the left edge wins", {100, 100, 2000, 445}, {0, 100, 2000, 445}},
+        {"higher than the monitor", {100, 300, 736, 1200}, {100, 0, 736, 1200}},
         {"wider and left of it: the left edge wins", {-10, 100, 2000, 445}, {0, 100, 2000, 445}},
         {"higher and above it: the top edge wins", {100, -5, 736, 1200}, {100, 0, 736, 1200}},
     };

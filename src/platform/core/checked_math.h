@@ -8,9 +8,13 @@
 namespace plexa {
 
 // Sizes, positions, corrections and indices never wrap: an overflow is reported instead.
+inline bool fits_int32(std::int64_t value) {
+    return value >= std::numeric_limits<std::int32_t>::min() &&
+           value <= std::numeric_limits<std::int32_t>::max();
+}
+
 inline std::int32_t checked_narrow(std::int64_t value) {
-    if (value < std::numeric_limits<std::int32_t>::min() ||
-        value > std::numeric_limits<std::int32_t>::max()) {
+    if (!fits_int32(value)) {
         throw error(messages::integer_overflow);
     }
     return static_cast<std::int32_t>(value);

@@ -28,7 +28,14 @@ inline constexpr const char* integer_overflow = "Integer overflow";
 inline constexpr const char* range_check = "Range check error";
 inline constexpr const char* scan_line_out_of_range = "Scan line index out of range";
 inline constexpr const char* unable_to_write = "Unable to write to %s";
+inline constexpr const char* out_of_memory = "Not enough memory";
+inline constexpr const char* unknown_failure = "Unknown failure";
 } // namespace messages
+
+// What went wrong with a file, for a message's details: the file's full path on the first line,
+// then the failure's own message. Call it inside a catch block; `path` names the file unless
+// the error itself carries one.
+std::string file_failure_detail(const std::string& path);
 
 // Fills the single "%s" or "%d" of a message template.
 std::string format_message(const char* message_template, const std::string& value);

@@ -18,6 +18,14 @@ struct screen_rect {
 struct monitor_info {
     screen_rect rect;
     bool primary = false;
+    // The part not taken by task bars and docks; empty when the system tells none, and then the
+    // whole rectangle.
+    screen_rect work_area{};
 };
+
+inline screen_rect work_area_of(const monitor_info& monitor) {
+    const screen_rect& area = monitor.work_area;
+    return area.width > 0 && area.height > 0 ? area : monitor.rect;
+}
 
 } // namespace plexa

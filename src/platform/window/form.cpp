@@ -117,6 +117,13 @@ void form::apply_bounds(int left, int top, int width, int height, bool ask) {
     const bool accepted = resizes && (!ask || size_accepted(width, height));
     const unsigned events_before = resize_events_;
     ++applying_;
+    if (!testAttribute(Qt::WA_WState_Created) && !frame().isNull()) {
+        // Closing a window drops its native window, and Qt then takes a position as the
+        // frame's while still reporting it less the last frame: a closed window moved by the
+        // program, as when the main window leaves batch mode at the end, would be stored moved
+        // by its frame. A native window again, even hidden, keeps the two in step.
+        create();
+    }
     if (left != outer_left() || top != outer_top()) {
         move(left, top);
     }

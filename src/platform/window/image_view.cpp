@@ -10,21 +10,28 @@ namespace plexa {
 
 image_view::image_view(QWidget* parent) : QWidget(parent) {}
 
-Bitmap& image_view::own_picture() {
-    shown_ = nullptr;
-    display_copy_stale_ = true;
-    return picture_;
+void image_view::show_picture(const Bitmap& picture) {
+    shown_ = &picture;
+    replan();
 }
 
-void image_view::show_picture(const Bitmap& source) {
-    shown_ = &source;
-    // The view's own copy would only hold memory now.
-    picture_ = Bitmap();
+void image_view::show_copy(const Bitmap& picture) {
+    own_.assign(picture);
+    shown_ = &own_;
+    replan();
+}
+
+Bitmap& image_view::own_picture() {
+    shown_ = &own_;
     display_copy_stale_ = true;
-    update();
+    return own_;
 }
 
 void image_view::invalidate() {
+    update();
+}
+
+void image_view::replan() {
     display_copy_stale_ = true;
     update();
 }
@@ -45,53 +52,79 @@ QRect image_view::fitted_rect(int picture_width, int picture_height, int view_wi
     return {0, 0, std::max(1, width), view_height};
 }
 
+QSize image_view::device_size() const {
+    const qreal ratio = devicePixelRatioF();
+    return {static_cast<int>(std::lround(width() * ratio)),
+            static_cast<int>(std::lround(height() * ratio))};
+}
+
+// Nearest pixel, sampled at the centre of each display pixel.
+void image_view::plan_display(QSize, display_plan& plan) const {
+    const QRect target = fitted_rect(picture().width(), picture().height(), width(), height());
+    plan.columns.clear();
+    plan.rows.clear();
+    if (target.isEmpty()) {
+        return;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const int columns = std::max(1, static_cast<int>(std::lround(target.width() * ratio)));
+    const int rows = std::max(1, static_cast<int>(std::lround(target.height() * ratio)));
+    const std::int64_t source_width = picture().width();
+    const std::int64_t source_height = picture().height();
+    for (int x = 0; x < columns; ++x) {
+        plan.columns.push_back(
+            static_cast<int>((2 * x + 1) * source_width / (2 * std::int64_t{columns})));
+    }
+    for (int y = 0; y < rows; ++y) {
+        plan.rows.push_back(
+            static_cast<int>((2 * y + 1) * source_height / (2 * std::int64_t{rows})));
+    }
+}
+
 void image_view::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     display_copy_stale_ = true;
 }
 
-// Nearest pixel, sampled at the centre of each display pixel: a full-size picture is only read
-// where a display pixel falls.
-void image_view::rebuild_display_copy(const QRect& target) {
-    const qreal ratio = devicePixelRatioF();
-    const int width = std::max(1, static_cast<int>(std::lround(target.width() * ratio)));
-    const int height = std::max(1, static_cast<int>(std::lround(target.height() * ratio)));
+// A full-size picture is only read where a display pixel falls.
+void image_view::rebuild_display_copy() {
+    plan_display(device_size(), plan_);
+    display_copy_stale_ = false;
+    const int width = static_cast<int>(plan_.columns.size());
+    const int height = static_cast<int>(plan_.rows.size());
+    if (width == 0 || height == 0) {
+        display_copy_ = QImage();
+        return;
+    }
     if (display_copy_.size() != QSize(width, height)) {
         display_copy_ = QImage(width, height, QImage::Format_RGB32);
     }
-    display_copy_.setDevicePixelRatio(ratio);
-    const Bitmap& shown = picture();
-    const std::int64_t source_width = shown.width();
-    const std::int64_t source_height = shown.height();
-    source_columns_.resize(static_cast<std::size_t>(width));
-    for (int x = 0; x < width; ++x) {
-        source_columns_[static_cast<std::size_t>(x)] =
-            static_cast<int>((2 * x + 1) * source_width / (2 * std::int64_t{width})) * 3;
+    display_copy_.setDevicePixelRatio(devicePixelRatioF());
+    for (int& column : plan_.columns) {
+        column *= 3;
     }
+    const Bitmap& source_picture = picture();
     for (int y = 0; y < height; ++y) {
-        const auto source_row =
-            static_cast<std::int32_t>((2 * y + 1) * source_height / (2 * std::int64_t{height}));
-        const std::uint8_t* source = shown.scan_line(source_row);
+        const std::uint8_t* source =
+            source_picture.scan_line(plan_.rows[static_cast<std::size_t>(y)]);
         auto* line = reinterpret_cast<std::uint32_t*>(display_copy_.scanLine(y));
         for (int x = 0; x < width; ++x) {
-            const std::uint8_t* pixel = source + source_columns_[static_cast<std::size_t>(x)];
+            const std::uint8_t* pixel = source + plan_.columns[static_cast<std::size_t>(x)];
             line[x] = 0xff000000u | std::uint32_t{pixel[2]} << 16 | std::uint32_t{pixel[1]} << 8 |
                       pixel[0];
         }
     }
-    display_copy_stale_ = false;
 }
 
 void image_view::paintEvent(QPaintEvent*) {
-    const QRect target = fitted_rect(picture().width(), picture().height(), width(), height());
-    if (target.isEmpty()) {
+    if (display_copy_stale_) {
+        rebuild_display_copy();
+    }
+    if (display_copy_.isNull()) {
         return;
     }
-    if (display_copy_stale_) {
-        rebuild_display_copy(target);
-    }
     QPainter painter(this);
-    painter.drawImage(target.topLeft(), display_copy_);
+    painter.drawImage(QPoint(0, 0), display_copy_);
 }
 
 } // namespace plexa

@@ -10,22 +10,27 @@
 namespace plexa {
 
 // Shows a picture scaled to fit, proportions kept, from the top left corner; small pictures are
-// scaled up as well. The picture is its own copy or, to save holding a big picture twice, one
-// that its owner keeps alive and unchanged except between a change and invalidate(). Paints
-// from a copy at display size, made once per change of picture or size, so a repaint never
-// walks a full-size picture.
+// scaled up as well. A derived view may show it otherwise by planning its display itself.
+//
+// It paints from a copy of what is on show at display size, made once per change of picture,
+// size or plan, so a repaint never walks a full-size picture. The picture is either the view's
+// own copy or, to spare a second full-size copy, the caller's, which must then stay alive as
+// long as it is on show and be shown again after every change to it.
 class image_view : public QWidget {
     Q_OBJECT
 
 public:
     explicit image_view(QWidget* parent = nullptr);
 
-    const Bitmap& picture() const { return shown_ != nullptr ? *shown_ : picture_; }
-    // For changing the view's own copy (assign into it, swap it), which it shows from then on;
-    // the change shows at the next repaint, which invalidate() asks for.
+    // What is on show.
+    const Bitmap& picture() const { return *shown_; }
+    // Shows the caller's picture itself.
+    void show_picture(const Bitmap& picture);
+    // Shows a copy of `picture`, which the caller may then change or let go.
+    void show_copy(const Bitmap& picture);
+    // The view's own picture, now on show, for reading a picture straight into it; the change
+    // shows at the next repaint, which invalidate() asks for.
     Bitmap& own_picture();
-    // Shows `source` itself, not a copy; its owner calls invalidate() after each change.
-    void show_picture(const Bitmap& source);
 
     // Asks for a repaint.
     void invalidate();
@@ -36,16 +41,28 @@ public:
                              int view_height);
 
 protected:
+    // The display copy in device pixels: the picture column each of its columns shows and the
+    // picture row each of its rows shows, drawn from the view's top left corner.
+    struct display_plan {
+        std::vector<int> columns;
+        std::vector<int> rows;
+    };
+    // Fits the picture; `device` is the view's size in device pixels.
+    virtual void plan_display(QSize device, display_plan& plan) const;
+    // The plan has changed (a zoom, a pan): the display copy is made again at the next repaint.
+    void replan();
+    QSize device_size() const;
+
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void rebuild_display_copy(const QRect& target);
+    void rebuild_display_copy();
 
-    Bitmap picture_;
-    const Bitmap* shown_ = nullptr;
+    Bitmap own_;
+    const Bitmap* shown_ = &own_;
     QImage display_copy_;
-    std::vector<int> source_columns_;
+    display_plan plan_;
     bool display_copy_stale_ = true;
 };
 

@@ -42,6 +42,9 @@ public:
         }
         QMessageBox box(icon, to_qstring(request.caption), to_qstring(request.text), buttons,
                         QApplication::activeWindow());
+        if (!request.detail.empty()) {
+            box.setDetailedText(to_qstring(request.detail));
+        }
         box.setDefaultButton(first);
         box.setEscapeButton(escape);
         switch (box.exec()) {
@@ -71,8 +74,9 @@ void replace_message_boxes(message_box_service* replacement) {
 }
 
 message_box_result show_message_box(const std::string& text, const std::string& caption,
-                                    message_box_buttons buttons, message_box_icon icon) {
-    return message_boxes().show({text, caption, buttons, icon});
+                                    message_box_buttons buttons, message_box_icon icon,
+                                    const std::string& detail) {
+    return message_boxes().show({text, caption, buttons, icon, detail});
 }
 
 } // namespace plexa

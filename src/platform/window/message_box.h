@@ -14,6 +14,8 @@ struct message_box_request {
     std::string caption;
     message_box_buttons buttons = message_box_buttons::ok;
     message_box_icon icon = message_box_icon::none;
+    // Shown on request below the text ("Show Details..."); none when empty.
+    std::string detail{};
 };
 
 // Modal message boxes: the program's other windows take no input while one is open. Qt's boxes
@@ -31,6 +33,7 @@ void replace_message_boxes(message_box_service* replacement);
 
 message_box_result show_message_box(const std::string& text, const std::string& caption,
                                     message_box_buttons buttons,
-                                    message_box_icon icon = message_box_icon::none);
+                                    message_box_icon icon = message_box_icon::none,
+                                    const std::string& detail = {});
 
 } // namespace plexa

@@ -14,7 +14,10 @@ public:
         const QScreen* primary = QGuiApplication::primaryScreen();
         for (const QScreen* each : QGuiApplication::screens()) {
             const QRect area = each->geometry();
-            result.push_back({{area.x(), area.y(), area.width(), area.height()}, each == primary});
+            const QRect work = each->availableGeometry();
+            result.push_back({{area.x(), area.y(), area.width(), area.height()},
+                              each == primary,
+                              {work.x(), work.y(), work.width(), work.height()}});
         }
         return result;
     }
