@@ -146,6 +146,8 @@ public:
     void cyan_left_correction_buttonClick();
     void cyan_right_correction_buttonClick();
     void reset_buttonclick();
+    // Takes `chosen` for Create, the nudges and the batch run, and composes with it.
+    void set_method(colour_method chosen);
 
     // Layout and modes.
     void resize_form();

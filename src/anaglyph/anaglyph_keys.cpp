@@ -8,10 +8,12 @@
 #include "shell/preview_readout.h"
 
 #include <QAbstractButton>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QMenu>
 #include <utility>
 #include <vector>
 
@@ -167,6 +169,8 @@ void Tanaglyph_form::run_command(const key_binding& binding) {
         return save_buttonClick();
     case c::reset:
         return reset_buttonclick();
+    case c::next_method:
+        return set_method(next_colour_method(method));
     case c::mode:
         return mode_buttonClick();
     case c::zoom_in:
@@ -227,6 +231,15 @@ QMenu* Tanaglyph_form::main_image_menu(QPoint at) {
     })->setEnabled(!main_image->zoom().fit);
     add("100 %", window_command::zoom_actual, [this, at] { main_image->zoom_actual(at); });
     menu->addSeparator();
+    auto* methods = new QActionGroup(menu);
+    for (const colour_method each : colour_methods) {
+        QAction* entry = menu->addAction(to_qstring(std::string(colour_method_label(each))));
+        entry->setCheckable(true);
+        entry->setChecked(each == method);
+        entry->setActionGroup(methods);
+        connect(entry, &QAction::triggered, this, guarded([this, each] { set_method(each); }));
+    }
+    menu->addSeparator();
     add("Keyboard shortcuts", window_command::help, [this] { show_shortcuts(); });
     return menu;
 }
@@ -244,6 +257,7 @@ void Tanaglyph_form::update_readout() {
     } catch (const error&) {
         readout.corrections = corrections;
     }
+    readout.colour_method = colour_method_label(method);
     readout.fit = main_image->zoom().fit;
     readout.scale = main_image->scale();
     main_image->set_readout(to_qstring(preview_readout_text(readout)));

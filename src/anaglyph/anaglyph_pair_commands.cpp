@@ -186,6 +186,13 @@ void Tanaglyph_form::cyan_right_correction_buttonClick() {
     nudge(corrections.cyan_x_correction, 1);
 }
 
+void Tanaglyph_form::set_method(colour_method chosen) {
+    settle_key_nudges();
+    method = chosen;
+    compose_pair();
+    update_readout();
+}
+
 void Tanaglyph_form::reset_buttonclick() {
     key_composition_.stop();
     corrections = layer_corrections{};

@@ -35,6 +35,7 @@ std::vector<shortcut_row> make_table() {
          {{"Return", c::create}, {"Enter", c::create}, {"Space", c::create}}},
         {"Ctrl+E", "Export the anaglyph", {{"Ctrl+E", c::export_anaglyph}}},
         {"Home", "Reset both layers", {{"Home", c::reset}}},
+        {"M", "Colour method: the next one", {{"M", c::next_method}}},
         {"Ctrl+B", "Mode: batch mode on or off", {{"Ctrl+B", c::mode}}},
         {"+, Ctrl+wheel up",
          "Zoom in (about the mouse pointer over the preview)",

@@ -23,6 +23,7 @@ enum class window_command {
     create,
     export_anaglyph,
     reset,
+    next_method,
     mode,
     zoom_in,
     zoom_out,

@@ -187,6 +187,7 @@ TEST_F(preview, the_readout_tells_the_corrections_as_composed_and_the_zoom) {
     expected.corrections = {0, 1, 3, -1};
     expected.fit = true;
     expected.scale = view.scale();
+    expected.colour_method = "Colour";
     EXPECT_EQ(view.readout().toStdString(), preview_readout_text(expected));
     EXPECT_NE(view.readout().toStdString().find("Zoom  Fit "), std::string::npos);
 
@@ -252,8 +253,10 @@ TEST_F(preview, the_context_menu_has_the_zoom_commands) {
             actual = action;
         }
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"Zoom in\t+", "Zoom out\t-", "Fit\t0", "100 %\t1",
-                                               "", "Keyboard shortcuts\tF1"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"Zoom in\t+", "Zoom out\t-", "Fit\t0", "100 %\t1", "",
+                                        "Align\tA", "", "Colour", "Half colour", "Grey",
+                                        "Optimised", "Dubois", "", "Keyboard shortcuts\tF1"}));
     ASSERT_NE(actual, nullptr);
     actual->trigger();
     EXPECT_DOUBLE_EQ(view.scale(), 1.0);
