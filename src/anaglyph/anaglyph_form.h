@@ -146,6 +146,9 @@ public:
     void cyan_left_correction_buttonClick();
     void cyan_right_correction_buttonClick();
     void reset_buttonclick();
+    // Sets the corrections that align the pair and composes, as that many nudges would; what
+    // the alignment has to say shows in the readout.
+    void align_command();
     // Takes `chosen` for Create, the nudges and the batch run, and composes with it.
     void set_method(colour_method chosen);
 
@@ -197,6 +200,7 @@ private:
     void finish_key_nudges();
     void settle_key_nudges();
     void compose_pair();
+    std::string status_; // the readout's last line: what the last Align had to say
     void load_side(image_view* preview, Bitmap& work, bool& loaded);
     bool choose_picture();
     bool read_chosen_pair();

@@ -171,6 +171,8 @@ void Tanaglyph_form::run_command(const key_binding& binding) {
         return reset_buttonclick();
     case c::next_method:
         return set_method(next_colour_method(method));
+    case c::align:
+        return align_command();
     case c::mode:
         return mode_buttonClick();
     case c::zoom_in:
@@ -231,6 +233,10 @@ QMenu* Tanaglyph_form::main_image_menu(QPoint at) {
     })->setEnabled(!main_image->zoom().fit);
     add("100 %", window_command::zoom_actual, [this, at] { main_image->zoom_actual(at); });
     menu->addSeparator();
+    add("Align", window_command::align, [this] {
+        align_command();
+    })->setEnabled(left_loaded && right_loaded);
+    menu->addSeparator();
     auto* methods = new QActionGroup(menu);
     for (const colour_method each : colour_methods) {
         QAction* entry = menu->addAction(to_qstring(std::string(colour_method_label(each))));
@@ -258,6 +264,7 @@ void Tanaglyph_form::update_readout() {
         readout.corrections = corrections;
     }
     readout.colour_method = colour_method_label(method);
+    readout.status = status_;
     readout.fit = main_image->zoom().fit;
     readout.scale = main_image->scale();
     main_image->set_readout(to_qstring(preview_readout_text(readout)));

@@ -1,5 +1,6 @@
 #include "anaglyph/anaglyph_form.h"
 
+#include "align/pair_alignment.h"
 #include "platform/core/checked_math.h"
 #include "platform/core/error.h"
 #include "platform/core/picture_file.h"
@@ -186,6 +187,18 @@ void Tanaglyph_form::cyan_right_correction_buttonClick() {
     nudge(corrections.cyan_x_correction, 1);
 }
 
+void Tanaglyph_form::align_command() {
+    finish_key_nudges();
+    if (!left_loaded || !right_loaded) {
+        return;
+    }
+    const alignment_result alignment = align_pair(left_work_image, right_work_image);
+    corrections = alignment.corrections;
+    status_ = alignment.message;
+    compose_pair();
+    update_readout();
+}
+
 void Tanaglyph_form::set_method(colour_method chosen) {
     settle_key_nudges();
     method = chosen;
@@ -196,6 +209,7 @@ void Tanaglyph_form::set_method(colour_method chosen) {
 void Tanaglyph_form::reset_buttonclick() {
     key_composition_.stop();
     corrections = layer_corrections{};
+    status_.clear();
     compose_pair();
     update_readout();
 }

@@ -24,6 +24,7 @@ enum class window_command {
     export_anaglyph,
     reset,
     next_method,
+    align,
     mode,
     zoom_in,
     zoom_out,

@@ -1,8 +1,10 @@
+#include "align/pair_alignment.h"
 #include "anaglyph/anaglyph_form.h"
 #include "app/program_windows.h"
 #include "files/files_form.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/picture_file.h"
+#include "stereo_scene_support.h"
 #include "window_test_support.h"
 
 #include <QAction>
@@ -101,6 +103,66 @@ TEST_F(method_and_align, the_method_comes_from_the_menu_or_the_key_and_is_kept) 
         QTest::keyClick(anaglyph_form->main_image, Qt::Key_M);
     }
     EXPECT_EQ(anaglyph_form->method, colour_method::optimised) << "the key cycles round";
+}
+
+TEST_F(method_and_align, align_sets_the_corrections_as_nudges_would_and_reset_undoes_it) {
+    const auto [left, right] = testing::make_pair(320, 240, {.dx = 7, .dy = -4});
+    load_pair(left, right);
+    std::unique_ptr<QMenu> before(window.main_image_menu(QPoint(5, 5)));
+    ASSERT_NE(menu_entry(*before, "Align\tA"), nullptr);
+    EXPECT_TRUE(menu_entry(*before, "Align\tA")->isEnabled());
+
+    key(Qt::Key_A);
+    const alignment_result alignment = align_pair(left, right);
+    ASSERT_TRUE(alignment.matched);
+    EXPECT_EQ(alignment.corrections.cyan_y_correction - alignment.corrections.red_y_correction, 4)
+        << "rows line up";
+    const Bitmap aligned = window.result_work_image;
+    EXPECT_EQ(aligned, composed(left, right, alignment.corrections, colour_method::colour));
+
+    // The same as pressing the arrows that many times from nothing.
+    click_child(&window, "reset_button");
+    EXPECT_EQ(window.corrections, layer_corrections{});
+    EXPECT_EQ(window.result_work_image, composed(left, right, {}, colour_method::colour));
+    const layer_corrections& target = alignment.corrections;
+    for (int i = 0; i < std::abs(target.cyan_x_correction); ++i) {
+        click_child(&window, target.cyan_x_correction > 0 ? "cyan_right_correction_button"
+                                                          : "cyan_left_correction_button");
+    }
+    for (int i = 0; i < std::abs(target.cyan_y_correction); ++i) {
+        click_child(&window, target.cyan_y_correction > 0 ? "cyan_down_correction_button"
+                                                          : "cyan_up_correction_button");
+    }
+    EXPECT_EQ(window.result_work_image, aligned);
+    EXPECT_TRUE(session.boxes.shown().empty());
+}
+
+TEST_F(method_and_align, a_pair_without_detail_gets_zero_corrections_and_a_note_not_a_box) {
+    Bitmap flat(200, 150);
+    flat.fill(128);
+    load_pair(flat, flat);
+    window.corrections = {3, 1, 0, 0};
+    std::unique_ptr<QMenu> menu(window.main_image_menu(QPoint(5, 5)));
+    menu_entry(*menu, "Align\tA")->trigger();
+    EXPECT_EQ(window.corrections, layer_corrections{});
+    const std::string note = align_pair(flat, flat).message;
+    ASSERT_FALSE(note.empty());
+    EXPECT_NE(readout().find(note), std::string::npos) << readout();
+    EXPECT_TRUE(session.boxes.shown().empty());
+    click_child(&window, "reset_button");
+    EXPECT_EQ(readout().find(note), std::string::npos) << "Reset clears the note";
+}
+
+TEST_F(method_and_align, align_waits_for_both_pictures) {
+    write_bmp_file(testing::test_picture(40, 30, 1), file("left.bmp"));
+    session.dialogs.choose_picture(file("left.bmp"));
+    click_child(&window, "left_button");
+    window.corrections = {2, 0, 0, 0};
+    std::unique_ptr<QMenu> menu(window.main_image_menu(QPoint(5, 5)));
+    EXPECT_FALSE(menu_entry(*menu, "Align\tA")->isEnabled());
+    key(Qt::Key_A);
+    EXPECT_EQ(window.corrections, (layer_corrections{2, 0, 0, 0}));
+    EXPECT_TRUE(window.result_work_image.empty());
 }
 
 } // namespace
