@@ -203,7 +203,8 @@ private:
     std::string status_; // the readout's last line: what the last Align had to say
     void load_side(image_view* preview, Bitmap& work, bool& loaded);
     bool choose_picture();
-    bool read_chosen_pair();
+    // Both views of a stereo file as the two pictures, both sides then loaded.
+    bool load_stereo_pair(const std::string& path);
     image_record& record_at(std::int32_t index);
     void nudge(std::int32_t& correction, std::int32_t change);
 

@@ -90,8 +90,7 @@ bool Tanaglyph_form::load_picture(image_view* preview, Bitmap& work, const std::
 }
 
 // Both views are read before either side changes, so a file that fails leaves both as they were.
-bool Tanaglyph_form::read_chosen_pair() {
-    const std::string& path = open_picture_dialog.file_name;
+bool Tanaglyph_form::load_stereo_pair(const std::string& path) {
     try {
         stereo_views views = read_stereo_file(path);
         left_work_image.swap(views.left);
@@ -102,6 +101,8 @@ bool Tanaglyph_form::read_chosen_pair() {
         report_load_failure(path);
         return false;
     }
+    left_loaded = true;
+    right_loaded = true;
     return true;
 }
 
@@ -112,10 +113,7 @@ void Tanaglyph_form::load_side(image_view* preview, Bitmap& work, bool& loaded) 
         return;
     }
     if (is_stereo_file(open_picture_dialog.file_name)) {
-        if (read_chosen_pair()) {
-            left_loaded = true;
-            right_loaded = true;
-        }
+        load_stereo_pair(open_picture_dialog.file_name);
     } else if (load_picture(preview, work, open_picture_dialog.file_name)) {
         loaded = true;
     }

@@ -1,6 +1,8 @@
 #include "anaglyph/anaglyph_form.h"
 #include "app/program_windows.h"
+#include "camera_test_support.h"
 #include "files/files_form.h"
+#include "platform/core/picture_file.h"
 #include "window_test_support.h"
 
 #include <QApplication>
@@ -88,6 +90,19 @@ TEST_F(drops, one_picture_loads_on_the_side_of_its_preview_two_load_as_a_pair) {
     EXPECT_EQ(window.right_work_image, right);
     EXPECT_EQ(window.left_image->picture(), left);
     EXPECT_EQ(window.right_image->picture(), right);
+    EXPECT_TRUE(session.boxes.shown().empty());
+}
+
+TEST_F(drops, a_stereo_file_on_either_preview_loads_both_sides) {
+    testing::write_whole_file(file("trip.mpo"),
+                              testing::stereo_mpo(testing::encode_jpeg({"ABC", "DEF"}),
+                                                  testing::encode_jpeg({"GHI", "JKL"})));
+    const stereo_views views = read_stereo_file(file("trip.mpo"));
+    drop(window.right_image, files({file("trip.mpo")}));
+    EXPECT_TRUE(window.left_loaded && window.right_loaded);
+    EXPECT_EQ(window.left_work_image, views.left);
+    EXPECT_EQ(window.right_work_image, views.right);
+    EXPECT_EQ(window.right_image->picture(), views.right);
     EXPECT_TRUE(session.boxes.shown().empty());
 }
 

@@ -46,6 +46,9 @@ TEST(file_dialogs, picture_filter_covers_all_kinds_first_then_each_kind) {
     }
     EXPECT_EQ(by_kind, std::multiset<std::string>(readable.begin(), readable.end()))
         << "every kind has an entry of its own, once";
+    EXPECT_NE(picture_filter().find("|Stereo camera pictures (*.mpo;*.jps)|*.mpo;*.jps"),
+              std::string::npos)
+        << picture_filter();
 }
 
 TEST(file_dialogs, open_dialog_asks_with_its_settings_and_takes_every_file_chosen) {
