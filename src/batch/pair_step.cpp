@@ -14,11 +14,11 @@ std::string pair_summary(const Bitmap& result, const layer_corrections& correcti
            " cyan_y=" + std::to_string(corrections.cyan_y_correction);
 }
 
-void load_pair_picture(const std::string& path, Bitmap& picture) {
+void load_pair_picture(const std::string& path, stereo_view view, Bitmap& picture) {
     // An empty picture is loaded straight into its own buffer; a full one would be kept intact
     // for the case of failure at the price of a new buffer, and a failed pair needs nothing kept.
     picture.resize(0, 0);
-    read_picture_file(path, picture);
+    read_picture_view(path, view, picture);
 }
 
 void compose_pair(const Bitmap& left, const Bitmap& right, pair_options& options, Bitmap& result) {
@@ -35,8 +35,8 @@ void write_pair_result(const Bitmap& result, const std::string& output_path,
 }
 
 void run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures) {
-    load_pair_picture(files.left, pictures.left);
-    load_pair_picture(files.right, pictures.right);
+    load_pair_picture(files.left, stereo_view::left, pictures.left);
+    load_pair_picture(files.right, stereo_view::right, pictures.right);
     compose_pair(pictures.left, pictures.right, options, pictures.result);
     write_pair_result(pictures.result, files.output, options);
 }

@@ -2,6 +2,7 @@
 
 #include "compose/composer.h"
 #include "platform/core/bitmap.h"
+#include "platform/core/stereo_codec.h"
 
 #include <string>
 
@@ -17,7 +18,8 @@ struct pair_options {
     bool refuse_empty_result = false;
 };
 
-// The three files of one pair.
+// The three files of one pair. The left picture is the left view of its file and the right
+// picture the right view, so a stereo file named as both is a pair by itself.
 struct pair_files {
     std::string left;
     std::string right;
@@ -36,8 +38,9 @@ struct pair_pictures {
 // overlap stages of successive pairs. Pictures are read and written by path through
 // picture_file, so every kind it knows works here.
 
-// Reads a picture into `picture`, reusing its buffer: what it held is lost, also on failure.
-void load_pair_picture(const std::string& path, Bitmap& picture);
+// Reads one view of a picture file (a plain picture is both) into `picture`, reusing its buffer:
+// what it held is lost, also on failure.
+void load_pair_picture(const std::string& path, stereo_view view, Bitmap& picture);
 
 // Composes into `result` (resized in place) with options.corrections, which it rebases; on an
 // error the rebased corrections stay.

@@ -1,11 +1,13 @@
 #include "cli/batch_command.h"
 
+#include "batch/pair_by_name.h"
 #include "cli/batch_messages.h"
 #include "cli/batch_runner.h"
 #include "cli/cli_messages.h"
 #include "cli/command_line.h"
 #include "cli/progress_report.h"
 #include "platform/core/error.h"
+#include "platform/core/picture_file.h"
 #include "sets/set_file.h"
 
 #include <exception>
@@ -20,6 +22,7 @@ namespace {
 struct batch_request {
     std::vector<batch_pair> pairs;
     batch_settings settings;
+    std::vector<std::string> unpaired; // by --pair-by-name
     bool quiet = false;
     bool help = false;
 };
@@ -32,13 +35,31 @@ unsigned parse_jobs(const std::string& text) {
     return static_cast<unsigned>(jobs);
 }
 
+// A stereo file is a pair by itself; every other picture takes the next one as its partner.
+std::vector<batch_pair> pairs_in_order(const std::vector<std::string>& files) {
+    std::vector<batch_pair> pairs;
+    for (std::size_t at = 0; at < files.size(); ++at) {
+        if (is_stereo_file(files[at])) {
+            pairs.push_back({files[at], files[at]});
+        } else if (at + 1 == files.size() || is_stereo_file(files[at + 1])) {
+            throw usage_error(format_message(messages::batch_odd_paths, files[at]));
+        } else {
+            pairs.push_back({files[at], files[at + 1]});
+            ++at;
+        }
+    }
+    return pairs;
+}
+
 // Everything about the call is checked here, before any file is touched.
 batch_request parse_request(const std::vector<std::string>& arguments) {
     batch_request request;
     request.settings.set_file_path = last_set_file_name;
     std::optional<std::string> jobs;
+    bool by_name = false;
     command_line options;
     add_correction_options(options, request.settings.corrections);
+    options.add_flag("--pair-by-name", by_name);
     options.add_value_option(
         "--set", [&request](const std::string& path) { request.settings.set_file_path = path; });
     options.add_value_option("--jobs", [&jobs](const std::string& value) { jobs = value; });
@@ -53,16 +74,19 @@ batch_request parse_request(const std::vector<std::string>& arguments) {
     if (files.empty()) {
         throw usage_error(messages::batch_no_pairs);
     }
-    if (files.size() % 2 != 0) {
-        throw usage_error(format_message(messages::batch_odd_paths, files.back()));
-    }
     if (request.settings.set_file_path.empty()) {
         throw usage_error(format_message(messages::missing_value, "--set"));
     }
     const unsigned processors = std::thread::hardware_concurrency();
     request.settings.jobs = jobs ? parse_jobs(*jobs) : (processors == 0 ? 1 : processors);
-    for (std::size_t at = 0; at < files.size(); at += 2) {
-        request.pairs.push_back({files[at], files[at + 1]});
+    if (by_name) {
+        name_pairing paired = pair_by_name(files);
+        for (std::size_t at = 0; at < paired.left.size(); ++at) {
+            request.pairs.push_back({paired.left[at], paired.right[at]});
+        }
+        request.unpaired = std::move(paired.unpaired);
+    } else {
+        request.pairs = pairs_in_order(files);
     }
     return request;
 }
@@ -102,6 +126,14 @@ int run_batch_command(const std::vector<std::string>& arguments, std::ostream& o
     if (request.help) {
         out << messages::batch_usage;
         return exit_done;
+    }
+    for (const std::string& file : request.unpaired) {
+        err << "plexa-cli: " << format_message(messages::batch_not_paired, file) << '\n';
+    }
+    if (request.pairs.empty()) {
+        // Only --pair-by-name gets here: it found no pair among the pictures.
+        err << "plexa-cli: " << messages::batch_nothing_paired << '\n';
+        return exit_failed;
     }
 
     try {

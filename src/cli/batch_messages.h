@@ -4,19 +4,28 @@ namespace plexa::cli::messages {
 
 inline constexpr const char* batch_usage =
     "Usage: plexa-cli batch [--red-x N] [--red-y N] [--cyan-x N] [--cyan-y N] [--set FILE]\n"
-    "                       [--jobs N] [--quiet] LEFT1 RIGHT1 [LEFT2 RIGHT2 ...]\n"
+    "                       [--jobs N] [--quiet] LEFT1 RIGHT1 [LEFT2 RIGHT2 | PAIR ...]\n"
+
+    "       plexa-cli batch --pair-by-name [OPTIONS] PICTURE...\n"
     "\n"
     "Composes every pair of pictures (BMP, JPEG or PNG) into a red/cyan anaglyph, red from the\n"
     "LEFT picture and green and blue from the RIGHT one, and writes it beside the LEFT picture\n"
     "as an uncompressed 24-bit BMP file named after it with '-plexa' before its first dot\n"
-    "(left.bmp gives left-plexa.bmp). The pairs that were written are listed in a set file\n"
-    "that Plexa's set loading reads.\n"
+    "(left.bmp gives left-plexa.bmp). A stereo file PAIR (.mpo, .jps) is a pair by itself and\n"
+    "may stand anywhere between loose pairs; its anaglyph ends in .jpg (trip.mpo gives\n"
+    "trip-plexa.jpg). The pairs that were written are listed in a set file that Plexa's set\n"
+    "loading reads.\n"
     "\n"
     "Options, anywhere after 'batch' ('--jobs=N' works too, '--' ends the options):\n"
     "  --red-x N    shift the red layer N pixels right (negative: left)\n"
     "  --red-y N    shift the red layer N pixels down (negative: up)\n"
     "  --cyan-x N   shift the cyan layer N pixels right (negative: left)\n"
     "  --cyan-y N   shift the cyan layer N pixels down (negative: up)\n"
+
+    "  --pair-by-name  pair the PICTUREs by their names: name_L.jpg with name_R.jpg, also\n"
+    "               -l/-r, .l/.r, _left/_right, -left/-right, .left/.right, and IMG0012L with\n"
+    "               IMG0012R, in any case; stereo files are pairs by themselves. Pictures left\n"
+    "               without a partner are named on standard error and left out\n"
     "  --set FILE   the set file to write (default: last-set.plexa in the current folder)\n"
     "  --jobs N     pairs composed at the same time (default: the number of processors)\n"
     "  --quiet      no progress, only errors\n"
@@ -27,18 +36,23 @@ inline constexpr const char* batch_usage =
     "composed with them as given and every later pair with the red one taken off both, which\n"
     "lines the layers up the same way with a larger result. Later pairs are composed so even\n"
     "when the first pair fails, and whatever --jobs is: the files written are always the same.\n"
+
     "\n"
     "A pair that fails is reported and written nowhere; the other pairs go on. The set file is\n"
     "updated in place: it lists the pairs written, in the order given.\n"
     "\n"
-    "Exit status: 0 every pair written, 1 some pair failed (or the set file could not be\n"
-    "written), 2 wrong usage (nothing is written then).\n";
+    "Exit status: 0 every pair written (pictures --pair-by-name left out do not count), 1 some\n"
+    "pair failed, the set file could not be written or --pair-by-name found no pair at all,\n"
+    "2 wrong usage (nothing is written then).\n";
 
 inline constexpr const char* try_batch_help = "Try 'plexa-cli batch --help' for more information.";
 
 inline constexpr const char* batch_no_pairs = "batch needs at least one pair: LEFT RIGHT";
 inline constexpr const char* batch_odd_paths =
-    "batch needs pictures in pairs, LEFT RIGHT; the last one, '%s', has no partner";
+    "batch needs pictures in pairs, LEFT RIGHT (a stereo file is a pair by itself); '%s' has "
+    "no partner";
+inline constexpr const char* batch_not_paired = "not paired by name, left out: %s";
+inline constexpr const char* batch_nothing_paired = "no pictures could be paired by name";
 inline constexpr const char* batch_bad_jobs = "--jobs needs a number of at least 1, not '%s'";
 
 // Follows the pair's name, as in "pair 3 (left.bmp right.bmp) failed: ".

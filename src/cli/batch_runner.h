@@ -37,7 +37,8 @@ struct batch_result {
 // Composes every pair into the output named after its left picture, the way the program's batch
 // run does with "Save to disk": one set of corrections shared by all pairs, which the first pair
 // composes with as given and every later pair with as the first composition rebased them (so
-// also when the first pair fails). Pairs run on `jobs` threads, each reusing its own pictures;
+// also when the first pair fails). A stereo file named as both pictures of a pair gives its two
+// views. Pairs run on `jobs` threads, each reusing its own pictures;
 // pairs whose files overlap (one's output is another's picture or output) wait for each other
 // in the given order, so the files written never depend on `jobs`. A pair that fails writes
 // nothing and the others go on. The set file lists the pairs written, in the given order,

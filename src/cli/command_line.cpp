@@ -2,6 +2,7 @@
 
 #include "cli/cli_messages.h"
 #include "platform/core/error.h"
+#include "platform/core/picture_file.h"
 
 #include <charconv>
 #include <utility>
@@ -98,6 +99,22 @@ void add_correction_options(command_line& options, layer_corrections& correction
     options.add_integer_option("--red-y", corrections.red_y_correction);
     options.add_integer_option("--cyan-x", corrections.cyan_x_correction);
     options.add_integer_option("--cyan-y", corrections.cyan_y_correction);
+}
+
+std::vector<std::string> pair_arguments(const std::vector<std::string>& positional,
+                                        std::size_t after, const char* needs) {
+    if (positional.size() == after + 1 && is_stereo_file(positional[0])) {
+        std::vector<std::string> named_twice{positional[0]};
+        named_twice.insert(named_twice.end(), positional.begin(), positional.end());
+        return named_twice;
+    }
+    if (positional.size() < after + 2) {
+        throw usage_error(needs);
+    }
+    if (positional.size() > after + 2) {
+        throw usage_error(format_message(messages::unexpected_argument, positional[after + 2]));
+    }
+    return positional;
 }
 
 } // namespace plexa::cli

@@ -56,4 +56,10 @@ std::int32_t parse_int32(const std::string& text);
 // --red-x, --red-y, --cyan-x and --cyan-y, shared by the commands that compose.
 void add_correction_options(command_line& options, layer_corrections& corrections);
 
+// The positional arguments of a command that takes a pair and then `after` more: LEFT RIGHT, or
+// one stereo file standing for both, which comes back named twice. `needs` says what the command
+// takes when there are too few.
+std::vector<std::string> pair_arguments(const std::vector<std::string>& positional,
+                                        std::size_t after, const char* needs);
+
 } // namespace plexa::cli

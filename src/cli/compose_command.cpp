@@ -21,11 +21,8 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
     std::vector<std::string> files;
     try {
         files = options.parse(arguments);
-        if (!help && files.size() < 3) {
-            throw usage_error(messages::compose_arguments);
-        }
-        if (!help && files.size() > 3) {
-            throw usage_error(format_message(messages::unexpected_argument, files[3]));
+        if (!help) {
+            files = pair_arguments(files, 1, messages::compose_arguments);
         }
     } catch (const usage_error& wrong) {
         return report_usage_error(err, wrong, messages::try_compose_help);
@@ -38,8 +35,8 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
     try {
         pair_options make{corrections, true};
         pair_pictures pictures;
-        load_pair_picture(files[0], pictures.left);
-        load_pair_picture(files[1], pictures.right);
+        load_pair_picture(files[0], stereo_view::left, pictures.left);
+        load_pair_picture(files[1], stereo_view::right, pictures.right);
         compose_pair(pictures.left, pictures.right, make, pictures.result);
         const std::string summary = pair_summary(pictures.result, make.corrections);
         write_pair_result(pictures.result, files[2], make);

@@ -45,11 +45,14 @@ progress_report::progress_report(std::ostream& err, progress_style style, std::s
     }
 }
 
+// Strings here are built by appending: g++ 12 warns of an overlapping copy, wrongly, in
+// "[" + std::to_string(...).
 void progress_report::pair_finished(std::size_t index, const batch_pair& pair,
                                     const pair_outcome& outcome) {
     ++finished_;
-    const std::string counter =
-        "[" + std::to_string(finished_) + "/" + std::to_string(pair_count_) + "] ";
+    std::string counter = "[";
+    counter.append(std::to_string(finished_)).append("/").append(std::to_string(pair_count_));
+    counter.append("] ");
     if (!outcome.written) {
         clear_bar();
         err_ << "plexa-cli: " << (style_ == progress_style::lines ? counter : std::string())
@@ -75,9 +78,10 @@ void progress_report::finish() {
 
 void progress_report::draw_bar() {
     const std::size_t filled = pair_count_ == 0 ? bar_width : finished_ * bar_width / pair_count_;
-    const std::string bar = "[" + std::string(filled, '#') + std::string(bar_width - filled, '.') +
-                            "] " + std::to_string(finished_) + "/" + std::to_string(pair_count_) +
-                            " pairs";
+    std::string bar = "[";
+    bar.append(filled, '#').append(bar_width - filled, '.').append("] ");
+    bar.append(std::to_string(finished_)).append("/").append(std::to_string(pair_count_));
+    bar.append(" pairs");
     err_ << '\r' << bar;
     bar_length_ = bar.size();
 }
