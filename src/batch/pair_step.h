@@ -16,6 +16,9 @@ struct pair_options {
     // A bitmap file of a picture without pixels is refused by readers, ours too; the window
     // writes one all the same, plexa-cli reports the pair as failed instead.
     bool refuse_empty_result = false;
+    // Each pair is aligned on its own before it is composed: its alignment replaces
+    // `corrections`, so nothing is shared or rebased from one pair to the next.
+    bool auto_align = false;
 };
 
 // The three files of one pair. The left picture is the left view of its file and the right
@@ -43,17 +46,23 @@ struct pair_pictures {
 void load_pair_picture(const std::string& path, stereo_view view, Bitmap& picture);
 
 // Composes into `result` (resized in place) with options.corrections, which it rebases; on an
-// error the rebased corrections stay.
-void compose_pair(const Bitmap& left, const Bitmap& right, pair_options& options, Bitmap& result);
+// error the rebased corrections stay. With options.auto_align the pair's alignment first
+// replaces options.corrections, and what the alignment says for the user (nothing matched, or a
+// turn or change of scale that shifts cannot undo) is returned; otherwise the return is empty.
+std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& options,
+                         Bitmap& result);
 
 // Writes the anaglyph atomically: an error leaves an existing file intact.
 void write_pair_result(const Bitmap& result, const std::string& output_path,
                        const pair_options& options);
 
+// Corrections as plexa-cli prints them: "red_x=0 red_y=0 cyan_x=3 cyan_y=0".
+std::string corrections_summary(const layer_corrections& corrections);
+
 // A composition as plexa-cli reports it: "5x8 red_x=0 red_y=0 cyan_x=3 cyan_y=0".
 std::string pair_summary(const Bitmap& result, const layer_corrections& corrections);
 
-// The whole step: load both pictures, compose, write.
-void run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures);
+// The whole step: load both pictures, compose, write. Returns what compose_pair returns.
+std::string run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures);
 
 } // namespace plexa

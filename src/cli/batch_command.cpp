@@ -59,6 +59,7 @@ batch_request parse_request(const std::vector<std::string>& arguments) {
     bool by_name = false;
     command_line options;
     add_correction_options(options, request.settings.corrections);
+    options.add_flag("--auto", request.settings.auto_align);
     options.add_flag("--pair-by-name", by_name);
     options.add_value_option(
         "--set", [&request](const std::string& path) { request.settings.set_file_path = path; });
@@ -74,6 +75,7 @@ batch_request parse_request(const std::vector<std::string>& arguments) {
     if (files.empty()) {
         throw usage_error(messages::batch_no_pairs);
     }
+    check_auto_alone(request.settings.auto_align, request.settings.corrections);
     if (request.settings.set_file_path.empty()) {
         throw usage_error(format_message(messages::missing_value, "--set"));
     }

@@ -5,7 +5,7 @@ namespace plexa::cli::messages {
 inline constexpr const char* batch_usage =
     "Usage: plexa-cli batch [--red-x N] [--red-y N] [--cyan-x N] [--cyan-y N] [--set FILE]\n"
     "                       [--jobs N] [--quiet] LEFT1 RIGHT1 [LEFT2 RIGHT2 | PAIR ...]\n"
-
+    "       plexa-cli batch --auto [OPTIONS] LEFT1 RIGHT1 [...]\n"
     "       plexa-cli batch --pair-by-name [OPTIONS] PICTURE...\n"
     "\n"
     "Composes every pair of pictures (BMP, JPEG or PNG) into a red/cyan anaglyph, red from the\n"
@@ -21,22 +21,24 @@ inline constexpr const char* batch_usage =
     "  --red-y N    shift the red layer N pixels down (negative: up)\n"
     "  --cyan-x N   shift the cyan layer N pixels right (negative: left)\n"
     "  --cyan-y N   shift the cyan layer N pixels down (negative: up)\n"
-
+    "  --auto       align each pair on its own and compose it with its own corrections (not\n"
+    "               with the four options above); a pair's warning (nothing matched, views\n"
+    "               turned or scaled) is shown on standard error and the pair still written\n"
     "  --pair-by-name  pair the PICTUREs by their names: name_L.jpg with name_R.jpg, also\n"
     "               -l/-r, .l/.r, _left/_right, -left/-right, .left/.right, and IMG0012L with\n"
     "               IMG0012R, in any case; stereo files are pairs by themselves. Pictures left\n"
     "               without a partner are named on standard error and left out\n"
     "  --set FILE   the set file to write (default: last-set.plexa in the current folder)\n"
     "  --jobs N     pairs composed at the same time (default: the number of processors)\n"
-    "  --quiet      no progress, only errors\n"
+    "  --quiet      no progress, only errors and warnings\n"
     "  -h, --help   show this help\n"
     "\n"
-    "The pairs share the corrections the way Plexa's batch run does: when both corrections of\n"
-    "an axis lie on the same side of zero and the cyan one is farther out, the first pair is\n"
-    "composed with them as given and every later pair with the red one taken off both, which\n"
-    "lines the layers up the same way with a larger result. Later pairs are composed so even\n"
-    "when the first pair fails, and whatever --jobs is: the files written are always the same.\n"
-
+    "Without --auto the pairs share the corrections the way Plexa's batch run does: when both\n"
+    "corrections of an axis lie on the same side of zero and the cyan one is farther out, the\n"
+    "first pair is composed with them as given and every later pair with the red one taken off\n"
+    "both, which lines the layers up the same way with a larger result. Later pairs are composed\n"
+    "so even when the first pair fails, and whatever --jobs is: the files written are always\n"
+    "the same.\n"
     "\n"
     "A pair that fails is reported and written nowhere; the other pairs go on. The set file is\n"
     "updated in place: it lists the pairs written, in the order given.\n"
@@ -53,6 +55,8 @@ inline constexpr const char* batch_odd_paths =
     "no partner";
 inline constexpr const char* batch_not_paired = "not paired by name, left out: %s";
 inline constexpr const char* batch_nothing_paired = "no pictures could be paired by name";
+// Follows the pair's name.
+inline constexpr const char* batch_pair_warning = "%s: warning: ";
 inline constexpr const char* batch_bad_jobs = "--jobs needs a number of at least 1, not '%s'";
 
 // Follows the pair's name, as in "pair 3 (left.bmp right.bmp) failed: ".

@@ -18,10 +18,13 @@ struct pair_outcome {
     bool written = false;
     std::string output_path; // beside the left picture, also when the pair failed
     std::string failure;     // why, when it was not written
+    std::string warning;     // what aligning the pair had to say, with auto_align
 };
 
 struct batch_settings {
     layer_corrections corrections;
+    // Each pair aligned on its own instead of the shared corrections.
+    bool auto_align = false;
     std::string set_file_path;
     unsigned jobs = 1;
     // Called on the calling thread, one pair at a time, in the order the pairs finish.
@@ -37,8 +40,9 @@ struct batch_result {
 // Composes every pair into the output named after its left picture, the way the program's batch
 // run does with "Save to disk": one set of corrections shared by all pairs, which the first pair
 // composes with as given and every later pair with as the first composition rebased them (so
-// also when the first pair fails). A stereo file named as both pictures of a pair gives its two
-// views. Pairs run on `jobs` threads, each reusing its own pictures;
+// also when the first pair fails); with auto_align each pair is aligned on its own instead, and
+// nothing passes from one pair to the next. A stereo file named as both pictures of a pair gives
+// its two views. Pairs run on `jobs` threads, each reusing its own pictures;
 // pairs whose files overlap (one's output is another's picture or output) wait for each other
 // in the given order, so the files written never depend on `jobs`. A pair that fails writes
 // nothing and the others go on. The set file lists the pairs written, in the given order,

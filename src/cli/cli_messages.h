@@ -12,7 +12,7 @@ inline constexpr const char* program_usage =
     "  compose PAIR OUTPUT [OPTIONS]        the same with a stereo file (.mpo, .jps)\n"
     "  batch LEFT1 RIGHT1 [...] [OPTIONS]   compose many pairs, each beside its left picture,\n"
     "                                       and list them in a set file\n"
-
+    "  align LEFT RIGHT, align PAIR         print the corrections that align a pair\n"
     "\n"
     "Run 'plexa-cli COMMAND --help' for the options of a command.\n"
     "Run 'plexa-cli --version' for the version.\n"
@@ -22,7 +22,7 @@ inline constexpr const char* compose_usage =
     "Usage: plexa-cli compose LEFT RIGHT OUTPUT [--red-x N] [--red-y N] [--cyan-x N] "
     "[--cyan-y N]\n"
     "       plexa-cli compose PAIR OUTPUT [OPTIONS]\n"
-
+    "       plexa-cli compose LEFT RIGHT OUTPUT --auto\n"
     "\n"
     "Composes a red/cyan anaglyph, red from the LEFT picture and green and blue from the RIGHT\n"
     "one (BMP, JPEG or PNG), and writes it to OUTPUT as an uncompressed 24-bit BMP file\n"
@@ -36,7 +36,9 @@ inline constexpr const char* compose_usage =
     "  --red-y N    shift the red layer N pixels down (negative: up)\n"
     "  --cyan-x N   shift the cyan layer N pixels right (negative: left)\n"
     "  --cyan-y N   shift the cyan layer N pixels down (negative: up)\n"
-
+    "  --auto       align the pair first, as 'plexa-cli align' does, and compose with its\n"
+    "               corrections (not with the four options above); a warning on standard\n"
+    "               error tells when nothing matched or the views are turned or scaled\n"
     "  -h, --help   show this help\n"
     "\n"
     "The result is cropped to where both layers have pixels. When both corrections of an axis\n"
@@ -47,9 +49,31 @@ inline constexpr const char* compose_usage =
     "\n"
     "Exit status: 0 done, 1 error (OUTPUT is left as it was), 2 wrong usage.\n";
 
+inline constexpr const char* align_usage =
+    "Usage: plexa-cli align LEFT RIGHT\n"
+    "       plexa-cli align PAIR\n"
+    "\n"
+    "Finds the corrections that align a pair and prints them, for example:\n"
+    "  red_x=0 red_y=0 cyan_x=-12 cyan_y=3\n"
+    "Composing with them ('plexa-cli compose' with the same numbers, or 'compose --auto')\n"
+    "puts every detail on the same row in both layers and makes the nearest part of the scene\n"
+    "that matches in both views coincide, so that everything else lies behind the picture's\n"
+    "frame. Only the cyan layer moves. PAIR is a stereo file (.mpo, .jps); as LEFT or RIGHT a\n"
+    "stereo file gives the view of that side.\n"
+    "\n"
+    "When nothing matches between the views (a flat or unrelated pair), the corrections are 0\n"
+    "and a warning says so on standard error; when the views also differ by a turn or a change\n"
+    "of scale that shifts cannot undo, the warning says that and the best shifts are printed.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   show this help\n"
+    "\n"
+    "Exit status: 0 done (also with a warning), 1 error, 2 wrong usage.\n";
+
 inline constexpr const char* try_help = "Try 'plexa-cli --help' for more information.";
 inline constexpr const char* try_compose_help =
     "Try 'plexa-cli compose --help' for more information.";
+inline constexpr const char* try_align_help = "Try 'plexa-cli align --help' for more information.";
 
 inline constexpr const char* missing_command = "no command given";
 inline constexpr const char* unknown_command = "unknown command '%s'";
@@ -60,6 +84,10 @@ inline constexpr const char* not_a_number = "'%s' is not a whole number from -21
                                             "2147483647";
 inline constexpr const char* compose_arguments =
     "compose needs LEFT, RIGHT and OUTPUT, or a stereo file (.mpo, .jps) and OUTPUT";
+inline constexpr const char* align_arguments =
+    "align needs LEFT and RIGHT, or a stereo file (.mpo, .jps)";
+inline constexpr const char* auto_with_corrections =
+    "--auto finds the corrections itself; leave out --red-x, --red-y, --cyan-x and --cyan-y";
 inline constexpr const char* unexpected_argument = "unexpected argument '%s'";
 
 } // namespace plexa::cli::messages

@@ -117,4 +117,16 @@ std::vector<std::string> pair_arguments(const std::vector<std::string>& position
     return positional;
 }
 
+void check_auto_alone(bool auto_align, const layer_corrections& corrections) {
+    if (auto_align && corrections != layer_corrections{}) {
+        throw usage_error(messages::auto_with_corrections);
+    }
+}
+
+void report_warning(std::ostream& err, const std::string& warning) {
+    if (!warning.empty()) {
+        err << "plexa-cli: warning: " << warning << '\n';
+    }
+}
+
 } // namespace plexa::cli

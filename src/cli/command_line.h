@@ -62,4 +62,10 @@ void add_correction_options(command_line& options, layer_corrections& correction
 std::vector<std::string> pair_arguments(const std::vector<std::string>& positional,
                                         std::size_t after, const char* needs);
 
+// --auto finds the corrections itself: given ones beside it are a usage_error.
+void check_auto_alone(bool auto_align, const layer_corrections& corrections);
+
+// What aligning a pair had to say (nothing matched, a turn or change of scale), if anything.
+void report_warning(std::ostream& err, const std::string& warning);
+
 } // namespace plexa::cli

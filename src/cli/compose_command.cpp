@@ -11,10 +11,11 @@ namespace plexa::cli {
 
 int run_compose_command(const std::vector<std::string>& arguments, std::ostream& out,
                         std::ostream& err) {
-    layer_corrections corrections;
+    pair_options make{{}, true};
     bool help = false;
     command_line options;
-    add_correction_options(options, corrections);
+    add_correction_options(options, make.corrections);
+    options.add_flag("--auto", make.auto_align);
     options.add_flag("--help", help);
     options.add_flag("-h", help);
 
@@ -23,6 +24,7 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
         files = options.parse(arguments);
         if (!help) {
             files = pair_arguments(files, 1, messages::compose_arguments);
+            check_auto_alone(make.auto_align, make.corrections);
         }
     } catch (const usage_error& wrong) {
         return report_usage_error(err, wrong, messages::try_compose_help);
@@ -33,13 +35,13 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
     }
 
     try {
-        pair_options make{corrections, true};
         pair_pictures pictures;
         load_pair_picture(files[0], stereo_view::left, pictures.left);
         load_pair_picture(files[1], stereo_view::right, pictures.right);
-        compose_pair(pictures.left, pictures.right, make, pictures.result);
+        const std::string note = compose_pair(pictures.left, pictures.right, make, pictures.result);
         const std::string summary = pair_summary(pictures.result, make.corrections);
         write_pair_result(pictures.result, files[2], make);
+        report_warning(err, note);
         out << summary << '\n';
         return exit_done;
     } catch (const std::exception& failure) {

@@ -1,3 +1,4 @@
+#include "cli/align_command.h"
 #include "cli/batch_command.h"
 #include "cli/cli_messages.h"
 #include "cli/command_line.h"
@@ -35,6 +36,9 @@ int run(const std::vector<std::string>& arguments) {
     }
     if (command == "batch") {
         return run_batch_command(rest, std::cout, std::cerr);
+    }
+    if (command == "align") {
+        return run_align_command(rest, std::cout, std::cerr);
     }
     const char* complaint =
         command.starts_with("-") ? messages::unknown_option : messages::unknown_command;

@@ -62,6 +62,12 @@ void progress_report::pair_finished(std::size_t index, const batch_pair& pair,
         err_ << counter << pair_name(index, pair) << ": "
              << format_message(messages::batch_pair_written, outcome.output_path) << '\n';
     }
+    if (outcome.written && !outcome.warning.empty()) {
+        clear_bar();
+        err_ << "plexa-cli: "
+             << format_message(messages::batch_pair_warning, pair_name(index, pair))
+             << outcome.warning << '\n';
+    }
     if (style_ == progress_style::bar) {
         draw_bar();
     }

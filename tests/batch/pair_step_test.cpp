@@ -3,6 +3,7 @@
 #include "camera_test_support.h"
 #include "platform/core/bmp_codec.h"
 #include "platform/core/picture_file.h"
+#include "stereo_scene_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,9 @@ TEST_F(pair_step, by_default_writes_the_bitmap_of_the_plain_composition) {
 
     pair_options options{{2, 0, 5, 0}};
     pair_pictures pictures;
-    run_pair_step({folder.file("left.bmp"), folder.file("right.bmp"), output}, options, pictures);
+    const std::string note = run_pair_step(
+        {folder.file("left.bmp"), folder.file("right.bmp"), output}, options, pictures);
+    EXPECT_EQ(note, "");
     EXPECT_EQ(options.corrections, (layer_corrections{0, 0, 3, 0})) << "rebased as composed";
     EXPECT_EQ(testing::read_whole_file(output),
               testing::read_whole_file(folder.file("expected.bmp")));
@@ -91,6 +94,38 @@ TEST_F(pair_step, reads_the_left_view_for_the_left_picture_and_the_right_view_fo
         run_pair_step(files, options, pictures);
         EXPECT_LE(largest_difference(read_bmp(output), expected), close);
     }
+}
+
+TEST_F(pair_step, auto_align_aligns_each_pair_on_its_own) {
+    struct shift {
+        int dx, dy;
+    };
+    pair_pictures pictures;
+    for (const shift each : {shift{7, -3}, shift{-12, 5}, shift{0, 0}}) {
+        SCOPED_TRACE(::testing::Message() << each.dx << "," << each.dy);
+        const testing::stereo_pair pair = testing::make_pair(640, 480, {each.dx, each.dy});
+        write_bmp_file(pair.left, folder.file("l.bmp"));
+        write_bmp_file(pair.right, folder.file("r.bmp"));
+        // Corrections given beside auto_align, or left from an earlier pair, play no part.
+        pair_options options{{4, 4, 9, 9}, false, true};
+        const std::string note =
+            run_pair_step({folder.file("l.bmp"), folder.file("r.bmp"), output}, options, pictures);
+        EXPECT_EQ(note, "");
+        const layer_corrections aligned{0, 0, -each.dx, -each.dy};
+        EXPECT_EQ(options.corrections, aligned);
+        EXPECT_EQ(read_bmp(output), composed(pair.left, pair.right, aligned));
+    }
+
+    // Nothing to match: zero corrections, composed all the same, and the reason returned.
+    Bitmap flat(200, 100);
+    flat.fill(128);
+    write_bmp_file(flat, folder.file("flat.bmp"));
+    pair_options options{{4, 4, 9, 9}, false, true};
+    const std::string note = run_pair_step(
+        {folder.file("flat.bmp"), folder.file("flat.bmp"), output}, options, pictures);
+    EXPECT_NE(note, "");
+    EXPECT_EQ(options.corrections, layer_corrections{});
+    EXPECT_EQ(read_bmp(output), flat);
 }
 
 } // namespace
