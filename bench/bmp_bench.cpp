@@ -1,5 +1,5 @@
 // Reading and writing a camera-sized 24-bit BMP, against a plain read and write of a file of the
-// same size.
+// same size; and writing it in each format a name can ask for, against the BMP.
 #include "bench_pictures.h"
 #include "platform/core/bmp_codec.h"
 #include "platform/core/picture_file.h"
@@ -92,6 +92,19 @@ void bmp_write(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(camera_bmp_size()));
 }
 BENCHMARK(bmp_write)->Unit(benchmark::kMillisecond);
+
+void picture_write(benchmark::State& state) {
+    static const char* const names[] = {"written.bmp", "written.png", "written.jpg", "written.tif"};
+    const char* name = names[state.range(0)];
+    state.SetLabel(name);
+    const Bitmap& picture = bench::camera_picture(1);
+    const std::string path = folder().file(name);
+    for (auto _ : state) {
+        write_picture_file(picture, path);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(picture.byte_count()));
+}
+BENCHMARK(picture_write)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
 
 void reference_plain_write(benchmark::State& state) {
     const std::size_t size = camera_bmp_size();

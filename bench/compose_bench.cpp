@@ -1,13 +1,19 @@
-// Composing a camera-sized pair, to be read against reference_memcpy_into_result.
+// Composing a camera-sized pair, to be read against reference_memcpy_into_result; each colour
+// method is read against the colour one (argument 0). Dubois's mix alone with each instruction
+// set shows what processors without AVX2 (1) or without any vector loop (2) pay.
 #include "bench_pictures.h"
+#include "compose/channel_mix.h"
+#include "compose/colour_method.h"
 #include "compose/composer.h"
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 namespace plexa {
 namespace {
 
-void compose_camera_pair(benchmark::State& state) {
+void compose_camera_pair_by(benchmark::State& state, colour_method method) {
     const Bitmap& left = bench::camera_picture(1);
     const Bitmap& right = bench::camera_picture(2);
     Bitmap result(left.width(), left.height());
@@ -16,12 +22,46 @@ void compose_camera_pair(benchmark::State& state) {
     for (auto _ : state) {
         // Red 3 against cyan -2 is never rebased, but starting afresh keeps every run alike.
         layer_corrections corrections{3, 1, -2, 0};
-        compose_anaglyph(left, right, corrections, result);
+        compose_anaglyph(left, right, corrections, result, method);
         benchmark::DoNotOptimize(result.data());
     }
     state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(right.byte_count()));
 }
+
+void compose_camera_pair(benchmark::State& state) {
+    compose_camera_pair_by(state, colour_method::colour);
+}
 BENCHMARK(compose_camera_pair)->Unit(benchmark::kMillisecond);
+
+void compose_camera_pair_method(benchmark::State& state) {
+    const colour_method method = colour_methods[static_cast<std::size_t>(state.range(0))];
+    state.SetLabel(std::string(colour_method_name(method)));
+    compose_camera_pair_by(state, method);
+}
+BENCHMARK(compose_camera_pair_method)
+    ->DenseRange(0, static_cast<int>(colour_methods.size()) - 1)
+    ->Unit(benchmark::kMillisecond);
+
+void mix_camera_pair_dubois(benchmark::State& state) {
+    const auto allowed = static_cast<mix_instructions>(state.range(0));
+    state.SetLabel(allowed == mix_instructions::best           ? "best"
+                   : allowed == mix_instructions::sse2_at_most ? "sse2"
+                                                               : "one by one");
+    const Bitmap& left = bench::camera_picture(1);
+    const Bitmap& right = bench::camera_picture(2);
+    Bitmap result(left.width(), left.height());
+    result.fill(0);
+    const channel_mix& mix = channel_mix_of(colour_method::dubois);
+    for (auto _ : state) {
+        for (std::int32_t row = 0; row < result.height(); ++row) {
+            mix_pixels(mix, result.scan_line(row), left.scan_line(row), right.scan_line(row),
+                       static_cast<std::size_t>(result.width()), allowed);
+        }
+        benchmark::DoNotOptimize(result.data());
+    }
+    state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(right.byte_count()));
+}
+BENCHMARK(mix_camera_pair_dubois)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace plexa

@@ -1,5 +1,6 @@
 #include "compose/composer.h"
 
+#include "compose/channel_mix.h"
 #include "platform/core/checked_math.h"
 
 #include <algorithm>
@@ -11,7 +12,6 @@ namespace plexa {
 
 namespace {
 
-// One axis worked out: the result's size on it (below 0 when nothing is left) and its high mark.
 // The span of layer positions one axis's corrections reach.
 struct axis_marks {
     std::int32_t low = 0;
@@ -34,6 +34,7 @@ void track_range(axis_marks& marks, std::int32_t value) {
     }
 }
 
+// One axis worked out: the result's size on it (below 0 when nothing is left) and its high mark.
 struct axis_outcome {
     std::int32_t size = 0;
     std::int32_t high = 0;
@@ -150,8 +151,29 @@ void compose_row(std::uint8_t* out, const std::uint8_t* left, std::int32_t left_
     }
 }
 
+// compose_row for the other methods. A missing pixel is black on its side of the mix, which
+// need not leave the other side's channels as they are.
+void mix_row(const channel_mix& mix, std::uint8_t* out, const std::uint8_t* left,
+             std::int32_t left_count, const std::uint8_t* right, std::int32_t right_count) {
+    static constexpr std::size_t black_pixels = 64;
+    static constexpr std::uint8_t black[black_pixels * 3] = {};
+    const std::size_t both = static_cast<std::size_t>(std::min(left_count, right_count));
+    const std::size_t end = static_cast<std::size_t>(std::max(left_count, right_count));
+    mix_pixels(mix, out, left, right, both);
+    for (std::size_t pixel = both; pixel < end; pixel += black_pixels) {
+        const std::size_t count = std::min(black_pixels, end - pixel);
+        const std::size_t at = pixel * 3;
+        if (left_count > right_count) {
+            mix_pixels(mix, out + at, left + at, black, count);
+        } else {
+            mix_pixels(mix, out + at, black, right + at, count);
+        }
+    }
+}
+
 void compose_pixels(const Bitmap& left, const Bitmap& right, const layer_corrections& corrections,
-                    std::int32_t high_x, std::int32_t high_y, Bitmap& result) {
+                    colour_method method, std::int32_t high_x, std::int32_t high_y,
+                    Bitmap& result) {
     const std::int32_t width = result.width();
     const std::int32_t left_column = checked_sub(high_x, corrections.red_x_correction);
     const std::int32_t right_column = checked_sub(high_x, corrections.cyan_x_correction);
@@ -165,13 +187,18 @@ void compose_pixels(const Bitmap& left, const Bitmap& right, const layer_correct
     for (std::int32_t row = 0; row < result.height(); ++row) {
         const std::uint8_t* left_row = left.scan_line(checked_add(row, left_first_row));
         const std::uint8_t* right_row = right.scan_line(checked_add(row, right_first_row));
-        compose_row(result.scan_line(row), left_row + left_skip, left_count, right_row + right_skip,
-                    right_count);
+        if (method == colour_method::colour) {
+            compose_row(result.scan_line(row), left_row + left_skip, left_count,
+                        right_row + right_skip, right_count);
+        } else {
+            mix_row(channel_mix_of(method), result.scan_line(row), left_row + left_skip, left_count,
+                    right_row + right_skip, right_count);
+        }
     }
 }
 
 void compose_into(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
-                  Bitmap& result) {
+                  colour_method method, Bitmap& result) {
     const axis_outcome x = settle_axis(std::max(left.width(), right.width()),
                                        corrections.red_x_correction, corrections.cyan_x_correction);
     set_result_width(result, x.size);
@@ -182,7 +209,7 @@ void compose_into(const Bitmap& left, const Bitmap& right, layer_corrections& co
         return;
     }
     result.resize(x.size, y.size);
-    compose_pixels(left, right, corrections, x.high, y.high, result);
+    compose_pixels(left, right, corrections, method, x.high, y.high, result);
 }
 
 } // namespace
@@ -196,15 +223,15 @@ layer_corrections rebased_corrections(layer_corrections corrections) {
 }
 
 void compose_anaglyph(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
-                      Bitmap& result) {
+                      Bitmap& result, colour_method method) {
     // Writing into one of the sources would overwrite rows before they are read.
     if (&result == &left || &result == &right) {
         Bitmap separate;
-        compose_into(left, right, corrections, separate);
+        compose_into(left, right, corrections, method, separate);
         result = std::move(separate);
         return;
     }
-    compose_into(left, right, corrections, result);
+    compose_into(left, right, corrections, method, result);
 }
 
 } // namespace plexa

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "compose/colour_method.h"
 #include "platform/core/bitmap.h"
 
 #include <cstdint>
@@ -17,17 +18,17 @@ struct layer_corrections {
     friend bool operator==(const layer_corrections&, const layer_corrections&) = default;
 };
 
-// Composes into `result` (resized in place), rebasing `corrections` as it goes.
+// Composes into `result` (resized in place) by `method`, rebasing `corrections` as it goes.
 //
 // When both corrections of an axis lie on the same side of zero with cyan the farther one, the
 // red correction is taken off both, so the stored values keep their difference (and thus the
 // alignment) but stop growing the crop; that composition comes out narrower than the next.
-// Pixels beyond the narrower picture's last column are black; pictures of different heights
+// Pixels beyond the narrower picture's last column count as black; pictures of different heights
 // fail with "Scan line index out of range" on the first row the shorter one lacks. Corrections
 // that crop everything give the empty picture. On an error, what was done stays done: the
 // rebased corrections, the result's new width (and height) and the rows composed so far.
 void compose_anaglyph(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
-                      Bitmap& result);
+                      Bitmap& result, colour_method method = colour_method::colour);
 
 // The corrections compose_anaglyph leaves behind when it starts from `corrections`, whatever
 // the pictures (unless an overflow on the x axis stops it before it reaches the y axis, which

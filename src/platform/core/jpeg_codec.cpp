@@ -7,10 +7,13 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <new>
 #include <string>
 #include <vector>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 
 namespace plexa {
 
@@ -42,8 +45,9 @@ struct jpeg_state {
     bool cmyk;
 };
 
-void on_jpeg_error(j_common_ptr info) {
-    auto* state = static_cast<jpeg_state*>(info->client_data);
+// Both the reader's and the writer's state have a jump buffer and a message.
+template <typename State> void on_jpeg_error(j_common_ptr info) {
+    auto* state = static_cast<State*>(info->client_data);
     (*info->err->format_message)(info, state->message);
     std::longjmp(state->jump, 1);
 }
@@ -57,7 +61,7 @@ public:
     decompressor() {
         std::memset(&state_, 0, sizeof state_);
         state_.info.err = jpeg_std_error(&state_.errors);
-        state_.errors.error_exit = on_jpeg_error;
+        state_.errors.error_exit = on_jpeg_error<jpeg_state>;
         state_.errors.output_message = on_jpeg_output_message;
         state_.info.client_data = &state_;
     }
@@ -164,6 +168,124 @@ void decode_jpeg(const std::uint8_t* bytes, std::size_t size, Bitmap& picture) {
     if (!read_pixels(state, picture, state.cmyk ? cmyk_row.data() : nullptr)) {
         reader.fail();
     }
+}
+
+} // namespace plexa
+
+namespace plexa {
+
+namespace {
+
+struct jpeg_writer_state {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+// libjpeg writes the file into a vector that the caller owns, grown as it fills up.
+struct vector_destination {
+    jpeg_destination_mgr manager; // first, so that libjpeg's pointer to it is one to this
+    std::vector<std::uint8_t>* file;
+};
+
+void start_vector(j_compress_ptr info) {
+    auto* destination = reinterpret_cast<vector_destination*>(info->dest);
+    try {
+        destination->file->resize(std::size_t{1} << 16);
+    } catch (const std::bad_alloc&) {
+        ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+    }
+    destination->manager.next_output_byte = destination->file->data();
+    destination->manager.free_in_buffer = destination->file->size();
+}
+
+boolean grow_vector(j_compress_ptr info) {
+    auto* destination = reinterpret_cast<vector_destination*>(info->dest);
+    const std::size_t full = destination->file->size();
+    try {
+        destination->file->resize(full * 2);
+    } catch (const std::bad_alloc&) {
+        ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
+    }
+    destination->manager.next_output_byte = destination->file->data() + full;
+    destination->manager.free_in_buffer = full;
+    return TRUE;
+}
+
+void finish_vector(j_compress_ptr info) {
+    auto* destination = reinterpret_cast<vector_destination*>(info->dest);
+    destination->file->resize(destination->file->size() - destination->manager.free_in_buffer);
+}
+
+// Owns the compressor on the C++ side, where an exception may leave at any point.
+class compressor {
+public:
+    compressor() {
+        std::memset(&state_, 0, sizeof state_);
+        state_.info.err = jpeg_std_error(&state_.errors);
+        state_.errors.error_exit = on_jpeg_error<jpeg_writer_state>;
+        state_.errors.output_message = on_jpeg_output_message;
+        state_.info.client_data = &state_;
+    }
+    ~compressor() { jpeg_destroy_compress(&state_.info); }
+    compressor(const compressor&) = delete;
+    compressor& operator=(const compressor&) = delete;
+
+    jpeg_writer_state& state() { return state_; }
+    [[noreturn]] void fail() const { throw error(state_.message); }
+
+private:
+    jpeg_writer_state state_;
+};
+
+bool write_jpeg(jpeg_writer_state& state, vector_destination& destination, const Bitmap& picture,
+                int quality) {
+    if (setjmp(state.jump) != 0) {
+        return false;
+    }
+    jpeg_compress_struct& info = state.info;
+    jpeg_create_compress(&info);
+    destination.manager.init_destination = start_vector;
+    destination.manager.empty_output_buffer = grow_vector;
+    destination.manager.term_destination = finish_vector;
+    info.dest = &destination.manager;
+    info.image_width = static_cast<JDIMENSION>(picture.width());
+    info.image_height = static_cast<JDIMENSION>(picture.height());
+    info.input_components = 3;
+    info.in_color_space = JCS_EXT_BGR;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    for (int c = 0; c < info.num_components; ++c) {
+        info.comp_info[c].h_samp_factor = 1;
+        info.comp_info[c].v_samp_factor = 1;
+    }
+    jpeg_start_compress(&info, TRUE);
+    const std::size_t row_bytes = picture.row_bytes();
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[rows_per_call];
+        const JDIMENSION first = info.next_scanline;
+        const JDIMENSION count = std::min(rows_per_call, info.image_height - first);
+        for (JDIMENSION i = 0; i < count; ++i) {
+            // libjpeg only reads the rows it compresses.
+            rows[i] = const_cast<JSAMPROW>(picture.data() + (first + i) * row_bytes);
+        }
+        jpeg_write_scanlines(&info, rows, count);
+    }
+    jpeg_finish_compress(&info);
+    return true;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encode_jpeg(const Bitmap& picture, int quality) {
+    std::vector<std::uint8_t> file;
+    vector_destination destination{{}, &file};
+    compressor writer;
+    if (!write_jpeg(writer.state(), destination, picture, quality)) {
+        writer.fail();
+    }
+    return file;
 }
 
 } // namespace plexa

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace plexa {
 
@@ -14,5 +15,9 @@ namespace plexa {
 // recover it, as every common viewer does. On failure `picture` may hold a partly decoded
 // picture: read_picture_file keeps the caller's picture intact.
 void decode_jpeg(const std::uint8_t* bytes, std::size_t size, Bitmap& picture);
+
+// The baseline JPEG file of `picture` (not empty) at `quality` (1 to 100), every channel at full
+// resolution (4:4:4): subsampled chroma would smear the colour fringes an anaglyph is made of.
+std::vector<std::uint8_t> encode_jpeg(const Bitmap& picture, int quality);
 
 } // namespace plexa

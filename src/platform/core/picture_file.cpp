@@ -1,5 +1,6 @@
 #include "platform/core/picture_file.h"
 
+#include "platform/core/atomic_file.h"
 #include "platform/core/bmp_codec.h"
 #include "platform/core/error.h"
 #include "platform/core/exif_orientation.h"
@@ -7,6 +8,7 @@
 #include "platform/core/native_path.h"
 #include "platform/core/paths.h"
 #include "platform/core/png_codec.h"
+#include "platform/core/tiff_codec.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -30,6 +32,10 @@ constexpr const char* no_extension = "Unsupported picture kind: the name has no 
 constexpr const char* too_big = "The file is larger than any picture it could hold";
 constexpr const char* unexpected_end = "Unexpected end of file";
 constexpr const char* not_stereo = "Not a stereo file: only .mpo and .jps files hold both views";
+// Followed by the reason.
+constexpr const char* cannot_write = "Cannot write file \"%s\". ";
+constexpr const char* empty_picture = "A picture without pixels can only be written as a bitmap";
+constexpr const char* bad_quality = "The JPEG quality must lie between 1 and 100, not %s";
 } // namespace picture_messages
 
 // A compressed file this long could only be a picture beyond Bitmap::max_pixels (16-bit RGBA
@@ -138,6 +144,8 @@ void read_picture_view(const std::string& path, stereo_view view, Bitmap& pictur
         };
     } else if (extension == ".png") {
         decode = decode_png;
+    } else if (extension == ".tif" || extension == ".tiff") {
+        decode = decode_tiff;
     } else if (extension.empty()) {
         fail(picture_messages::cannot_read, path, picture_messages::no_extension);
     } else {
@@ -172,9 +180,61 @@ stereo_views read_stereo_file(const std::string& path) {
     }
 }
 
+picture_format picture_format_for(const std::string& path) {
+    const std::string extension = lower_extension(path);
+    if (extension == ".png") {
+        return picture_format::png;
+    }
+    if (extension == ".jpg" || extension == ".jpeg") {
+        return picture_format::jpeg;
+    }
+    if (extension == ".tif" || extension == ".tiff") {
+        return picture_format::tiff;
+    }
+    return picture_format::bmp;
+}
+
+void write_picture_file(const Bitmap& picture, const std::string& path,
+                        const picture_write_options& options) {
+    const picture_format format = picture_format_for(path);
+    if (format == picture_format::bmp) {
+        write_bmp_file(picture, path);
+        return;
+    }
+    // Encoded in full before the file is created, so that a failing encoder leaves nothing.
+    std::vector<std::uint8_t> bytes;
+    try {
+        if (picture.empty()) {
+            throw error(picture_messages::empty_picture);
+        }
+        switch (format) {
+        case picture_format::png:
+            bytes = encode_png(picture);
+            break;
+        case picture_format::jpeg:
+            if (options.jpeg_quality < 1 || options.jpeg_quality > 100) {
+                throw error(format_message(picture_messages::bad_quality,
+                                           std::to_string(options.jpeg_quality)));
+            }
+            bytes = encode_jpeg(picture, options.jpeg_quality);
+            break;
+        case picture_format::tiff:
+            bytes = encode_tiff(picture);
+            break;
+        case picture_format::bmp:
+            break;
+        }
+    } catch (const error& failure) {
+        fail(picture_messages::cannot_write, path, failure.what());
+    }
+    atomic_file file(path);
+    file.write(bytes.data(), bytes.size());
+    file.commit();
+}
+
 const std::vector<std::string>& readable_picture_extensions() {
     static const std::vector<std::string> extensions = {".bmp", ".jpg", ".jpeg",
-                                                        ".png", ".mpo", ".jps"};
+                                                        ".png", ".tif", ".tiff", ".mpo", ".jps"};
     return extensions;
 }
 

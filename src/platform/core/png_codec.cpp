@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,81 @@ void decode_png(const std::uint8_t* bytes, std::size_t size, Bitmap& picture) {
                      reader.message())) {
         reader.fail();
     }
+}
+
+} // namespace plexa
+
+namespace plexa {
+
+namespace {
+
+void write_to_memory(png_structp png, png_bytep bytes, std::size_t count) {
+    auto* file = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    try {
+        file->insert(file->end(), bytes, bytes + count);
+    } catch (const std::bad_alloc&) {
+        png_error(png, png_messages::no_memory);
+    }
+}
+
+void flush_nothing(png_structp) {}
+
+// Owns libpng's write structures on the C++ side.
+class png_writer {
+public:
+    png_writer() {
+        png_ =
+            png_create_write_struct(PNG_LIBPNG_VER_STRING, message_, on_png_error, on_png_warning);
+        info_ = png_ == nullptr ? nullptr : png_create_info_struct(png_);
+        if (info_ == nullptr) {
+            png_destroy_write_struct(&png_, nullptr);
+            throw error(png_messages::no_memory);
+        }
+    }
+    ~png_writer() { png_destroy_write_struct(&png_, &info_); }
+    png_writer(const png_writer&) = delete;
+    png_writer& operator=(const png_writer&) = delete;
+
+    png_structp png() { return png_; }
+    png_infop info() { return info_; }
+    [[noreturn]] void fail() const { throw error(message_); }
+
+private:
+    png_structp png_ = nullptr;
+    png_infop info_ = nullptr;
+    char message_[message_size] = {};
+};
+
+bool write_png(png_structp png, png_infop info, const Bitmap& picture, png_bytep* rows,
+               std::vector<std::uint8_t>* file) {
+    if (setjmp(png_jmpbuf(png)) != 0) {
+        return false;
+    }
+    png_set_write_fn(png, file, write_to_memory, flush_nothing);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width()),
+                 static_cast<png_uint_32>(picture.height()), 8, PNG_COLOR_TYPE_RGB,
+                 PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_set_bgr(png);
+    png_write_image(png, rows);
+    png_write_end(png, info);
+    return true;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encode_png(const Bitmap& picture) {
+    std::vector<png_bytep> rows(static_cast<std::size_t>(picture.height()));
+    for (std::size_t row = 0; row < rows.size(); ++row) {
+        // libpng only reads the rows it is given to write.
+        rows[row] = const_cast<png_bytep>(picture.data() + row * picture.row_bytes());
+    }
+    std::vector<std::uint8_t> file;
+    png_writer writer;
+    if (!write_png(writer.png(), writer.info(), picture, rows.data(), &file)) {
+        writer.fail();
+    }
+    return file;
 }
 
 } // namespace plexa

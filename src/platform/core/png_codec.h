@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace plexa {
 
@@ -14,5 +15,8 @@ namespace plexa {
 // is allocated. On failure `picture` may hold a partly decoded picture: read_picture_file keeps
 // the caller's picture intact.
 void decode_png(const std::uint8_t* bytes, std::size_t size, Bitmap& picture);
+
+// The 8-bit RGB PNG file of `picture`, which must not be empty.
+std::vector<std::uint8_t> encode_png(const Bitmap& picture);
 
 } // namespace plexa

@@ -63,6 +63,9 @@ std::string kind_description(const std::string& extension) {
     if (extension == ".png") {
         return "PNG pictures";
     }
+    if (extension == ".tif" || extension == ".tiff") {
+        return "TIFF pictures";
+    }
     std::string name = extension.substr(extension.empty() ? 0 : 1);
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
