@@ -66,7 +66,7 @@ median_ms() {
     printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'
 }
 
-output="$work/anaglyph.bmp"
+output="$work/anaglyph.jpg"
 # One untimed run of each, so that both start from warm files.
 "$cli" compose "$left" "$right" "$output" >/dev/null
 "$cli" compose --auto "$left" "$right" "$output" >/dev/null

@@ -34,7 +34,7 @@ std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& 
         options.corrections = alignment.corrections;
         note = std::move(alignment.message);
     }
-    compose_anaglyph(left, right, options.corrections, result);
+    compose_anaglyph(left, right, options.corrections, result, options.method);
     return note;
 }
 
@@ -44,7 +44,7 @@ void write_pair_result(const Bitmap& result, const std::string& output_path,
         throw error(format_message(batch_messages::empty_result,
                                    pair_summary(result, options.corrections)));
     }
-    write_bmp_file(result, output_path);
+    write_picture_file(result, output_path, options.write);
 }
 
 std::string run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures) {

@@ -2,6 +2,7 @@
 
 #include "compose/composer.h"
 #include "platform/core/bitmap.h"
+#include "platform/core/picture_file.h"
 #include "platform/core/stereo_codec.h"
 
 #include <string>
@@ -19,6 +20,9 @@ struct pair_options {
     // Each pair is aligned on its own before it is composed: its alignment replaces
     // `corrections`, so nothing is shared or rebased from one pair to the next.
     bool auto_align = false;
+    colour_method method = colour_method::colour;
+    // The anaglyph file's format follows its name's extension; this is how it is encoded.
+    picture_write_options write{};
 };
 
 // The three files of one pair. The left picture is the left view of its file and the right
@@ -45,14 +49,16 @@ struct pair_pictures {
 // what it held is lost, also on failure.
 void load_pair_picture(const std::string& path, stereo_view view, Bitmap& picture);
 
-// Composes into `result` (resized in place) with options.corrections, which it rebases; on an
-// error the rebased corrections stay. With options.auto_align the pair's alignment first
-// replaces options.corrections, and what the alignment says for the user (nothing matched, or a
-// turn or change of scale that shifts cannot undo) is returned; otherwise the return is empty.
+// Composes into `result` (resized in place) by options.method with options.corrections, which
+// it rebases; on an error the rebased corrections stay. With options.auto_align the pair's
+// alignment first replaces options.corrections, and what the alignment says for the user
+// (nothing matched, or a turn or change of scale that shifts cannot undo) is returned;
+// otherwise the return is empty.
 std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& options,
                          Bitmap& result);
 
-// Writes the anaglyph atomically: an error leaves an existing file intact.
+// Writes the anaglyph in the format its name asks for, atomically: an error leaves an existing
+// file intact.
 void write_pair_result(const Bitmap& result, const std::string& output_path,
                        const pair_options& options);
 

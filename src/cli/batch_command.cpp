@@ -59,6 +59,7 @@ batch_request parse_request(const std::vector<std::string>& arguments) {
     bool by_name = false;
     command_line options;
     add_correction_options(options, request.settings.corrections);
+    add_picture_options(options, request.settings.method, request.settings.write);
     options.add_flag("--auto", request.settings.auto_align);
     options.add_flag("--pair-by-name", by_name);
     options.add_value_option(

@@ -157,7 +157,7 @@ batch_result run_batch(const std::vector<batch_pair>& pairs, const batch_setting
             pair_outcome outcome = result.outcomes[index];
             try {
                 pair_options make{index == 0 ? settings.corrections : later_corrections, true,
-                                  settings.auto_align};
+                                  settings.auto_align, settings.method, settings.write};
                 outcome.warning = run_pair_step(
                     {pairs[index].left, pairs[index].right, outcome.output_path}, make, pictures);
                 outcome.written = true;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compose/composer.h"
+#include "platform/core/picture_file.h"
 
 #include <cstddef>
 #include <functional>
@@ -25,6 +26,8 @@ struct batch_settings {
     layer_corrections corrections;
     // Each pair aligned on its own instead of the shared corrections.
     bool auto_align = false;
+    colour_method method = colour_method::colour;
+    picture_write_options write; // each output's format follows its extension
     std::string set_file_path;
     unsigned jobs = 1;
     // Called on the calling thread, one pair at a time, in the order the pairs finish.

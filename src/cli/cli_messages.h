@@ -8,7 +8,7 @@ inline constexpr const char* program_usage =
     "Makes red/cyan anaglyphs from stereo pairs.\n"
     "\n"
     "Commands:\n"
-    "  compose LEFT RIGHT OUTPUT [OPTIONS]  compose one pair into a 24-bit BMP file\n"
+    "  compose LEFT RIGHT OUTPUT [OPTIONS]  compose one pair into OUTPUT (BMP, PNG, JPEG, TIFF)\n"
     "  compose PAIR OUTPUT [OPTIONS]        the same with a stereo file (.mpo, .jps)\n"
     "  batch LEFT1 RIGHT1 [...] [OPTIONS]   compose many pairs, each beside its left picture,\n"
     "                                       and list them in a set file\n"
@@ -21,12 +21,15 @@ inline constexpr const char* program_usage =
 inline constexpr const char* compose_usage =
     "Usage: plexa-cli compose LEFT RIGHT OUTPUT [--red-x N] [--red-y N] [--cyan-x N] "
     "[--cyan-y N]\n"
+    "                         [--method NAME] [--quality N]\n"
     "       plexa-cli compose PAIR OUTPUT [OPTIONS]\n"
     "       plexa-cli compose LEFT RIGHT OUTPUT --auto\n"
     "\n"
     "Composes a red/cyan anaglyph, red from the LEFT picture and green and blue from the RIGHT\n"
-    "one (BMP, JPEG or PNG), and writes it to OUTPUT as an uncompressed 24-bit BMP file\n"
-    "whatever its extension. A stereo file PAIR (.mpo, or .jps with the right eye's view on\n"
+    "one (BMP, JPEG, PNG or TIFF), and writes it to OUTPUT in the format its extension asks\n"
+    "for: .png (lossless), .jpg or .jpeg (4:4:4, quality 92 unless --quality says otherwise),\n"
+    ".tif or .tiff (lossless); any other extension, or none, gives an uncompressed 24-bit BMP\n"
+    "file. A stereo file PAIR (.mpo, or .jps with the right eye's view on\n"
     "its left half) gives both views; named as LEFT or RIGHT, a stereo file gives the view of\n"
     "that side. Prints the result's size and the corrections as composing left them, for\n"
     "example: 5x8 red_x=0 red_y=0 cyan_x=3 cyan_y=0\n"
@@ -36,6 +39,10 @@ inline constexpr const char* compose_usage =
     "  --red-y N    shift the red layer N pixels down (negative: up)\n"
     "  --cyan-x N   shift the cyan layer N pixels right (negative: left)\n"
     "  --cyan-y N   shift the cyan layer N pixels down (negative: up)\n"
+    "  --method NAME  how the colours are mixed: colour (the default: red of the left picture,\n"
+    "               green and blue of the right), half-colour, grey, optimised or dubois (the\n"
+    "               US spellings color, half-color, gray and optimized work too)\n"
+    "  --quality N  JPEG quality from 1 to 100 (default 92), for a .jpg or .jpeg OUTPUT\n"
     "  --auto       align the pair first, as 'plexa-cli align' does, and compose with its\n"
     "               corrections (not with the four options above); a warning on standard\n"
     "               error tells when nothing matched or the views are turned or scaled\n"
@@ -82,6 +89,9 @@ inline constexpr const char* missing_value = "option '%s' needs a value";
 inline constexpr const char* unexpected_value = "option '%s' takes no value";
 inline constexpr const char* not_a_number = "'%s' is not a whole number from -2147483648 to "
                                             "2147483647";
+inline constexpr const char* unknown_method =
+    "unknown colour method '%s'; the methods are colour, half-colour, grey, optimised and dubois";
+inline constexpr const char* bad_quality = "--quality needs a whole number from 1 to 100, not '%s'";
 inline constexpr const char* compose_arguments =
     "compose needs LEFT, RIGHT and OUTPUT, or a stereo file (.mpo, .jps) and OUTPUT";
 inline constexpr const char* align_arguments =

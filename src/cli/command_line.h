@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compose/composer.h"
+#include "platform/core/picture_file.h"
 
 #include <cstdint>
 #include <functional>
@@ -55,6 +56,11 @@ std::int32_t parse_int32(const std::string& text);
 
 // --red-x, --red-y, --cyan-x and --cyan-y, shared by the commands that compose.
 void add_correction_options(command_line& options, layer_corrections& corrections);
+
+// --method NAME and --quality N, shared by the commands that write anaglyphs. An unknown method
+// and a quality outside 1 to 100 are usage errors.
+void add_picture_options(command_line& options, colour_method& method,
+                         picture_write_options& write);
 
 // The positional arguments of a command that takes a pair and then `after` more: LEFT RIGHT, or
 // one stereo file standing for both, which comes back named twice. `needs` says what the command

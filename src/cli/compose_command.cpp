@@ -15,6 +15,7 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
     bool help = false;
     command_line options;
     add_correction_options(options, make.corrections);
+    add_picture_options(options, make.method, make.write);
     options.add_flag("--auto", make.auto_align);
     options.add_flag("--help", help);
     options.add_flag("-h", help);

@@ -1,7 +1,6 @@
 #include "camera_test_support.h"
 #include "cli/cli_runner.h"
 #include "compose/composer.h"
-#include "platform/core/bmp_codec.h"
 #include "platform/core/native_path.h"
 #include "platform/core/picture_file.h"
 #include "sets/set_file.h"
@@ -41,10 +40,10 @@ int largest_difference(const Bitmap& a, const Bitmap& b) {
     return worst;
 }
 
+// A BMP, or for a stereo file's anaglyph a JPEG; pictures of 8 x 8 blocks of one colour come
+// back from a JPEG within `close`.
 Bitmap read_output(const std::string& path) {
-    Bitmap picture;
-    read_bmp_file(path, picture);
-    return picture;
+    return read_picture_file(path);
 }
 
 Bitmap composed(const grid& left, const grid& right, layer_corrections corrections = {}) {
@@ -106,6 +105,8 @@ TEST_F(cli_camera, batch_takes_stereo_files_as_pairs_among_loose_pairs_in_order)
                  folder.file("hall_r.bmp"), folder.file("side.JPS")},
                 to_utf8(folder.path()));
     ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(testing::read_whole_file(folder.file("trip-plexa.jpg")).substr(0, 2), "\xFF\xD8")
+        << "a JPEG file";
     EXPECT_LE(largest_difference(read_output(folder.file("trip-plexa.jpg")),
                                  composed(left_view, right_view)),
               close);

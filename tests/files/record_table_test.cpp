@@ -1,7 +1,6 @@
 #include "anaglyph/anaglyph_form.h"
 #include "files/files_form.h"
 #include "files/files_test_support.h"
-#include "platform/core/bmp_codec.h"
 #include "platform/core/native_path.h"
 #include "platform/core/picture_file.h"
 #include "platform/window/image_view.h"
@@ -106,9 +105,9 @@ TEST(record_table, the_two_boxes_decide_what_is_freed_and_what_is_saved) {
     }
 }
 
-// The right picture's folder never decides where the anaglyph goes, and the file is a bitmap
-// whatever kind of picture the left name (and so the output name) speaks of.
-TEST(record_table, a_saved_anaglyph_lies_beside_the_left_picture_as_a_bitmap_file) {
+// The right picture's folder never decides where the anaglyph goes, and the file is of the kind
+// the left name (and so the output name) speaks of.
+TEST(record_table, a_saved_anaglyph_lies_beside_the_left_picture_in_its_format) {
     plexa_session session;
     const std::string left_folder = make_folder(session, "left");
     const std::string right_folder = make_folder(session, "right");
@@ -126,9 +125,8 @@ TEST(record_table, a_saved_anaglyph_lies_beside_the_left_picture_as_a_bitmap_fil
     EXPECT_EQ(record.output_name, "photo-plexa.png");
     const std::string output = left_folder + "photo-plexa.png";
     EXPECT_FALSE(exists(right_folder + "photo-plexa.png"));
-    EXPECT_EQ(testing::read_whole_file(output).substr(0, 2), "BM");
-    Bitmap written;
-    read_bmp_file(output, written);
+    EXPECT_EQ(testing::read_whole_file(output).substr(0, 4), "\x89PNG");
+    const Bitmap written = read_picture_file(output);
     ASSERT_NE(record.result_picture, nullptr);
     EXPECT_EQ(written, *record.result_picture);
     EXPECT_EQ(written, anaglyph_of(read_picture_file(left), files[right]));
