@@ -53,25 +53,30 @@ if [ "$found" != "$expected" ]; then
     exit 1
 fi
 
-# Median wall time in milliseconds of running the command $repetitions times.
-median_ms() {
-    local times=()
-    for _ in $(seq "$repetitions"); do
-        local start end
-        start=$(date +%s%N)
-        "$@" >/dev/null
-        end=$(date +%s%N)
-        times+=($(((end - start) / 1000000)))
-    done
-    printf '%s\n' "${times[@]}" | sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'
+# Milliseconds one run of the command takes, wall time.
+run_ms() {
+    local start end
+    start=$(date +%s%N)
+    "$@" >/dev/null
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000000))
 }
 
+median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+
 output="$work/anaglyph.jpg"
-# One untimed run of each, so that both start from warm files.
+# One untimed run of each, so that both start from warm files; then the two take turns, so that
+# a change in the machine's load falls on both alike.
 "$cli" compose "$left" "$right" "$output" >/dev/null
 "$cli" compose --auto "$left" "$right" "$output" >/dev/null
-plain=$(median_ms "$cli" compose "$left" "$right" "$output")
-aligned=$(median_ms "$cli" compose --auto "$left" "$right" "$output")
+plain_runs=()
+aligned_runs=()
+for _ in $(seq "$repetitions"); do
+    plain_runs+=("$(run_ms "$cli" compose "$left" "$right" "$output")")
+    aligned_runs+=("$(run_ms "$cli" compose --auto "$left" "$right" "$output")")
+done
+plain=$(printf '%s\n' "${plain_runs[@]}" | median)
+aligned=$(printf '%s\n' "${aligned_runs[@]}" | median)
 load=$(uptime | sed 's/.*load average: //')
 
 printf '| 6000 x 4000 JPEG pair, whole process   | median ms | over compose |\n'
