@@ -1,28 +1,41 @@
 #include "batch/pair_step.h"
 
+#include "align/pair_alignment.h"
 #include "batch/batch_messages.h"
 #include "platform/core/error.h"
 #include "platform/core/picture_file.h"
 
 namespace plexa {
 
-std::string pair_summary(const Bitmap& result, const layer_corrections& corrections) {
-    return std::to_string(result.width()) + "x" + std::to_string(result.height()) +
-           " red_x=" + std::to_string(corrections.red_x_correction) +
+std::string corrections_summary(const layer_corrections& corrections) {
+    return "red_x=" + std::to_string(corrections.red_x_correction) +
            " red_y=" + std::to_string(corrections.red_y_correction) +
            " cyan_x=" + std::to_string(corrections.cyan_x_correction) +
            " cyan_y=" + std::to_string(corrections.cyan_y_correction);
 }
 
-void load_pair_picture(const std::string& path, Bitmap& picture) {
+std::string pair_summary(const Bitmap& result, const layer_corrections& corrections) {
+    return std::to_string(result.width()) + "x" + std::to_string(result.height()) + " " +
+           corrections_summary(corrections);
+}
+
+void load_pair_picture(const std::string& path, stereo_view view, Bitmap& picture) {
     // An empty picture is loaded straight into its own buffer; a full one would be kept intact
     // for the case of failure at the price of a new buffer, and a failed pair needs nothing kept.
     picture.resize(0, 0);
-    read_picture_file(path, picture);
+    read_picture_view(path, view, picture);
 }
 
-void compose_pair(const Bitmap& left, const Bitmap& right, pair_options& options, Bitmap& result) {
-    compose_anaglyph(left, right, options.corrections, result);
+std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& options,
+                         Bitmap& result) {
+    std::string note;
+    if (options.auto_align) {
+        alignment_result alignment = align_pair(left, right);
+        options.corrections = alignment.corrections;
+        note = std::move(alignment.message);
+    }
+    compose_anaglyph(left, right, options.corrections, result, options.method);
+    return note;
 }
 
 void write_pair_result(const Bitmap& result, const std::string& output_path,
@@ -31,14 +44,15 @@ void write_pair_result(const Bitmap& result, const std::string& output_path,
         throw error(format_message(batch_messages::empty_result,
                                    pair_summary(result, options.corrections)));
     }
-    write_bmp_file(result, output_path);
+    write_picture_file(result, output_path, options.write);
 }
 
-void run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures) {
-    load_pair_picture(files.left, pictures.left);
-    load_pair_picture(files.right, pictures.right);
-    compose_pair(pictures.left, pictures.right, options, pictures.result);
+std::string run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures) {
+    load_pair_picture(files.left, stereo_view::left, pictures.left);
+    load_pair_picture(files.right, stereo_view::right, pictures.right);
+    std::string note = compose_pair(pictures.left, pictures.right, options, pictures.result);
     write_pair_result(pictures.result, files.output, options);
+    return note;
 }
 
 } // namespace plexa

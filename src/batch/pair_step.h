@@ -2,6 +2,8 @@
 
 #include "compose/composer.h"
 #include "platform/core/bitmap.h"
+#include "platform/core/picture_file.h"
+#include "platform/core/stereo_codec.h"
 
 #include <string>
 
@@ -15,9 +17,16 @@ struct pair_options {
     // A bitmap file of a picture without pixels is refused by readers, ours too; the window
     // writes one all the same, plexa-cli reports the pair as failed instead.
     bool refuse_empty_result = false;
+    // Each pair is aligned on its own before it is composed: its alignment replaces
+    // `corrections`, so nothing is shared or rebased from one pair to the next.
+    bool auto_align = false;
+    colour_method method = colour_method::colour;
+    // The anaglyph file's format follows its name's extension; this is how it is encoded.
+    picture_write_options write{};
 };
 
-// The three files of one pair.
+// The three files of one pair. The left picture is the left view of its file and the right
+// picture the right view, so a stereo file named as both is a pair by itself.
 struct pair_files {
     std::string left;
     std::string right;
@@ -36,21 +45,30 @@ struct pair_pictures {
 // overlap stages of successive pairs. Pictures are read and written by path through
 // picture_file, so every kind it knows works here.
 
-// Reads a picture into `picture`, reusing its buffer: what it held is lost, also on failure.
-void load_pair_picture(const std::string& path, Bitmap& picture);
+// Reads one view of a picture file (a plain picture is both) into `picture`, reusing its buffer:
+// what it held is lost, also on failure.
+void load_pair_picture(const std::string& path, stereo_view view, Bitmap& picture);
 
-// Composes into `result` (resized in place) with options.corrections, which it rebases; on an
-// error the rebased corrections stay.
-void compose_pair(const Bitmap& left, const Bitmap& right, pair_options& options, Bitmap& result);
+// Composes into `result` (resized in place) by options.method with options.corrections, which
+// it rebases; on an error the rebased corrections stay. With options.auto_align the pair's
+// alignment first replaces options.corrections, and what the alignment says for the user
+// (nothing matched, or a turn or change of scale that shifts cannot undo) is returned;
+// otherwise the return is empty.
+std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& options,
+                         Bitmap& result);
 
-// Writes the anaglyph atomically: an error leaves an existing file intact.
+// Writes the anaglyph in the format its name asks for, atomically: an error leaves an existing
+// file intact.
 void write_pair_result(const Bitmap& result, const std::string& output_path,
                        const pair_options& options);
+
+// Corrections as plexa-cli prints them: "red_x=0 red_y=0 cyan_x=3 cyan_y=0".
+std::string corrections_summary(const layer_corrections& corrections);
 
 // A composition as plexa-cli reports it: "5x8 red_x=0 red_y=0 cyan_x=3 cyan_y=0".
 std::string pair_summary(const Bitmap& result, const layer_corrections& corrections);
 
-// The whole step: load both pictures, compose, write.
-void run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures);
+// The whole step: load both pictures, compose, write. Returns what compose_pair returns.
+std::string run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures);
 
 } // namespace plexa

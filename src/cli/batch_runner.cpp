@@ -236,10 +236,12 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
                 if (settings.skip_existing && is_up_to_date(outcome.output_path, pairs[index])) {
                     outcome.skipped = true;
                 } else {
-                    pair_options make{
-                        positions[index] == 0 ? settings.corrections : later_corrections, true};
-                    run_pair_step({pairs[index].left, pairs[index].right, outcome.output_path},
-                                  make, pictures);
+                    pair_options make{positions[index] == 0 ? settings.corrections
+                                                            : later_corrections,
+                                      true, settings.auto_align, settings.method, settings.write};
+                    outcome.warning =
+                        run_pair_step({pairs[index].left, pairs[index].right, outcome.output_path},
+                                      make, pictures);
                 }
                 outcome.written = true;
             } catch (const std::exception& failure) {

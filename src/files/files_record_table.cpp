@@ -34,8 +34,11 @@ bool Tfiles_form::create_image_record(const std::string& left_path, const std::s
         return records.image_records.at(static_cast<std::size_t>(k));
     };
     bool composed = false;
-    if (load && load_image(entry().left_picture, entry().left_folder + entry().left_name) &&
-        load_image(entry().right_picture, entry().right_folder + entry().right_name)) {
+    if (load &&
+        load_image(entry().left_picture, entry().left_folder + entry().left_name,
+                   stereo_view::left) &&
+        load_image(entry().right_picture, entry().right_folder + entry().right_name,
+                   stereo_view::right)) {
         entry().result_picture = std::make_unique<Bitmap>();
         link_.create_image(*entry().result_picture, *entry().left_picture, *entry().right_picture);
         if (ram_check->isChecked()) {
@@ -55,12 +58,13 @@ bool Tfiles_form::create_image_record(const std::string& left_path, const std::s
     return composed;
 }
 
-bool Tfiles_form::load_image(std::unique_ptr<Bitmap>& slot, const std::string& path) {
+bool Tfiles_form::load_image(std::unique_ptr<Bitmap>& slot, const std::string& path,
+                             stereo_view view) {
     try {
         if (!slot) {
             slot = std::make_unique<Bitmap>();
         }
-        read_picture_file(path, *slot);
+        read_picture_view(path, view, *slot);
     } catch (...) {
         report_load_failure(path);
         return false;
