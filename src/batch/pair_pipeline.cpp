@@ -74,9 +74,9 @@ void pair_pipeline::read_pairs() {
         pair.pictures.left = spare_picture();
         pair.pictures.right = spare_picture();
         try {
-            load_pair_picture(pairs_[index].left, pair.pictures.left);
+            load_pair_picture(pairs_[index].left, stereo_view::left, pair.pictures.left);
             pair.left_loaded = true;
-            load_pair_picture(pairs_[index].right, pair.pictures.right);
+            load_pair_picture(pairs_[index].right, stereo_view::right, pair.pictures.right);
             pair.right_loaded = true;
         } catch (...) {
             // The owner reports a failed load its own way; it ends the run.
