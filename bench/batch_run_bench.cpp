@@ -113,6 +113,10 @@ void window_batch_against_cli(benchmark::State& state) {
     double ui_processor = 0;
     double cli_processor = 0;
     qint64 longest_stall = 0;
+    // The first run is also the first time the process touches memory for pictures of this
+    // size, which this machine hands out slowly; its stall is shown apart.
+    qint64 longest_later_stall = 0;
+    bool first_run = true;
     for (auto _ : state) {
         dialog.show();
         process_pending_events();
@@ -128,6 +132,9 @@ void window_batch_against_cli(benchmark::State& state) {
                              static_cast<long long>(run_clock.elapsed()));
             }
             longest_stall = std::max(longest_stall, gap);
+            if (!first_run) {
+                longest_later_stall = std::max(longest_later_stall, gap);
+            }
         });
         ticks.start(1);
         since_tick.start();
@@ -139,6 +146,7 @@ void window_batch_against_cli(benchmark::State& state) {
         ui_processor += thread_processor_seconds() - ui_before;
         window_processor += processor_seconds(RUSAGE_SELF) - process_before;
         ticks.stop();
+        first_run = false;
         dialog.records.clear();
 
         const double children_before = processor_seconds(RUSAGE_CHILDREN);
@@ -164,6 +172,7 @@ void window_batch_against_cli(benchmark::State& state) {
     state.counters["cli_cpu_s"] = cli_processor / runs;
     state.counters["cpu_ratio"] = window_processor / cli_processor;
     state.counters["longest_stall_ms"] = static_cast<double>(longest_stall);
+    state.counters["later_runs_stall_ms"] = static_cast<double>(longest_later_stall);
 }
 BENCHMARK(window_batch_against_cli)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 

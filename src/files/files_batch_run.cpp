@@ -19,7 +19,7 @@ namespace plexa {
 
 namespace {
 
-// How often the window looks for finished pairs: far below what anyone notices, far above what
+// How often the window looks for a finished pair: far below what anyone notices, far above what
 // costs anything.
 constexpr int result_poll_milliseconds = 2;
 
@@ -161,17 +161,20 @@ void Tfiles_form::process_buttonClick() {
                 explicit guard(bool& f) : flag(f) { flag = true; }
                 ~guard() { flag = false; }
             } busy(taking);
-            while (!finished) {
-                std::optional<pipeline_result> pair = pipeline.take_result();
-                if (!pair) {
-                    return;
-                }
-                try {
-                    take_pair(std::move(*pair));
-                } catch (...) {
-                    failure = std::current_exception();
-                    end_run();
-                }
+            // One pair a turn of the loop, so that two pairs ready at once do not hold it up for
+            // twice as long.
+            if (finished) {
+                return;
+            }
+            std::optional<pipeline_result> pair = pipeline.take_result();
+            if (!pair) {
+                return;
+            }
+            try {
+                take_pair(std::move(*pair));
+            } catch (...) {
+                failure = std::current_exception();
+                end_run();
             }
         });
         poll.start(result_poll_milliseconds);
