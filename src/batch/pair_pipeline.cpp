@@ -1,5 +1,7 @@
 #include "batch/pair_pipeline.h"
 
+#include <iterator>
+
 namespace plexa {
 
 pair_pipeline::pair_pipeline(std::vector<pair_files> pairs, const pair_options& first)
@@ -39,11 +41,15 @@ std::optional<pipeline_result> pair_pipeline::take_result() {
 }
 
 void pair_pipeline::give_back(Bitmap&& picture) {
-    std::lock_guard lock(mutex_);
-    // Three pictures a pair, two pairs under way: more would never be used.
-    if (spares_.size() < 6) {
+    {
+        std::lock_guard lock(mutex_);
+        // Three pictures a pair, two pairs under way: more would never be used.
+        if (spares_.size() >= 6) {
+            return;
+        }
         spares_.push_back(std::move(picture));
     }
+    changed_.notify_all();
 }
 
 void pair_pipeline::stop() {
@@ -83,6 +89,15 @@ void pair_pipeline::run_pairs() {
 
 void pair_pipeline::run_pair(pipeline_result& pair) {
     const std::size_t index = pair.index;
+    if (index >= std::size(workers_)) {
+        // The pictures of the pairs before come back while the owner takes them: waiting for
+        // them, until this pair's release at the latest, saves fresh memory, which is slow to
+        // come by and slows every other thread while it is handed out.
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] {
+            return stop_ || ended_ || spares_.size() >= 3 || release_[index].has_value();
+        });
+    }
     pair.pictures.left = spare_picture();
     pair.pictures.right = spare_picture();
     try {
