@@ -70,9 +70,8 @@ std::string shard_conflict(const std::vector<batch_pair>& pairs, std::size_t sha
 // run on `jobs` threads, each reusing its own pictures; pairs whose files overlap (one's output
 // is another's picture or output) wait for each other in the given order, so the files written
 // never depend on `jobs`. A pair that fails writes nothing and the others go on. The set file
-// lists the shard's pairs written or skipped, in the given order, updated as they finish (at
-// most once a second, and at the end); a set file that cannot be written is reported and the
-// pairs go on.
+// lists the shard's pairs written or skipped, in the given order, updated as each finishes; a set
+// file that cannot be written is reported and the pairs go on.
 batch_result run_batch(const std::vector<batch_pair>& pairs, const batch_settings& settings);
 
 } // namespace plexa::cli
