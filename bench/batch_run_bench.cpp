@@ -1,7 +1,9 @@
 // The window's batch run on 20 pairs of 4000 x 3000 BMP with "Save to disk" (and "Minimal use of
 // RAM", so that twenty pairs do not have to stay in memory), beside plexa-cli batch --jobs 2 on
 // the same pairs in the same iteration: the time of each, their ratio, and the longest time the
-// window's event loop went without turning (a 1 ms timer on the UI thread) during the run.
+// window's event loop went without turning (a 1 ms timer on the UI thread) during the run. The
+// machine is shared, so processor time is counted beside wall time: the window's whole process
+// (its worker threads and the UI thread), the UI thread alone, and the plexa-cli child.
 #include "anaglyph/anaglyph_form.h"
 #include "app/program_windows.h"
 #include "bench_pictures.h"
@@ -20,9 +22,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace plexa {
 namespace {
@@ -69,6 +74,21 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// Linux only: processor time, user and system, in seconds.
+double seconds_of(const timeval& time) {
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_usec) / 1e6;
+}
+double processor_seconds(int who) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return seconds_of(usage.ru_utime) + seconds_of(usage.ru_stime);
+}
+double thread_processor_seconds() {
+    timespec time{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+    return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) / 1e9;
+}
+
 void window_batch_against_cli(benchmark::State& state) {
     static const batch_pairs pairs;
     bench::window_session session;
@@ -89,7 +109,14 @@ void window_batch_against_cli(benchmark::State& state) {
 
     double window_seconds = 0;
     double cli_seconds = 0;
+    double window_processor = 0;
+    double ui_processor = 0;
+    double cli_processor = 0;
     qint64 longest_stall = 0;
+    // The first run is also the first time the process touches memory for pictures of this
+    // size, which this machine hands out slowly; its stall is shown apart.
+    qint64 longest_later_stall = 0;
+    bool first_run = true;
     for (auto _ : state) {
         dialog.show();
         process_pending_events();
@@ -105,18 +132,28 @@ void window_batch_against_cli(benchmark::State& state) {
                              static_cast<long long>(run_clock.elapsed()));
             }
             longest_stall = std::max(longest_stall, gap);
+            if (!first_run) {
+                longest_later_stall = std::max(longest_later_stall, gap);
+            }
         });
         ticks.start(1);
         since_tick.start();
+        const double process_before = processor_seconds(RUSAGE_SELF);
+        const double ui_before = thread_processor_seconds();
         const auto window_start = std::chrono::steady_clock::now();
         session.click(dialog.process_button);
         window_seconds += seconds_since(window_start);
+        ui_processor += thread_processor_seconds() - ui_before;
+        window_processor += processor_seconds(RUSAGE_SELF) - process_before;
         ticks.stop();
+        first_run = false;
         dialog.records.clear();
 
+        const double children_before = processor_seconds(RUSAGE_CHILDREN);
         const auto cli_start = std::chrono::steady_clock::now();
         const int status = std::system(cli.c_str());
         cli_seconds += seconds_since(cli_start);
+        cli_processor += processor_seconds(RUSAGE_CHILDREN) - children_before;
         if (status != 0) {
             state.SkipWithError("plexa-cli batch failed");
             return;
@@ -130,7 +167,12 @@ void window_batch_against_cli(benchmark::State& state) {
     state.counters["window_s"] = window_seconds / runs;
     state.counters["cli_jobs2_s"] = cli_seconds / runs;
     state.counters["ratio"] = window_seconds / cli_seconds;
+    state.counters["window_cpu_s"] = window_processor / runs;
+    state.counters["ui_thread_cpu_s"] = ui_processor / runs;
+    state.counters["cli_cpu_s"] = cli_processor / runs;
+    state.counters["cpu_ratio"] = window_processor / cli_processor;
     state.counters["longest_stall_ms"] = static_cast<double>(longest_stall);
+    state.counters["later_runs_stall_ms"] = static_cast<double>(longest_later_stall);
 }
 BENCHMARK(window_batch_against_cli)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 

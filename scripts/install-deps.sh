@@ -6,7 +6,7 @@ packages="build-essential cmake ninja-build pkg-config git
     qt6-base-dev libgl-dev libjpeg62-turbo-dev libpng-dev libtiff-dev
     libopencv-core-dev libopencv-imgproc-dev libopencv-features2d-dev libopencv-calib3d-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool imagemagick
+    xvfb xauth openbox xdotool imagemagick
     desktop-file-utils appstream groff-base librsvg2-bin"
 
 missing=""

@@ -7,7 +7,8 @@ inline constexpr const char* empty_result =
     "The corrections crop away the whole picture; nothing was written (%s)";
 
 // After the file and line, as in "list.txt:7: ".
-inline constexpr const char* list_one_path = "one path alone; a pair is LEFT<TAB>RIGHT";
+inline constexpr const char* list_one_path =
+    "one path alone, not a stereo file; a pair is LEFT<TAB>RIGHT or a stereo file";
 inline constexpr const char* list_many_paths = "%s paths; a pair is LEFT<TAB>RIGHT";
 
 } // namespace plexa::batch_messages

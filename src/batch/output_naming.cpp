@@ -1,6 +1,7 @@
 #include "batch/output_naming.h"
 
 #include "platform/core/paths.h"
+#include "platform/core/picture_file.h"
 
 namespace plexa {
 
@@ -14,6 +15,10 @@ split_path_result split_path(const std::string& path) {
 
 std::string output_name(const std::string& left_name) {
     std::string name = left_name;
+    // Stereo files are a camera's way of keeping a pair, not a kind to write an anaglyph in.
+    if (is_stereo_file(name)) {
+        name.replace(name.rfind('.'), std::string::npos, ".jpg");
+    }
     const auto first_dot = name.find('.');
     name.insert(first_dot == std::string::npos ? name.size() : first_dot, output_suffix);
     return name;

@@ -22,7 +22,8 @@ inline constexpr const char* output_suffix = "-plexa";
 split_path_result split_path(const std::string& path);
 
 // The left name with output_suffix put before its first dot, or appended when there is none:
-// "a.b.bmp" gives "a-plexa.b.bmp", ".bmp" gives "-plexa.bmp", "left" gives "left-plexa".
+// "a.b.bmp" gives "a-plexa.b.bmp", ".bmp" gives "-plexa.bmp", "left" gives "left-plexa". A
+// stereo file's anaglyph is a JPEG: "trip.mpo" gives "trip-plexa.jpg".
 std::string output_name(const std::string& left_name);
 
 // The six names of a batch item, made from its two full paths. The anaglyph always goes to the

@@ -3,6 +3,7 @@
 #include "batch/batch_messages.h"
 #include "platform/core/error.h"
 #include "platform/core/native_path.h"
+#include "platform/core/picture_file.h"
 #include "platform/core/text_file.h"
 #include "sets/set_file.h"
 
@@ -39,7 +40,10 @@ std::optional<listed_pair> parse_pair_list_line(const std::string& line, const s
     switch (paths.size()) {
     case 2:
         return listed_pair{paths[0], paths[1]};
-    case 1: // a stereo file holding both pictures, once batches take those
+    case 1: // a stereo file holds both pictures
+        if (is_stereo_file(paths[0])) {
+            return listed_pair{paths[0], paths[0]};
+        }
         throw error(where + ": " + batch_messages::list_one_path);
     default:
         throw error(where + ": " +

@@ -27,13 +27,15 @@ struct pipeline_result {
     std::exception_ptr failure;          // an error in composing or writing
 };
 
-// Runs the pair step over many pairs on two threads: one reads the next pair while the other
-// composes and writes the current one. Results come out one at a time, in pair order.
+// Runs the pair step over many pairs on two threads, each of which reads and composes whole
+// pairs while the other does the same with the next one, as plexa-cli's jobs do. Results come
+// out one at a time, in pair order.
 //
 // A pair is written only once its owner has released it, which it does after it has seen the
 // pair before (release(0, ...) for the first): so nothing is written past a pair that stopped
-// the run. The first pair is composed with `first`, every later one with the corrections that
-// composing leaves (rebased_corrections), whatever became of the first.
+// the run, and reading and composing, which leave nothing behind, are what runs ahead. The
+// first pair is composed with `first`, every later one with the corrections that composing
+// leaves (rebased_corrections), whatever became of the first.
 class pair_pipeline {
 public:
     pair_pipeline(std::vector<pair_files> pairs, const pair_options& first);
@@ -56,9 +58,8 @@ public:
 
 private:
     Bitmap spare_picture();
-    void read_pairs();
-    void compose_pairs();
-    bool stopped() const;
+    void run_pairs();
+    void run_pair(pipeline_result& pair);
 
     std::vector<pair_files> pairs_;
     pair_options first_;
@@ -67,13 +68,14 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool stop_ = false;
-    std::optional<pipeline_result> loaded_;    // read, waiting to be composed
+    bool ended_ = false;   // a pair failed: it is the last result
+    std::size_t next_ = 0; // the next pair to start
+    std::size_t results_delivered_ = 0;
     std::vector<std::optional<bool>> release_; // per pair: released, and whether to write
     std::deque<pipeline_result> results_;
     std::vector<Bitmap> spares_;
 
-    std::jthread reader_;
-    std::jthread composer_;
+    std::jthread workers_[2];
 };
 
 } // namespace plexa

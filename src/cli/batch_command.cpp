@@ -1,5 +1,6 @@
 #include "cli/batch_command.h"
 
+#include "batch/pair_by_name.h"
 #include "batch/pair_list_file.h"
 #include "cli/batch_messages.h"
 #include "cli/batch_runner.h"
@@ -7,6 +8,7 @@
 #include "cli/command_line.h"
 #include "cli/progress_report.h"
 #include "platform/core/error.h"
+#include "platform/core/picture_file.h"
 #include "sets/set_file.h"
 
 #include <exception>
@@ -20,6 +22,7 @@ namespace {
 struct batch_request {
     std::vector<batch_pair> pairs;
     batch_settings settings;
+    std::vector<std::string> unpaired; // by --pair-by-name
     bool quiet = false;
     bool help = false;
 };
@@ -61,6 +64,22 @@ std::vector<batch_pair> pairs_from_file(const std::string& path) {
     }
 }
 
+// A stereo file is a pair by itself; every other picture takes the next one as its partner.
+std::vector<batch_pair> pairs_in_order(const std::vector<std::string>& files) {
+    std::vector<batch_pair> pairs;
+    for (std::size_t at = 0; at < files.size(); ++at) {
+        if (is_stereo_file(files[at])) {
+            pairs.push_back({files[at], files[at]});
+        } else if (at + 1 == files.size() || is_stereo_file(files[at + 1])) {
+            throw usage_error(format_message(messages::batch_odd_paths, files[at]));
+        } else {
+            pairs.push_back({files[at], files[at + 1]});
+            ++at;
+        }
+    }
+    return pairs;
+}
+
 // Everything about the call is checked here, before any file is touched.
 batch_request parse_request(const std::vector<std::string>& arguments) {
     batch_request request;
@@ -69,8 +88,12 @@ batch_request parse_request(const std::vector<std::string>& arguments) {
     std::optional<std::string> pairs_from;
     std::optional<std::string> shard;
     bool set_given = false;
+    bool by_name = false;
     command_line options;
     add_correction_options(options, request.settings.corrections);
+    add_picture_options(options, request.settings.method, request.settings.write);
+    options.add_flag("--auto", request.settings.auto_align);
+    options.add_flag("--pair-by-name", by_name);
     options.add_value_option("--set", [&](const std::string& path) {
         request.settings.set_file_path = path;
         set_given = true;
@@ -93,9 +116,7 @@ batch_request parse_request(const std::vector<std::string>& arguments) {
     if (files.empty() && !pairs_from) {
         throw usage_error(messages::batch_no_pairs);
     }
-    if (files.size() % 2 != 0) {
-        throw usage_error(format_message(messages::batch_odd_paths, files.back()));
-    }
+    check_auto_alone(request.settings.auto_align, request.settings.corrections);
     if (request.settings.set_file_path.empty()) {
         throw usage_error(format_message(messages::missing_value, "--set"));
     }
@@ -109,8 +130,14 @@ batch_request parse_request(const std::vector<std::string>& arguments) {
                                                      std::to_string(request.settings.shard.count)});
         }
     }
-    for (std::size_t at = 0; at < files.size(); at += 2) {
-        request.pairs.push_back({files[at], files[at + 1]});
+    if (by_name) {
+        name_pairing paired = pair_by_name(files);
+        for (std::size_t at = 0; at < paired.left.size(); ++at) {
+            request.pairs.push_back({paired.left[at], paired.right[at]});
+        }
+        request.unpaired = std::move(paired.unpaired);
+    } else if (!pairs_from) {
+        request.pairs = pairs_in_order(files);
     }
     if (pairs_from) {
         request.pairs = pairs_from_file(*pairs_from);
@@ -154,6 +181,14 @@ int run_batch_command(const std::vector<std::string>& arguments, std::ostream& o
     if (request.help) {
         out << messages::batch_usage;
         return exit_done;
+    }
+    for (const std::string& file : request.unpaired) {
+        err << "plexa-cli: " << format_message(messages::batch_not_paired, file) << '\n';
+    }
+    if (request.pairs.empty()) {
+        // Only --pair-by-name gets here: it found no pair among the pictures.
+        err << "plexa-cli: " << messages::batch_nothing_paired << '\n';
+        return exit_failed;
     }
 
     try {

@@ -12,7 +12,6 @@
 #include "sets/set_file.h"
 
 #include <algorithm>
-#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <filesystem>
@@ -58,14 +57,12 @@ std::vector<std::size_t> pairs_to_wait_for(const std::vector<batch_pair>& pairs,
 }
 
 // Lists the written pairs in the set file, in the order of the pairs, as they become known.
-// The set is kept in memory and the file replaced whole at most once every `save_interval` and
-// at the end: rewriting it for every key, as the window's run does, would cost a batch of
-// thousands of pairs more than composing them. The first failure to write is kept and the set
-// is left alone from then on.
+// The set is kept in memory and the file replaced whole once a pair (rewriting it for every key
+// would cost a batch of thousands of pairs more than composing them), so a run killed at any
+// moment leaves a file that lists exactly the pairs done. The first failure to write is kept and
+// the set is left alone from then on.
 class set_listing {
 public:
-    static constexpr std::chrono::milliseconds save_interval{1000};
-
     explicit set_listing(std::string path) : path_(std::move(path)) {
         attempt([&] {
             // What the file holds stays, as a run of the window leaves it.
@@ -82,9 +79,7 @@ public:
                                   name_in_set(folder_, pair.left),
                                   name_in_set(folder_, pair.right)};
             writer_->add_pair(folder_, entry);
-            if (std::chrono::steady_clock::now() - saved_ >= save_interval) {
-                save();
-            }
+            save();
         });
     }
 
@@ -100,7 +95,6 @@ public:
 private:
     void save() {
         write_file_atomically(path_, writer_->file().text());
-        saved_ = std::chrono::steady_clock::now();
     }
 
     // Any failure, a name the file cannot hold included, is told as the file's.
@@ -117,7 +111,6 @@ private:
 
     std::string path_;
     std::optional<set_file_writer> writer_;
-    std::chrono::steady_clock::time_point saved_;
     std::string folder_;
     std::string failure_;
 };
@@ -236,10 +229,12 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
                 if (settings.skip_existing && is_up_to_date(outcome.output_path, pairs[index])) {
                     outcome.skipped = true;
                 } else {
-                    pair_options make{
-                        positions[index] == 0 ? settings.corrections : later_corrections, true};
-                    run_pair_step({pairs[index].left, pairs[index].right, outcome.output_path},
-                                  make, pictures);
+                    pair_options make{positions[index] == 0 ? settings.corrections
+                                                            : later_corrections,
+                                      true, settings.auto_align, settings.method, settings.write};
+                    outcome.warning =
+                        run_pair_step({pairs[index].left, pairs[index].right, outcome.output_path},
+                                      make, pictures);
                 }
                 outcome.written = true;
             } catch (const std::exception& failure) {

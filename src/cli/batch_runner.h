@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compose/composer.h"
+#include "platform/core/picture_file.h"
 
 #include <cstddef>
 #include <functional>
@@ -19,6 +20,7 @@ struct pair_outcome {
     bool skipped = false;
     std::string output_path; // beside the left picture, also when the pair failed
     std::string failure;     // why, when it was not written
+    std::string warning;     // what aligning the pair had to say, with auto_align
 };
 
 // Shard `number` of `count` does the pairs whose position p (from 0) in the list has
@@ -30,6 +32,10 @@ struct batch_shard {
 
 struct batch_settings {
     layer_corrections corrections;
+    // Each pair aligned on its own instead of the shared corrections.
+    bool auto_align = false;
+    colour_method method = colour_method::colour;
+    picture_write_options write; // each output's format follows its extension
     std::string set_file_path;
     unsigned jobs = 1;
     batch_shard shard;
@@ -58,13 +64,14 @@ std::string shard_conflict(const std::vector<batch_pair>& pairs, std::size_t sha
 // Composes every pair of the shard into the output named after its left picture, the way the
 // program's batch run does with "Save to disk": one set of corrections shared by all pairs, which
 // the list's first pair composes with as given and every later pair with as the first
-// composition rebased them (so also when the first pair fails, and in every shard alike). Pairs
+// composition rebased them (so also when the first pair fails, and in every shard alike); with
+// auto_align each pair is aligned on its own instead, and nothing passes from one pair to the
+// next. A stereo file named as both pictures of a pair gives its two views. Pairs
 // run on `jobs` threads, each reusing its own pictures; pairs whose files overlap (one's output
 // is another's picture or output) wait for each other in the given order, so the files written
 // never depend on `jobs`. A pair that fails writes nothing and the others go on. The set file
-// lists the shard's pairs written or skipped, in the given order, updated as they finish (at
-// most once a second, and at the end); a set file that cannot be written is reported and the
-// pairs go on.
+// lists the shard's pairs written or skipped, in the given order, updated as each finishes; a set
+// file that cannot be written is reported and the pairs go on.
 batch_result run_batch(const std::vector<batch_pair>& pairs, const batch_settings& settings);
 
 } // namespace plexa::cli

@@ -8,9 +8,11 @@ inline constexpr const char* program_usage =
     "Makes red/cyan anaglyphs from stereo pairs.\n"
     "\n"
     "Commands:\n"
-    "  compose LEFT RIGHT OUTPUT [OPTIONS]  compose one pair into a 24-bit BMP file\n"
+    "  compose LEFT RIGHT OUTPUT [OPTIONS]  compose one pair into OUTPUT (BMP, PNG, JPEG, TIFF)\n"
+    "  compose PAIR OUTPUT [OPTIONS]        the same with a stereo file (.mpo, .jps)\n"
     "  batch LEFT1 RIGHT1 [...] [OPTIONS]   compose many pairs, each beside its left picture,\n"
     "                                       and list them in a set file\n"
+    "  align LEFT RIGHT, align PAIR         print the corrections that align a pair\n"
     "  batch --pairs-from FILE [OPTIONS]    the same with the pairs listed in FILE; --shard K/N\n"
     "                                       shares them out among runs on many machines\n"
     "  merge-sets OUT SET1 [SET2 ...]       join the set files of such runs into one\n"
@@ -22,17 +24,31 @@ inline constexpr const char* program_usage =
 inline constexpr const char* compose_usage =
     "Usage: plexa-cli compose LEFT RIGHT OUTPUT [--red-x N] [--red-y N] [--cyan-x N] "
     "[--cyan-y N]\n"
+    "                         [--method NAME] [--quality N]\n"
+    "       plexa-cli compose PAIR OUTPUT [OPTIONS]\n"
+    "       plexa-cli compose LEFT RIGHT OUTPUT --auto\n"
     "\n"
     "Composes a red/cyan anaglyph, red from the LEFT picture and green and blue from the RIGHT\n"
-    "one (BMP, JPEG or PNG), and writes it to OUTPUT as an uncompressed 24-bit BMP file\n"
-    "whatever its extension. Prints the result's size and the corrections as composing left\n"
-    "them, for example: 5x8 red_x=0 red_y=0 cyan_x=3 cyan_y=0\n"
+    "one (BMP, JPEG, PNG or TIFF), and writes it to OUTPUT in the format its extension asks\n"
+    "for: .png (lossless), .jpg or .jpeg (4:4:4, quality 92 unless --quality says otherwise),\n"
+    ".tif or .tiff (lossless); any other extension, or none, gives an uncompressed 24-bit BMP\n"
+    "file. A stereo file PAIR (.mpo, or .jps with the right eye's view on its left half) gives\n"
+    "both views; named as LEFT or RIGHT, a stereo file gives the view of that side. Prints the\n"
+    "result's size and the corrections as composing left them, for example:\n"
+    "5x8 red_x=0 red_y=0 cyan_x=3 cyan_y=0\n"
     "\n"
     "Options, anywhere after 'compose' ('--red-x=N' works too, '--' ends the options):\n"
     "  --red-x N    shift the red layer N pixels right (negative: left)\n"
     "  --red-y N    shift the red layer N pixels down (negative: up)\n"
     "  --cyan-x N   shift the cyan layer N pixels right (negative: left)\n"
     "  --cyan-y N   shift the cyan layer N pixels down (negative: up)\n"
+    "  --method NAME  how the colours are mixed: colour (the default: red of the left picture,\n"
+    "               green and blue of the right), half-colour, grey, optimised or dubois (the\n"
+    "               US spellings color, half-color, gray and optimized work too)\n"
+    "  --quality N  JPEG quality from 1 to 100 (default 92), for a .jpg or .jpeg OUTPUT\n"
+    "  --auto       align the pair first, as 'plexa-cli align' does, and compose with its\n"
+    "               corrections (not with the four options above); a warning on standard\n"
+    "               error tells when nothing matched or the views are turned or scaled\n"
     "  -h, --help   show this help\n"
     "\n"
     "The result is cropped to where both layers have pixels. When both corrections of an axis\n"
@@ -43,9 +59,31 @@ inline constexpr const char* compose_usage =
     "\n"
     "Exit status: 0 done, 1 error (OUTPUT is left as it was), 2 wrong usage.\n";
 
+inline constexpr const char* align_usage =
+    "Usage: plexa-cli align LEFT RIGHT\n"
+    "       plexa-cli align PAIR\n"
+    "\n"
+    "Finds the corrections that align a pair and prints them, for example:\n"
+    "  red_x=0 red_y=0 cyan_x=-12 cyan_y=3\n"
+    "Composing with them ('plexa-cli compose' with the same numbers, or 'compose --auto')\n"
+    "puts every detail on the same row in both layers and makes the nearest part of the scene\n"
+    "that matches in both views coincide, so that everything else lies behind the picture's\n"
+    "frame. Only the cyan layer moves. PAIR is a stereo file (.mpo, .jps); as LEFT or RIGHT a\n"
+    "stereo file gives the view of that side.\n"
+    "\n"
+    "When nothing matches between the views (a flat or unrelated pair), the corrections are 0\n"
+    "and a warning says so on standard error; when the views also differ by a turn or a change\n"
+    "of scale that shifts cannot undo, the warning says that and the best shifts are printed.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   show this help\n"
+    "\n"
+    "Exit status: 0 done (also with a warning), 1 error, 2 wrong usage.\n";
+
 inline constexpr const char* try_help = "Try 'plexa-cli --help' for more information.";
 inline constexpr const char* try_compose_help =
     "Try 'plexa-cli compose --help' for more information.";
+inline constexpr const char* try_align_help = "Try 'plexa-cli align --help' for more information.";
 
 inline constexpr const char* missing_command = "no command given";
 inline constexpr const char* unknown_command = "unknown command '%s'";
@@ -54,7 +92,15 @@ inline constexpr const char* missing_value = "option '%s' needs a value";
 inline constexpr const char* unexpected_value = "option '%s' takes no value";
 inline constexpr const char* not_a_number = "'%s' is not a whole number from -2147483648 to "
                                             "2147483647";
-inline constexpr const char* compose_arguments = "compose needs LEFT, RIGHT and OUTPUT";
+inline constexpr const char* unknown_method =
+    "unknown colour method '%s'; the methods are colour, half-colour, grey, optimised and dubois";
+inline constexpr const char* bad_quality = "--quality needs a whole number from 1 to 100, not '%s'";
+inline constexpr const char* compose_arguments =
+    "compose needs LEFT, RIGHT and OUTPUT, or a stereo file (.mpo, .jps) and OUTPUT";
+inline constexpr const char* align_arguments =
+    "align needs LEFT and RIGHT, or a stereo file (.mpo, .jps)";
+inline constexpr const char* auto_with_corrections =
+    "--auto finds the corrections itself; leave out --red-x, --red-y, --cyan-x and --cyan-y";
 inline constexpr const char* unexpected_argument = "unexpected argument '%s'";
 
 } // namespace plexa::cli::messages

@@ -2,8 +2,10 @@
 
 #include "cli/cli_messages.h"
 #include "platform/core/error.h"
+#include "platform/core/picture_file.h"
 
 #include <charconv>
+#include <optional>
 #include <utility>
 
 namespace plexa::cli {
@@ -106,6 +108,57 @@ void add_correction_options(command_line& options, layer_corrections& correction
     options.add_integer_option("--red-y", corrections.red_y_correction);
     options.add_integer_option("--cyan-x", corrections.cyan_x_correction);
     options.add_integer_option("--cyan-y", corrections.cyan_y_correction);
+}
+
+void add_picture_options(command_line& options, colour_method& method,
+                         picture_write_options& write) {
+    options.add_value_option("--method", [&method](const std::string& name) {
+        const std::optional<colour_method> known = colour_method_from_name(name);
+        if (!known) {
+            throw usage_error(format_message(messages::unknown_method, name));
+        }
+        method = *known;
+    });
+    options.add_value_option("--quality", [&write](const std::string& value) {
+        std::int32_t quality = 0;
+        try {
+            quality = parse_int32(value);
+        } catch (const usage_error&) {
+            // Not a number at all gets the same message as one out of range.
+        }
+        if (quality < 1 || quality > 100) {
+            throw usage_error(format_message(messages::bad_quality, value));
+        }
+        write.jpeg_quality = quality;
+    });
+}
+
+std::vector<std::string> pair_arguments(const std::vector<std::string>& positional,
+                                        std::size_t after, const char* needs) {
+    if (positional.size() == after + 1 && is_stereo_file(positional[0])) {
+        std::vector<std::string> named_twice{positional[0]};
+        named_twice.insert(named_twice.end(), positional.begin(), positional.end());
+        return named_twice;
+    }
+    if (positional.size() < after + 2) {
+        throw usage_error(needs);
+    }
+    if (positional.size() > after + 2) {
+        throw usage_error(format_message(messages::unexpected_argument, positional[after + 2]));
+    }
+    return positional;
+}
+
+void check_auto_alone(bool auto_align, const layer_corrections& corrections) {
+    if (auto_align && corrections != layer_corrections{}) {
+        throw usage_error(messages::auto_with_corrections);
+    }
+}
+
+void report_warning(std::ostream& err, const std::string& warning) {
+    if (!warning.empty()) {
+        err << "plexa-cli: warning: " << warning << '\n';
+    }
 }
 
 } // namespace plexa::cli

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compose/composer.h"
+#include "platform/core/picture_file.h"
 
 #include <cstdint>
 #include <functional>
@@ -59,5 +60,22 @@ std::int32_t parse_int32(const std::string& text);
 
 // --red-x, --red-y, --cyan-x and --cyan-y, shared by the commands that compose.
 void add_correction_options(command_line& options, layer_corrections& corrections);
+
+// --method NAME and --quality N, shared by the commands that write anaglyphs. An unknown method
+// and a quality outside 1 to 100 are usage errors.
+void add_picture_options(command_line& options, colour_method& method,
+                         picture_write_options& write);
+
+// The positional arguments of a command that takes a pair and then `after` more: LEFT RIGHT, or
+// one stereo file standing for both, which comes back named twice. `needs` says what the command
+// takes when there are too few.
+std::vector<std::string> pair_arguments(const std::vector<std::string>& positional,
+                                        std::size_t after, const char* needs);
+
+// --auto finds the corrections itself: given ones beside it are a usage_error.
+void check_auto_alone(bool auto_align, const layer_corrections& corrections);
+
+// What aligning a pair had to say (nothing matched, a turn or change of scale), if anything.
+void report_warning(std::ostream& err, const std::string& warning);
 
 } // namespace plexa::cli

@@ -11,21 +11,21 @@ namespace plexa::cli {
 
 int run_compose_command(const std::vector<std::string>& arguments, std::ostream& out,
                         std::ostream& err) {
-    layer_corrections corrections;
+    pair_options make{{}, true};
     bool help = false;
     command_line options;
-    add_correction_options(options, corrections);
+    add_correction_options(options, make.corrections);
+    add_picture_options(options, make.method, make.write);
+    options.add_flag("--auto", make.auto_align);
     options.add_flag("--help", help);
     options.add_flag("-h", help);
 
     std::vector<std::string> files;
     try {
         files = options.parse(arguments);
-        if (!help && files.size() < 3) {
-            throw usage_error(messages::compose_arguments);
-        }
-        if (!help && files.size() > 3) {
-            throw usage_error(format_message(messages::unexpected_argument, files[3]));
+        if (!help) {
+            files = pair_arguments(files, 1, messages::compose_arguments);
+            check_auto_alone(make.auto_align, make.corrections);
         }
     } catch (const usage_error& wrong) {
         return report_usage_error(err, wrong, messages::try_compose_help);
@@ -36,13 +36,13 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
     }
 
     try {
-        pair_options make{corrections, true};
         pair_pictures pictures;
         load_pair_picture(files[0], stereo_view::left, pictures.left);
         load_pair_picture(files[1], stereo_view::right, pictures.right);
-        compose_pair(pictures.left, pictures.right, make, pictures.result);
+        const std::string note = compose_pair(pictures.left, pictures.right, make, pictures.result);
         const std::string summary = pair_summary(pictures.result, make.corrections);
         write_pair_result(pictures.result, files[2], make);
+        report_warning(err, note);
         out << summary << '\n';
         return exit_done;
     } catch (const std::exception& failure) {

@@ -1,3 +1,4 @@
+#include "cli/align_command.h"
 #include "cli/batch_command.h"
 #include "cli/cli_messages.h"
 #include "cli/command_line.h"
@@ -39,6 +40,9 @@ int run(const std::vector<std::string>& arguments) {
     }
     if (command == "merge-sets") {
         return run_merge_sets_command(rest, std::cout, std::cerr);
+    }
+    if (command == "align") {
+        return run_align_command(rest, std::cout, std::cerr);
     }
     const char* complaint =
         command.starts_with("-") ? messages::unknown_option : messages::unknown_command;

@@ -45,6 +45,8 @@ progress_report::progress_report(std::ostream& err, progress_style style, std::s
     }
 }
 
+// Strings here are built by appending: g++ 12 warns of an overlapping copy, wrongly, in
+// "[" + std::to_string(...).
 void progress_report::pair_finished(std::size_t index, const batch_pair& pair,
                                     const pair_outcome& outcome) {
     ++finished_;
@@ -61,6 +63,12 @@ void progress_report::pair_finished(std::size_t index, const batch_pair& pair,
                                                : messages::batch_pair_written,
                                outcome.output_path)
              << '\n';
+    }
+    if (outcome.written && !outcome.warning.empty()) {
+        clear_bar();
+        err_ << "plexa-cli: "
+             << format_message(messages::batch_pair_warning, pair_name(index, pair))
+             << outcome.warning << '\n';
     }
     if (style_ == progress_style::bar) {
         draw_bar();

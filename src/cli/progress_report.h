@@ -17,7 +17,8 @@ enum class progress_style {
 // A bar when standard error is a terminal, lines otherwise, nothing when asked to be quiet.
 progress_style progress_style_for_standard_error(bool quiet);
 
-// How a batch goes, on `err`. A failed pair is always reported, naming the pair.
+// How a batch goes, on `err`. A failed pair, and a pair's warning, are always reported, naming
+// the pair.
 class progress_report {
 public:
     progress_report(std::ostream& err, progress_style style, std::size_t pair_count);

@@ -2,6 +2,10 @@
 
 #include "batch/output_naming.h"
 #include "batch/pair_pipeline.h"
+#include "platform/core/atomic_file.h"
+#include "platform/core/error.h"
+#include "platform/core/ini_file.h"
+#include "platform/core/paths.h"
 #include "platform/window/application.h"
 #include "platform/window/program_file_location.h"
 #include "platform/window/qt_text.h"
@@ -15,7 +19,7 @@ namespace plexa {
 
 namespace {
 
-// How often the window looks for finished pairs: far below what anyone notices, far above what
+// How often the window looks for a finished pair: far below what anyone notices, far above what
 // costs anything.
 constexpr int result_poll_milliseconds = 2;
 
@@ -55,7 +59,19 @@ void Tfiles_form::process_buttonClick() {
     process_progress->setRange(0, static_cast<int>(pair_count));
     process_progress->setValue(0);
 
-    set_file_writer set(set_file_path());
+    // The set is kept in memory and replaces its file once for each pair, with that pair's
+    // section: written key by key it was rewritten three or four times a pair, on this thread,
+    // each time waiting on the file system behind the anaglyphs being written.
+    const std::string set_path = set_file_path();
+    set_file_writer set(ini_file::from_text(ini_file(set_path).text()));
+    const auto update_set = [&](const auto& change) {
+        try {
+            change();
+            write_file_atomically(set_path, set.file().text());
+        } catch (const std::exception&) {
+            throw error(format_message(messages::unable_to_write, absolute_path(set_path)));
+        }
+    };
     abort_requested = false;
     processing = true;
     std::exception_ptr failure;
@@ -71,6 +87,11 @@ void Tfiles_form::process_buttonClick() {
         };
         const auto take_pair = [&](pipeline_result pair) {
             const std::size_t i = pair.index;
+            // The next pair may be written as soon as this one is known not to end the run:
+            // its writer then does not wait for what this thread does with this one.
+            if (pair.composed && !pair.failure && !abort_requested && i + 1 < pair_count) {
+                pipeline.release(i + 1, save_check->isChecked());
+            }
             const std::int32_t k = records.record_count;
             records.start_record(lefts[i], rights[i]);
             const auto entry = [&]() -> image_record& {
@@ -113,9 +134,6 @@ void Tfiles_form::process_buttonClick() {
                 end_run();
                 return;
             }
-            if (i + 1 < pair_count) {
-                pipeline.release(i + 1, save_check->isChecked());
-            }
             // The record may be gone once input has acted (the browser can empty the table):
             // its names are taken now.
             const std::uint64_t generation = records.generation();
@@ -126,7 +144,7 @@ void Tfiles_form::process_buttonClick() {
             process_progress->setValue(process_progress->value() + 1);
             emit between_pairs();
 
-            set.add_pair(folder, listed);
+            update_set([&] { set.add_pair(folder, listed); });
             if (records.holds(index, generation)) {
                 link_.add_browser_entry(entry_texts[i], index);
             }
@@ -148,17 +166,20 @@ void Tfiles_form::process_buttonClick() {
                 explicit guard(bool& f) : flag(f) { flag = true; }
                 ~guard() { flag = false; }
             } busy(taking);
-            while (!finished) {
-                std::optional<pipeline_result> pair = pipeline.take_result();
-                if (!pair) {
-                    return;
-                }
-                try {
-                    take_pair(std::move(*pair));
-                } catch (...) {
-                    failure = std::current_exception();
-                    end_run();
-                }
+            // One pair a turn of the loop, so that two pairs ready at once do not hold it up for
+            // twice as long.
+            if (finished) {
+                return;
+            }
+            std::optional<pipeline_result> pair = pipeline.take_result();
+            if (!pair) {
+                return;
+            }
+            try {
+                take_pair(std::move(*pair));
+            } catch (...) {
+                failure = std::current_exception();
+                end_run();
             }
         });
         poll.start(result_poll_milliseconds);
@@ -168,7 +189,7 @@ void Tfiles_form::process_buttonClick() {
     }
     processing = false;
     try {
-        set.finish();
+        update_set([&] { set.finish(); });
     } catch (...) {
         if (!failure) {
             throw;

@@ -117,8 +117,9 @@ public:
 
     // Reads a picture into a slot, creating the slot's picture when it has none. A failure of
     // any kind shows the one "Resource error" message and returns false; a picture created for
-    // the load then stays, empty, and one that existed keeps what it held.
-    // A stereo file gives its `view`, any other picture itself.
+    // the load then stays, empty, and one that existed keeps what it held. A stereo file gives
+    // its `view`, any other picture itself: a record reads its left picture's left view and its
+    // right picture's right view, so that a stereo file named as both sides is a pair.
     bool load_image(std::unique_ptr<Bitmap>& slot, const std::string& path,
                     stereo_view view = stereo_view::left);
     bool load_image(Bitmap& slot, const std::string& path, stereo_view view = stereo_view::left);

@@ -111,7 +111,7 @@ TEST(AlignPair, FlatSceneShiftedAnyWayComposesWithCoincidingLayers) {
     };
     for (const shift_case& each : cases) {
         SCOPED_TRACE(::testing::Message() << each.width << "x" << each.height << " shifted "
-                                        << each.dx << "," << each.dy);
+                                          << each.dx << "," << each.dy);
         const stereo_pair pair = make_pair(each.width, each.height, {each.dx, each.dy});
         const alignment_result result = align_pair(pair.left, pair.right);
         SCOPED_TRACE(describe(result));

@@ -90,6 +90,22 @@ TEST(pair_pipeline, results_come_in_pair_order_as_the_single_step_makes_them) {
     EXPECT_FALSE(pipeline.take_result());
 }
 
+// Both threads run ahead; released early, a later pair may be ready first, yet it comes out
+// after the pairs before it.
+TEST(pair_pipeline, results_keep_pair_order_when_every_pair_is_released_at_once) {
+    pair_folder files(6);
+    pair_pipeline pipeline(files.pairs, pair_options{});
+    for (std::size_t i = 0; i < files.pairs.size(); ++i) {
+        pipeline.release(i, true);
+    }
+    for (std::size_t i = 0; i < files.pairs.size(); ++i) {
+        const pipeline_result result = next(pipeline);
+        EXPECT_EQ(result.index, i);
+        EXPECT_TRUE(result.written);
+    }
+    EXPECT_FALSE(pipeline.take_result());
+}
+
 TEST(pair_pipeline, nothing_is_written_before_its_release_nor_after_a_failed_load) {
     pair_folder files(4);
     std::filesystem::remove(to_native_path(files.pairs[2].right));

@@ -46,7 +46,8 @@ protected:
     const Bitmap right = patterned(10, 8, 2);
     const std::string left_path = folder.file("left.bmp");
     const std::string right_path = folder.file("right.bmp");
-    const std::string output_path = folder.file("anaglyph.ico");
+    // An extension that names no other format.
+    const std::string output_path = folder.file("anaglyph.out");
 };
 
 TEST_F(cli_compose, writes_a_24_bit_bitmap_and_prints_size_and_corrections) {
@@ -94,8 +95,7 @@ TEST_F(cli_compose, writes_a_24_bit_bitmap_and_prints_size_and_corrections) {
 
         const std::string written = testing::read_whole_file(output_path);
         ASSERT_GE(written.size(), 54u);
-        EXPECT_EQ(written.substr(0, 2), "BM")
-            << "a bitmap file for an extension that names no other format";
+        EXPECT_EQ(written.substr(0, 2), "BM") << "a bitmap file";
         EXPECT_EQ(static_cast<unsigned char>(written[28]), 24);
         EXPECT_EQ(static_cast<unsigned char>(written[30]), 0) << "uncompressed";
         Bitmap read_back;

@@ -1,7 +1,7 @@
 #include "anaglyph/anaglyph_form.h"
+#include "camera_test_support.h"
 #include "files/files_form.h"
 #include "files/files_test_support.h"
-#include "platform/core/bmp_codec.h"
 #include "platform/core/native_path.h"
 #include "platform/core/picture_file.h"
 #include "platform/window/image_view.h"
@@ -110,7 +110,7 @@ TEST(record_table, the_two_boxes_decide_what_is_freed_and_what_is_saved) {
 
 // The right picture's folder never decides where the anaglyph goes, and the file is of the kind
 // the left name (and so the output name) speaks of.
-TEST(record_table, a_saved_anaglyph_lies_beside_the_left_picture_in_the_left_pictures_format) {
+TEST(record_table, a_saved_anaglyph_lies_beside_the_left_picture_in_its_format) {
     plexa_session session;
     const std::string left_folder = make_folder(session, "left");
     const std::string right_folder = make_folder(session, "right");
@@ -133,6 +133,26 @@ TEST(record_table, a_saved_anaglyph_lies_beside_the_left_picture_in_the_left_pic
     ASSERT_NE(record.result_picture, nullptr);
     EXPECT_EQ(written, *record.result_picture);
     EXPECT_EQ(written, anaglyph_of(read_picture_file(left), files[right]));
+}
+
+TEST(record_table, a_stereo_file_as_both_sides_is_composed_from_its_two_views) {
+    plexa_session session;
+    const std::string folder = make_folder(session, "trip");
+    const Bitmap left = testing::grid_picture({"ABC", "DEF"});
+    const Bitmap right = testing::grid_picture({"GHI", "JKL"});
+    const std::string mpo = folder + "trip.mpo";
+    testing::write_whole_file(
+        mpo, testing::stereo_mpo(testing::encode_jpeg(left), testing::encode_jpeg(right)));
+    files_form->save_check->setChecked(true);
+
+    ASSERT_TRUE(files_form->create_image_record(mpo, mpo, true));
+    const image_record& record = files_form->records.image_records[0];
+    EXPECT_EQ(record.output_name, "trip-plexa.jpg");
+    ASSERT_TRUE(record.left_picture && record.right_picture && record.result_picture);
+    EXPECT_LE(testing::difference_from(*record.left_picture, {"ABC", "DEF"}), testing::close);
+    EXPECT_LE(testing::difference_from(*record.right_picture, {"GHI", "JKL"}), testing::close);
+    EXPECT_EQ(*record.result_picture, anaglyph_of(*record.left_picture, *record.right_picture));
+    EXPECT_EQ(testing::read_whole_file(folder + "trip-plexa.jpg").substr(0, 2), "\xFF\xD8");
 }
 
 TEST(record_table, a_picture_that_fails_is_reported_once_and_its_record_still_counts) {
@@ -217,10 +237,10 @@ TEST(record_table, a_failed_load_keeps_what_a_slot_held) {
     EXPECT_EQ(work, files[second]);
 
     std::unique_ptr<Bitmap> slot;
-    EXPECT_TRUE(files_form->load_image(slot, first));
+    EXPECT_TRUE(files_form->load_image(slot, first, stereo_view::left));
     ASSERT_NE(slot, nullptr);
     const Bitmap* held = slot.get();
-    EXPECT_FALSE(files_form->load_image(slot, missing));
+    EXPECT_FALSE(files_form->load_image(slot, missing, stereo_view::right));
     EXPECT_EQ(slot.get(), held);
     EXPECT_EQ(*slot, files[first]);
 

@@ -35,7 +35,9 @@ std::uint8_t* allocate_pixels(std::size_t bytes) {
 #ifdef __linux__
     if (alignment == huge_page_bytes) {
         // Only advice: without transparent huge pages the buffer simply stays in small pages.
-        madvise(block, rounded, MADV_HUGEPAGE);
+        // The part past the last whole huge page stays in small pages, so that a picture holds
+        // no more than its own bytes: a huge page there would be resident in full.
+        madvise(block, bytes / huge_page_bytes * huge_page_bytes, MADV_HUGEPAGE);
     }
 #endif
     return static_cast<std::uint8_t*>(block);

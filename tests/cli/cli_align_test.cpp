@@ -1,0 +1,189 @@
+#include "cli/cli_runner.h"
+#include "compose/composer.h"
+#include "platform/core/bmp_codec.h"
+#include "platform/core/native_path.h"
+#include "platform/core/picture_file.h"
+#include "stereo_scene_support.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace plexa {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::cli_run;
+using testing::run_cli;
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string corrections_line(const layer_corrections& c) {
+    return "red_x=" + std::to_string(c.red_x_correction) +
+           " red_y=" + std::to_string(c.red_y_correction) +
+           " cyan_x=" + std::to_string(c.cyan_x_correction) +
+           " cyan_y=" + std::to_string(c.cyan_y_correction);
+}
+
+Bitmap read_output(const std::string& path) {
+    Bitmap picture;
+    read_bmp_file(path, picture);
+    return picture;
+}
+
+// True when every pixel's red equals its green: the grey scene's layers coincide.
+bool layers_coincide(const Bitmap& anaglyph) {
+    for (int row = 0; row < anaglyph.height(); ++row) {
+        const std::uint8_t* pixel = anaglyph.scan_line(row);
+        for (int column = 0; column < anaglyph.width(); ++column, pixel += 3) {
+            if (pixel[2] != pixel[1]) {
+                return false;
+            }
+        }
+    }
+    return anaglyph.width() > 0;
+}
+
+// Pairs of one grey scene seen with known shifts.
+class cli_align : public ::testing::Test {
+protected:
+    struct shift {
+        int dx, dy;
+    };
+
+    // Writes the pair seen with `change` as NAME_l.bmp and NAME_r.bmp; returns both paths.
+    std::vector<std::string> write_pair(const std::string& name,
+                                        const testing::view_change& change) {
+        const testing::stereo_pair pair = testing::make_pair(480, 320, change);
+        const std::vector<std::string> paths = {folder.file(name + "_l.bmp"),
+                                                folder.file(name + "_r.bmp")};
+        write_bmp_file(pair.left, paths[0]);
+        write_bmp_file(pair.right, paths[1]);
+        return paths;
+    }
+
+    const testing::temporary_folder folder;
+};
+
+TEST_F(cli_align, align_prints_the_corrections_and_compose_auto_composes_with_them) {
+    for (const shift each : {shift{7, -3}, shift{-12, 5}, shift{0, 0}}) {
+        SCOPED_TRACE(::testing::Message() << each.dx << "," << each.dy);
+        const std::vector<std::string> pair = write_pair("scene", {each.dx, each.dy});
+        const std::string expected = corrections_line({0, 0, -each.dx, -each.dy});
+
+        const cli_run align = run_cli({"align", pair[0], pair[1]});
+        EXPECT_EQ(align.status, 0) << align.err;
+        EXPECT_EQ(align.out, expected + "\n");
+        EXPECT_EQ(align.err, "");
+
+        const std::string output = folder.file("out.bmp");
+        const cli_run compose = run_cli({"compose", "--auto", pair[0], pair[1], output});
+        EXPECT_EQ(compose.status, 0) << compose.err;
+        EXPECT_EQ(compose.out, std::to_string(480 - std::abs(each.dx)) + "x" +
+                                   std::to_string(320 - std::abs(each.dy)) + " " + expected + "\n");
+        EXPECT_TRUE(layers_coincide(read_output(output)));
+    }
+}
+
+TEST_F(cli_align, batch_auto_aligns_every_pair_on_its_own) {
+    const std::vector<shift> shifts = {{9, 2}, {-6, -4}, {0, 3}};
+    const auto name = [](std::size_t i) {
+        std::string text = "p";
+        return text += std::to_string(i);
+    };
+    std::vector<std::string> arguments = {"batch", "--auto", "--quiet"};
+    for (std::size_t i = 0; i < shifts.size(); ++i) {
+        const std::vector<std::string> pair = write_pair(name(i), {shifts[i].dx, shifts[i].dy});
+        arguments.insert(arguments.end(), pair.begin(), pair.end());
+    }
+    const cli_run run = run_cli(arguments, to_utf8(folder.path()));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    for (std::size_t i = 0; i < shifts.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Bitmap anaglyph = read_output(folder.file(name(i) + "_l-plexa.bmp"));
+        EXPECT_EQ(anaglyph.width(), 480 - std::abs(shifts[i].dx));
+        EXPECT_EQ(anaglyph.height(), 320 - std::abs(shifts[i].dy));
+        EXPECT_TRUE(layers_coincide(anaglyph));
+    }
+}
+
+TEST_F(cli_align, nothing_to_match_or_a_turn_is_a_warning_not_a_failure) {
+    Bitmap flat(300, 200);
+    flat.fill(128);
+    write_bmp_file(flat, folder.file("flat.bmp"));
+    testing::view_change turned{6, -4};
+    turned.turn_degrees = 1;
+    const std::vector<std::string> turned_pair = write_pair("turned", turned);
+
+    const cli_run nothing = run_cli({"align", folder.file("flat.bmp"), folder.file("flat.bmp")});
+    EXPECT_EQ(nothing.status, 0);
+    EXPECT_EQ(nothing.out, corrections_line({}) + "\n");
+    EXPECT_TRUE(contains(nothing.err, "plexa-cli: warning: ")) << nothing.err;
+
+    const cli_run turn = run_cli({"align", turned_pair[0], turned_pair[1]});
+    EXPECT_EQ(turn.status, 0);
+    EXPECT_TRUE(contains(turn.out, "red_x=0 red_y=0 cyan_x=")) << turn.out;
+    EXPECT_TRUE(contains(turn.err, "plexa-cli: warning: ")) << turn.err;
+
+    const cli_run compose =
+        run_cli({"compose", "--auto", turned_pair[0], turned_pair[1], folder.file("turned.bmp")});
+    EXPECT_EQ(compose.status, 0);
+    EXPECT_TRUE(contains(compose.err, "plexa-cli: warning: ")) << compose.err;
+    EXPECT_TRUE(fs::exists(folder.file("turned.bmp")));
+
+    const cli_run batch = run_cli({"batch", "--auto", "--quiet", folder.file("flat.bmp"),
+                                   folder.file("flat.bmp"), turned_pair[0], turned_pair[1]},
+                                  to_utf8(folder.path()));
+    EXPECT_EQ(batch.status, 0) << batch.err;
+    EXPECT_TRUE(contains(batch.err, "pair 1 (" + folder.file("flat.bmp")));
+    EXPECT_TRUE(contains(batch.err, "pair 2 (" + turned_pair[0]));
+    EXPECT_EQ(read_output(folder.file("flat-plexa.bmp")), flat);
+}
+
+TEST_F(cli_align, align_and_auto_usage_errors) {
+    const std::vector<std::string> pair = write_pair("scene", {3, 1});
+    const std::string& l = pair[0];
+    const std::string& r = pair[1];
+    const std::string o = folder.file("out.bmp");
+    struct usage_case {
+        std::vector<std::string> arguments;
+        const char* complaint;
+    };
+    const std::vector<usage_case> cases = {
+        {{"align"}, "align needs LEFT and RIGHT"},
+        {{"align", l}, "align needs LEFT and RIGHT"},
+        {{"align", l, r, o}, "unexpected argument"},
+        {{"align", l, r, "--auto"}, "unknown option '--auto'"},
+        {{"align", l, r, "--red-x", "1"}, "unknown option '--red-x'"},
+        {{"compose", "--auto", l, r, o, "--red-x", "1"}, "--auto finds the corrections itself"},
+        {{"compose", "--auto=1", l, r, o}, "takes no value"},
+        {{"batch", "--auto", "--cyan-y=-2", l, r}, "--auto finds the corrections itself"},
+    };
+    for (const usage_case& c : cases) {
+        SCOPED_TRACE(c.arguments.size() > 1 ? c.arguments[1] : c.arguments[0]);
+        const cli_run run = run_cli(c.arguments, to_utf8(folder.path()));
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_TRUE(contains(run.err, c.complaint)) << run.err;
+        EXPECT_TRUE(contains(run.err, "--help")) << run.err;
+    }
+    EXPECT_FALSE(fs::exists(o));
+    EXPECT_FALSE(fs::exists(folder.file("scene_l-plexa.bmp")));
+
+    const cli_run help = run_cli({"align", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(contains(help.out, "Usage: plexa-cli align LEFT RIGHT")) << help.out;
+    EXPECT_TRUE(contains(run_cli({"--help"}).out, "align LEFT RIGHT"));
+    EXPECT_TRUE(contains(run_cli({"compose", "--help"}).out, "--auto"));
+    EXPECT_TRUE(contains(run_cli({"batch", "--help"}).out, "--pair-by-name"));
+}
+
+} // namespace
+} // namespace plexa
