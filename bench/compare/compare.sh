@@ -33,7 +33,7 @@ while [ $# -gt 0 ]; do
     --work) work="$2"; shift 2 ;;
     --jpeg-only) jpeg_only=1; shift ;;
     --cli) cli="$(realpath "$2")"; shift 2 ;;
-    -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "compare.sh: unknown argument '$1'" >&2; exit 2 ;;
     esac
 done
