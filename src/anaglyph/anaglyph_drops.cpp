@@ -38,13 +38,10 @@ void Tanaglyph_form::dropEvent(QDropEvent* event) {
     run_handler([&] {
         const dropped_pair pair = main_window_drop(paths, place);
         finish_key_nudges();
-        // A stereo file on either preview is the whole pair, as with Left or Right.
-        if (pair.left.empty() != pair.right.empty()) {
-            const std::string& single = pair.left.empty() ? pair.right : pair.left;
-            if (is_stereo_file(single)) {
-                load_stereo_pair(single);
-                return;
-            }
+        // A stereo file is the whole pair, as with Left or Right.
+        if (pair.left == pair.right && is_stereo_file(pair.left)) {
+            load_stereo_pair(pair.left);
+            return;
         }
         if (!pair.left.empty() && load_picture(left_image, left_work_image, pair.left)) {
             left_loaded = true;

@@ -143,6 +143,9 @@ bool is_left_of(const std::string& first, const std::string& second) {
 
 dropped_pair main_window_drop(const std::vector<std::string>& paths, drop_place place) {
     check_pictures(paths);
+    if (paths.size() == 1 && is_stereo_file(paths[0])) {
+        return {paths[0], paths[0]};
+    }
     if (paths.size() == 1 && place == drop_place::left_preview) {
         return {paths[0], {}};
     }

@@ -21,7 +21,8 @@ struct dropped_pair {
 };
 
 // One picture loads on the side of the small preview it was dropped on; two load as left and
-// right wherever they were dropped, the left one found by left_of_two.
+// right wherever they were dropped, the left one found by left_of_two; a stereo file is both
+// sides wherever it was dropped.
 dropped_pair main_window_drop(const std::vector<std::string>& paths, drop_place place);
 
 // Every dropped path, in order, for a list that takes any number of pictures.
@@ -36,7 +37,8 @@ namespace drop_messages {
 inline constexpr const char* not_a_file = "Only picture files can be dropped here";
 inline constexpr const char* not_a_picture = "%s is not a picture Plexa can read";
 inline constexpr const char* one_or_two =
-    "Drop one picture on the left or right preview, or two pictures anywhere on the window";
+    "Drop one picture on the left or right preview, or two pictures or a stereo file anywhere on "
+    "the window";
 } // namespace drop_messages
 
 } // namespace plexa

@@ -93,16 +93,20 @@ TEST_F(drops, one_picture_loads_on_the_side_of_its_preview_two_load_as_a_pair) {
     EXPECT_TRUE(session.boxes.shown().empty());
 }
 
-TEST_F(drops, a_stereo_file_on_either_preview_loads_both_sides) {
+TEST_F(drops, a_stereo_file_anywhere_loads_both_sides) {
     testing::write_whole_file(file("trip.mpo"),
                               testing::stereo_mpo(testing::encode_jpeg({"ABC", "DEF"}),
                                                   testing::encode_jpeg({"GHI", "JKL"})));
     const stereo_views views = read_stereo_file(file("trip.mpo"));
-    drop(window.right_image, files({file("trip.mpo")}));
-    EXPECT_TRUE(window.left_loaded && window.right_loaded);
-    EXPECT_EQ(window.left_work_image, views.left);
-    EXPECT_EQ(window.right_work_image, views.right);
-    EXPECT_EQ(window.right_image->picture(), views.right);
+    for (QWidget* target : std::initializer_list<QWidget*>{window.right_image, window.main_image}) {
+        window.left_loaded = window.right_loaded = false;
+        drop(target, files({file("trip.mpo")}));
+        EXPECT_TRUE(window.left_loaded && window.right_loaded)
+            << target->objectName().toStdString();
+        EXPECT_EQ(window.left_work_image, views.left);
+        EXPECT_EQ(window.right_work_image, views.right);
+        EXPECT_EQ(window.right_image->picture(), views.right);
+    }
     EXPECT_TRUE(session.boxes.shown().empty());
 }
 
@@ -118,10 +122,12 @@ TEST_F(drops, anything_else_is_refused_and_changes_nothing) {
         std::string message;
     } refusals[] = {
         {"one picture beside the previews", window.main_image, files({file("scene_right.bmp")}),
-         "Drop one picture on the left or right preview, or two pictures anywhere on the window."},
+         "Drop one picture on the left or right preview, or two pictures or a stereo file anywhere "
+         "on the window."},
         {"three pictures", window.left_image,
          files({file("scene_left.bmp"), file("scene_right.bmp"), file("scene_left.bmp")}),
-         "Drop one picture on the left or right preview, or two pictures anywhere on the window."},
+         "Drop one picture on the left or right preview, or two pictures or a stereo file anywhere "
+         "on the window."},
         {"not a picture", window.left_image, files({file("notes.txt")}),
          "notes.txt is not a picture Plexa can read."},
         {"a picture and something else", window.main_image,

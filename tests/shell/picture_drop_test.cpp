@@ -44,6 +44,7 @@ TEST(picture_drop, tells_the_left_view_by_its_mark_else_by_name) {
 TEST(picture_drop, the_main_window_takes_one_picture_on_a_preview_or_two_anywhere) {
     const std::string left = native("/p/hall_l.jpg");
     const std::string right = native("/p/hall_r.JPG");
+    const std::string trip = native("/p/trip.MPO");
     struct drop_case {
         const char* what;
         std::vector<std::string> paths;
@@ -57,6 +58,8 @@ TEST(picture_drop, the_main_window_takes_one_picture_on_a_preview_or_two_anywher
         {"two anywhere", {right, left}, drop_place::elsewhere, {left, right}, ""},
         {"two on a preview", {left, right}, drop_place::right_preview, {left, right}, ""},
         {"one beside the previews", {left}, drop_place::elsewhere, {}, drop_messages::one_or_two},
+        {"a stereo file anywhere", {trip}, drop_place::elsewhere, {trip, trip}, ""},
+        {"a stereo file on a preview", {trip}, drop_place::right_preview, {trip, trip}, ""},
         {"three", {left, right, left}, drop_place::elsewhere, {}, drop_messages::one_or_two},
         {"no file", {""}, drop_place::left_preview, {}, drop_messages::not_a_file},
         {"nothing", {}, drop_place::left_preview, {}, drop_messages::not_a_file},
