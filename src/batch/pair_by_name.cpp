@@ -1,6 +1,7 @@
 #include "batch/pair_by_name.h"
 
 #include "platform/core/native_path.h"
+#include "platform/core/paths.h"
 #include "platform/core/picture_file.h"
 
 #include <algorithm>
@@ -36,18 +37,8 @@ constexpr std::array<marker, 12> markers = {{
     {".r", side::right},
 }};
 
-char lower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool is_digit(char c) {
     return c >= '0' && c <= '9';
-}
-
-std::string lower_case(std::string_view text) {
-    std::string lowered(text);
-    std::transform(lowered.begin(), lowered.end(), lowered.begin(), lower);
-    return lowered;
 }
 
 std::size_t name_start(const std::string& path) {
@@ -65,7 +56,7 @@ struct marked_name {
 
 std::optional<marked_name> marked(const std::string& path) {
     const std::size_t start = name_start(path);
-    const std::string name = lower_case(std::string_view(path).substr(start));
+    const std::string name = ascii_lower(path.substr(start));
     const std::size_t dot = name.rfind('.');
     const std::string stem = name.substr(0, dot);
     const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
@@ -113,8 +104,9 @@ int compare_names(std::string_view a, std::string_view b) {
             }
             continue;
         }
-        if (lower(a[i]) != lower(b[j])) {
-            return static_cast<unsigned char>(lower(a[i])) < static_cast<unsigned char>(lower(b[j]))
+        if (ascii_lower(a[i]) != ascii_lower(b[j])) {
+            return static_cast<unsigned char>(ascii_lower(a[i])) <
+                           static_cast<unsigned char>(ascii_lower(b[j]))
                        ? -1
                        : 1;
         }

@@ -4,6 +4,7 @@
 #include "platform/core/error.h"
 #include "platform/core/file_io.h"
 #include "platform/core/native_path.h"
+#include "platform/core/paths.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -39,17 +40,13 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-char lower_ascii(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 // ASCII only: the file's 8-bit text has no code page we could know.
 bool same_name(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (lower_ascii(a[i]) != lower_ascii(b[i])) {
+        if (ascii_lower(a[i]) != ascii_lower(b[i])) {
             return false;
         }
     }
