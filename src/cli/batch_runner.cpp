@@ -93,9 +93,7 @@ public:
     const std::string& failure() const { return failure_; }
 
 private:
-    void save() {
-        write_file_atomically(path_, writer_->file().text());
-    }
+    void save() { write_file_atomically(path_, writer_->file().text()); }
 
     // Any failure, a name the file cannot hold included, is told as the file's.
     template <typename Write> void attempt(Write&& write) {

@@ -227,8 +227,8 @@ void write_picture_file(const Bitmap& picture, const std::string& path,
 }
 
 const std::vector<std::string>& readable_picture_extensions() {
-    static const std::vector<std::string> extensions = {".bmp", ".jpg", ".jpeg",
-                                                        ".png", ".tif", ".tiff", ".mpo", ".jps"};
+    static const std::vector<std::string> extensions = {".bmp", ".jpg",  ".jpeg", ".png",
+                                                        ".tif", ".tiff", ".mpo",  ".jps"};
     return extensions;
 }
 
