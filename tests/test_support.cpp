@@ -73,13 +73,15 @@ void write_whole_file(const std::string& path, const std::string& contents) {
 } // namespace plexa::testing
 
 #ifdef __SANITIZE_THREAD__
-// Under ThreadSanitizer every report fails its test. Qt is not built with the tool: the threads
-// it starts itself (its thread pool) hand work over in ways it cannot see, so races inside its
-// libraries are not reported. Our own threads hand theirs over through std::mutex.
+// Under ThreadSanitizer every report fails its test. Qt and OpenCV are not built with the tool:
+// the threads they start themselves (Qt's thread pool, OpenCV's TBB workers in alignment) hand
+// work over in ways it cannot see, so races inside their libraries are not reported. Our own
+// threads hand theirs over through std::mutex.
 extern "C" const char* __tsan_default_options() {
     return "halt_on_error=1";
 }
 extern "C" const char* __tsan_default_suppressions() {
-    return "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6Widgets.so\n";
+    return "race:libQt6Core.so\nrace:libQt6Gui.so\nrace:libQt6Widgets.so\n"
+           "race:libopencv_core.so\nrace:libtbb.so\n";
 }
 #endif

@@ -124,6 +124,11 @@ double full_resolution_y(float reduced, int reduction) {
 } // namespace
 
 coarse_matching match_features(const Bitmap& left, const Bitmap& right) {
+#ifdef __SANITIZE_THREAD__
+    // OpenCV's worker threads hand work over where ThreadSanitizer cannot see it: a build checked
+    // by it aligns on the calling thread, so that its reports are about our own threads.
+    cv::setNumThreads(0);
+#endif
     coarse_matching result;
     if (left.empty() || right.empty()) {
         return result;
