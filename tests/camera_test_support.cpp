@@ -1,10 +1,9 @@
 #include "camera_test_support.h"
 
-#include <algorithm>
-#include <cstdlib>
-#include <map>
+#include "platform/core/jpeg_codec.h"
 
-#include <jpeglib.h>
+#include <algorithm>
+#include <map>
 
 namespace plexa::testing {
 
@@ -30,40 +29,8 @@ Bitmap grid_picture(const grid& rows) {
 }
 
 std::string encode_jpeg(const Bitmap& picture, int quality) {
-    jpeg_compress_struct info{};
-    jpeg_error_mgr errors{};
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    unsigned char* buffer = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&info, &buffer, &size);
-    info.image_width = static_cast<JDIMENSION>(picture.width());
-    info.image_height = static_cast<JDIMENSION>(picture.height());
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, quality, TRUE);
-    for (int c = 0; c < info.num_components; ++c) {
-        info.comp_info[c].h_samp_factor = 1;
-        info.comp_info[c].v_samp_factor = 1;
-    }
-    jpeg_start_compress(&info, TRUE);
-    std::vector<JSAMPLE> row(info.image_width * 3);
-    while (info.next_scanline < info.image_height) {
-        const std::uint8_t* bgr = picture.scan_line(static_cast<std::int32_t>(info.next_scanline));
-        for (std::size_t x = 0; x < info.image_width; ++x) {
-            row[3 * x] = bgr[3 * x + 2];
-            row[3 * x + 1] = bgr[3 * x + 1];
-            row[3 * x + 2] = bgr[3 * x];
-        }
-        JSAMPROW rows_out[1] = {row.data()};
-        jpeg_write_scanlines(&info, rows_out, 1);
-    }
-    jpeg_finish_compress(&info);
-    std::string bytes(reinterpret_cast<const char*>(buffer), size);
-    jpeg_destroy_compress(&info);
-    std::free(buffer);
-    return bytes;
+    const std::vector<std::uint8_t> bytes = plexa::encode_jpeg(picture, quality);
+    return std::string(bytes.begin(), bytes.end());
 }
 
 std::string encode_jpeg(const grid& rows) {
