@@ -3,6 +3,7 @@
 #include "align/pair_alignment.h"
 #include "platform/core/checked_math.h"
 #include "platform/core/error.h"
+#include "platform/core/parallel.h"
 #include "platform/core/picture_file.h"
 #include "platform/window/application.h"
 #include "platform/window/image_view.h"
@@ -16,6 +17,7 @@ pair_options Tanaglyph_form::pair_options_now() const {
     options.corrections = corrections;
     options.method = method;
     options.write.jpeg_quality = jpeg_quality;
+    options.threads = processor_count();
     return options;
 }
 

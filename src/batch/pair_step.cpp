@@ -3,6 +3,7 @@
 #include "align/pair_alignment.h"
 #include "batch/batch_messages.h"
 #include "platform/core/error.h"
+#include "platform/core/parallel.h"
 #include "platform/core/picture_file.h"
 
 namespace plexa {
@@ -26,6 +27,17 @@ void load_pair_picture(const std::string& path, stereo_view view, Bitmap& pictur
     read_picture_view(path, view, picture);
 }
 
+void load_pair_pictures(const pair_files& files, const pair_options& options,
+                        pair_pictures& pictures) {
+    run_in_parallel(2, options.threads, [&](std::size_t side) {
+        if (side == 0) {
+            load_pair_picture(files.left, stereo_view::left, pictures.left);
+        } else {
+            load_pair_picture(files.right, stereo_view::right, pictures.right);
+        }
+    });
+}
+
 std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& options,
                          Bitmap& result) {
     std::string note;
@@ -34,7 +46,7 @@ std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& 
         options.corrections = alignment.corrections;
         note = std::move(alignment.message);
     }
-    compose_anaglyph(left, right, options.corrections, result, options.method);
+    compose_anaglyph(left, right, options.corrections, result, options.method, options.threads);
     return note;
 }
 
@@ -44,12 +56,11 @@ void write_pair_result(const Bitmap& result, const std::string& output_path,
         throw error(format_message(batch_messages::empty_result,
                                    pair_summary(result, options.corrections)));
     }
-    write_picture_file(result, output_path, options.write);
+    write_picture_file(result, output_path, options.write, options.threads);
 }
 
 std::string run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures) {
-    load_pair_picture(files.left, stereo_view::left, pictures.left);
-    load_pair_picture(files.right, stereo_view::right, pictures.right);
+    load_pair_pictures(files, options, pictures);
     std::string note = compose_pair(pictures.left, pictures.right, options, pictures.result);
     write_pair_result(pictures.result, files.output, options);
     return note;

@@ -23,6 +23,9 @@ struct pair_options {
     colour_method method = colour_method::colour;
     // The anaglyph file's format follows its name's extension; this is how it is encoded.
     picture_write_options write{};
+    // Processor threads one pair may use: with two or more, its two pictures are read side by
+    // side and a JPEG anaglyph is encoded in strips. What is made is the same either way.
+    unsigned threads = 1;
 };
 
 // The three files of one pair. The left picture is the left view of its file and the right
@@ -48,6 +51,11 @@ struct pair_pictures {
 // Reads one view of a picture file (a plain picture is both) into `picture`, reusing its buffer:
 // what it held is lost, also on failure.
 void load_pair_picture(const std::string& path, stereo_view view, Bitmap& picture);
+
+// Reads the left view of files.left and the right view of files.right into `pictures`, side by
+// side when options.threads allow; a failure of the left one is reported first.
+void load_pair_pictures(const pair_files& files, const pair_options& options,
+                        pair_pictures& pictures);
 
 // Composes into `result` (resized in place) by options.method with options.corrections, which
 // it rebases; on an error the rebased corrections stay. With options.auto_align the pair's

@@ -8,12 +8,12 @@
 #include "cli/command_line.h"
 #include "cli/progress_report.h"
 #include "platform/core/error.h"
+#include "platform/core/parallel.h"
 #include "platform/core/picture_file.h"
 #include "sets/set_file.h"
 
 #include <exception>
 #include <optional>
-#include <thread>
 
 namespace plexa::cli {
 
@@ -120,8 +120,7 @@ batch_request parse_request(const std::vector<std::string>& arguments) {
     if (request.settings.set_file_path.empty()) {
         throw usage_error(format_message(messages::missing_value, "--set"));
     }
-    const unsigned processors = std::thread::hardware_concurrency();
-    request.settings.jobs = jobs ? parse_jobs(*jobs) : (processors == 0 ? 1 : processors);
+    request.settings.jobs = jobs ? parse_jobs(*jobs) : processor_count();
     if (shard) {
         request.settings.shard = parse_shard(*shard);
         if (!set_given) {

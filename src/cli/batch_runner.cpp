@@ -8,6 +8,7 @@
 #include "platform/core/error.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/native_path.h"
+#include "platform/core/parallel.h"
 #include "platform/core/paths.h"
 #include "sets/set_file.h"
 
@@ -202,6 +203,10 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
     }
     const std::vector<std::size_t> wait_for = pairs_to_wait_for(pairs, output_paths);
     const layer_corrections later_corrections = rebased_corrections(settings.corrections);
+    const std::size_t thread_count = std::min<std::size_t>(std::max(settings.jobs, 1U), count);
+    // Processors that no job keeps busy help within the pairs.
+    const unsigned threads_per_pair =
+        std::max(1U, processor_count() / static_cast<unsigned>(std::max<std::size_t>(thread_count, 1)));
 
     std::mutex mutex;
     std::condition_variable changed;
@@ -229,7 +234,11 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
                 } else {
                     pair_options make{positions[index] == 0 ? settings.corrections
                                                             : later_corrections,
-                                      true, settings.auto_align, settings.method, settings.write};
+                                      true,
+                                      settings.auto_align,
+                                      settings.method,
+                                      settings.write,
+                                      threads_per_pair};
                     outcome.warning =
                         run_pair_step({pairs[index].left, pairs[index].right, outcome.output_path},
                                       make, pictures);
@@ -253,7 +262,6 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
 
     set_listing listing(settings.set_file_path);
     {
-        const std::size_t thread_count = std::min<std::size_t>(std::max(settings.jobs, 1U), count);
         std::vector<std::jthread> threads;
         for (std::size_t started = 0; started < thread_count; ++started) {
             threads.emplace_back(work);

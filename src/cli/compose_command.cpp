@@ -4,6 +4,7 @@
 #include "cli/cli_messages.h"
 #include "cli/command_line.h"
 #include "platform/core/error.h"
+#include "platform/core/parallel.h"
 
 #include <exception>
 
@@ -37,13 +38,10 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
 
     try {
         pair_pictures pictures;
-        load_pair_picture(files[0], stereo_view::left, pictures.left);
-        load_pair_picture(files[1], stereo_view::right, pictures.right);
-        const std::string note = compose_pair(pictures.left, pictures.right, make, pictures.result);
-        const std::string summary = pair_summary(pictures.result, make.corrections);
-        write_pair_result(pictures.result, files[2], make);
+        make.threads = processor_count();
+        const std::string note = run_pair_step({files[0], files[1], files[2]}, make, pictures);
         report_warning(err, note);
-        out << summary << '\n';
+        out << pair_summary(pictures.result, make.corrections) << '\n';
         return exit_done;
     } catch (const std::exception& failure) {
         return report_failure(err, failure);

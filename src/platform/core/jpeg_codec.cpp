@@ -1,6 +1,8 @@
 #include "platform/core/jpeg_codec.h"
 
 #include "platform/core/error.h"
+#include "platform/core/jpeg_segments.h"
+#include "platform/core/parallel.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -25,6 +27,7 @@ constexpr const char* too_short = "Not a JPEG file: too little data for a pictur
 constexpr const char* no_progress = "Not a JPEG file: the picture data ends early";
 constexpr const char* ends_early = "Not a JPEG file: the file ends before the picture does";
 constexpr const char* odd_output = "Unsupported JPEG file: unexpected colour components";
+constexpr const char* unjoinable_strip = "The JPEG encoder wrote a strip that cannot be joined";
 } // namespace jpeg_messages
 
 // Huffman coding spends at least one bit on every 8 x 8 block, so a real file holds at least one
@@ -267,8 +270,25 @@ private:
     jpeg_writer_state state_;
 };
 
+// A restart marker after every row of blocks lets strips of a picture be encoded apart and
+// joined afterwards (see encode_jpeg); it costs about two bytes a row.
+constexpr int restart_every_rows = 1;
+// Block rows are 8 pixels high at full resolution, and restart markers count 0 to 7 over and
+// over, so a strip that starts at a multiple of 64 rows restarts its count where the whole
+// picture's would be.
+constexpr int block_height = 8;
+constexpr int restart_marker_count = 8;
+constexpr std::int32_t strip_height_unit = block_height * restart_marker_count;
+constexpr std::uint8_t last_restart_marker = 0xD7;
+constexpr std::uint8_t baseline_frame = 0xC0;
+// A restart interval counts blocks in 16 bits, so a row longer than this cannot be one.
+constexpr std::int64_t max_blocks_per_restart = 65535;
+// Taller pictures are refused by libjpeg; strips of one would each pass.
+constexpr std::int32_t max_jpeg_height = JPEG_MAX_DIMENSION;
+
+// Encodes the rows first_row .. first_row + rows - 1 of `picture` as a picture of their own.
 bool write_jpeg(jpeg_writer_state& state, vector_destination& destination, const Bitmap& picture,
-                int quality) {
+                std::int32_t first_row, std::int32_t rows, int quality) {
     if (setjmp(state.jump) != 0) {
         return false;
     }
@@ -279,41 +299,118 @@ bool write_jpeg(jpeg_writer_state& state, vector_destination& destination, const
     destination.manager.term_destination = finish_vector;
     info.dest = &destination.manager;
     info.image_width = static_cast<JDIMENSION>(picture.width());
-    info.image_height = static_cast<JDIMENSION>(picture.height());
+    info.image_height = static_cast<JDIMENSION>(rows);
     info.input_components = 3;
     info.in_color_space = JCS_EXT_BGR;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, quality, TRUE);
+    info.restart_in_rows = restart_every_rows;
     for (int c = 0; c < info.num_components; ++c) {
         info.comp_info[c].h_samp_factor = 1;
         info.comp_info[c].v_samp_factor = 1;
     }
     jpeg_start_compress(&info, TRUE);
     const std::size_t row_bytes = picture.row_bytes();
+    const std::uint8_t* const first = picture.data() + static_cast<std::size_t>(first_row) * row_bytes;
     while (info.next_scanline < info.image_height) {
-        JSAMPROW rows[rows_per_call];
-        const JDIMENSION first = info.next_scanline;
-        const JDIMENSION count = std::min(rows_per_call, info.image_height - first);
+        JSAMPROW rows_now[rows_per_call];
+        const JDIMENSION next = info.next_scanline;
+        const JDIMENSION count = std::min(rows_per_call, info.image_height - next);
         for (JDIMENSION i = 0; i < count; ++i) {
             // libjpeg only reads the rows it compresses.
-            rows[i] = const_cast<JSAMPROW>(picture.data() + (first + i) * row_bytes);
+            rows_now[i] = const_cast<JSAMPROW>(first + (next + i) * row_bytes);
         }
-        jpeg_write_scanlines(&info, rows, count);
+        jpeg_write_scanlines(&info, rows_now, count);
     }
     jpeg_finish_compress(&info);
     return true;
 }
 
-} // namespace
-
-std::vector<std::uint8_t> encode_jpeg(const Bitmap& picture, int quality) {
+std::vector<std::uint8_t> encode_strip(const Bitmap& picture, std::int32_t first_row,
+                                       std::int32_t rows, int quality) {
     std::vector<std::uint8_t> file;
     vector_destination destination{{}, &file};
     compressor writer;
-    if (!write_jpeg(writer.state(), destination, picture, quality)) {
+    if (!write_jpeg(writer.state(), destination, picture, first_row, rows, quality)) {
         writer.fail();
     }
     return file;
+}
+
+// Where one encoded strip's picture data begins and ends (before the end marker), and where its
+// frame header holds the height.
+struct strip_layout {
+    std::size_t data_begin = 0;
+    std::size_t data_end = 0;
+    std::size_t height_offset = 0;
+};
+
+strip_layout find_strip_layout(const std::vector<std::uint8_t>& strip) {
+    strip_layout found;
+    found.data_begin = walk_header_segments(strip, [&](const jpeg_segment& segment) {
+        if (segment.marker == baseline_frame) {
+            found.height_offset = segment.offset + 5; // after marker, length and precision
+        }
+        return true;
+    });
+    const std::size_t size = strip.size();
+    if (found.data_begin == 0 || found.height_offset == 0 || size < found.data_begin + 2 ||
+        strip[size - 2] != 0xFF || strip[size - 1] != 0xD9) {
+        throw error(jpeg_messages::unjoinable_strip);
+    }
+    found.data_end = size - 2;
+    return found;
+}
+
+// The strips as one file: the first strip's header, with the whole picture's height, then the
+// strips' picture data, each after the restart marker that the last block row before it ends
+// with in a file encoded in one piece. So the file is that one, byte for byte.
+std::vector<std::uint8_t> join_strips(const std::vector<std::vector<std::uint8_t>>& strips,
+                                      std::int32_t height) {
+    std::vector<strip_layout> layouts;
+    std::size_t size = 0;
+    for (const std::vector<std::uint8_t>& strip : strips) {
+        layouts.push_back(find_strip_layout(strip));
+        size += strip.size();
+    }
+    std::vector<std::uint8_t> file;
+    file.reserve(size);
+    file.assign(strips[0].begin(), strips[0].begin() + layouts[0].data_end);
+    file[layouts[0].height_offset] = static_cast<std::uint8_t>(height >> 8);
+    file[layouts[0].height_offset + 1] = static_cast<std::uint8_t>(height & 0xFF);
+    for (std::size_t i = 1; i < strips.size(); ++i) {
+        file.push_back(0xFF);
+        file.push_back(last_restart_marker);
+        const auto strip = strips[i].begin();
+        file.insert(file.end(), strip + layouts[i].data_begin, strip + layouts[i].data_end);
+    }
+    file.push_back(0xFF);
+    file.push_back(0xD9);
+    return file;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encode_jpeg(const Bitmap& picture, int quality, unsigned threads) {
+    const std::int32_t height = picture.height();
+    const std::int64_t blocks_per_row = (std::int64_t{picture.width()} + block_height - 1) / block_height;
+    const std::int32_t units = (height + strip_height_unit - 1) / strip_height_unit;
+    std::int32_t strip_count = std::min(static_cast<std::int32_t>(std::max(threads, 1U)), units);
+    if (blocks_per_row > max_blocks_per_restart || height > max_jpeg_height) {
+        strip_count = 1;
+    }
+    if (strip_count <= 1) {
+        return encode_strip(picture, 0, height, quality);
+    }
+    const std::int32_t strip_height = (units + strip_count - 1) / strip_count * strip_height_unit;
+    strip_count = (height + strip_height - 1) / strip_height;
+    std::vector<std::vector<std::uint8_t>> strips(static_cast<std::size_t>(strip_count));
+    run_in_parallel(strips.size(), threads, [&](std::size_t index) {
+        const auto first_row = static_cast<std::int32_t>(index) * strip_height;
+        strips[index] =
+            encode_strip(picture, first_row, std::min(strip_height, height - first_row), quality);
+    });
+    return join_strips(strips, height);
 }
 
 } // namespace plexa

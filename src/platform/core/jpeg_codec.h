@@ -18,6 +18,8 @@ void decode_jpeg(const std::uint8_t* bytes, std::size_t size, Bitmap& picture);
 
 // The baseline JPEG file of `picture` (not empty) at `quality` (1 to 100), every channel at full
 // resolution (4:4:4): subsampled chroma would smear the colour fringes an anaglyph is made of.
-std::vector<std::uint8_t> encode_jpeg(const Bitmap& picture, int quality);
+// Every row of blocks ends with a restart marker, so that horizontal strips can be encoded on up
+// to `threads` threads side by side; the file is the same byte for byte however many there are.
+std::vector<std::uint8_t> encode_jpeg(const Bitmap& picture, int quality, unsigned threads = 1);
 
 } // namespace plexa

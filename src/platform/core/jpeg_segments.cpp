@@ -19,15 +19,15 @@ bool stands_alone(std::uint8_t marker) {
 
 } // namespace
 
-byte_span find_app_segment(byte_span jpeg, int n, std::string_view signature) {
+std::size_t walk_header_segments(byte_span jpeg,
+                                 const std::function<bool(const jpeg_segment&)>& visit) {
     if (jpeg.size() < 2 || jpeg[0] != marker_start || jpeg[1] != start_of_image) {
-        return {};
+        return 0;
     }
-    const auto wanted = static_cast<std::uint8_t>(first_application + n);
     std::size_t at = 2;
     while (at + 2 <= jpeg.size()) {
         if (jpeg[at] != marker_start) {
-            return {};
+            return 0;
         }
         const std::uint8_t marker = jpeg[at + 1];
         if (marker == marker_start) {
@@ -38,21 +38,36 @@ byte_span find_app_segment(byte_span jpeg, int n, std::string_view signature) {
             at += 2;
             continue;
         }
-        if (marker == start_of_scan || marker == end_of_image || at + 4 > jpeg.size()) {
-            return {};
+        if (marker == end_of_image || at + 4 > jpeg.size()) {
+            return 0;
         }
         const std::size_t length = std::size_t{jpeg[at + 2]} << 8 | jpeg[at + 3];
         if (length < 2 || length > jpeg.size() - at - 2) {
-            return {};
+            return 0;
         }
-        const byte_span payload = jpeg.subspan(at + 4, length - 2);
-        if (marker == wanted && payload.size() >= signature.size() &&
-            std::memcmp(payload.data(), signature.data(), signature.size()) == 0) {
-            return payload;
+        if (!visit({marker, at, jpeg.subspan(at + 4, length - 2)})) {
+            return 0;
         }
         at += 2 + length;
+        if (marker == start_of_scan) {
+            return at;
+        }
     }
-    return {};
+    return 0;
+}
+
+byte_span find_app_segment(byte_span jpeg, int n, std::string_view signature) {
+    const auto wanted = static_cast<std::uint8_t>(first_application + n);
+    byte_span found;
+    walk_header_segments(jpeg, [&](const jpeg_segment& segment) {
+        if (segment.marker == wanted && segment.payload.size() >= signature.size() &&
+            std::memcmp(segment.payload.data(), signature.data(), signature.size()) == 0) {
+            found = segment.payload;
+            return false;
+        }
+        return true;
+    });
+    return found;
 }
 
 bool tiff_reader::open(byte_span tiff) {

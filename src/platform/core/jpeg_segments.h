@@ -1,12 +1,29 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string_view>
 
 namespace plexa {
 
 using byte_span = std::span<const std::uint8_t>;
+
+// One marker segment of a JPEG's header: its marker (the byte after 0xFF), the offset of the
+// 0xFF that starts it, and its payload (after the length).
+struct jpeg_segment {
+    std::uint8_t marker = 0;
+    std::size_t offset = 0;
+    byte_span payload;
+};
+
+// Visits the segments of a JPEG's header one after the other by their lengths, up to and
+// including the first start of scan, until `visit` returns false. Returns the offset just past
+// the start-of-scan segment, where the picture data begins, or 0 when the walk stopped before
+// it: at a damaged or cut header, an end of image, or by `visit`.
+std::size_t walk_header_segments(byte_span jpeg,
+                                 const std::function<bool(const jpeg_segment&)>& visit);
 
 // The payload (after the length) of the first application segment APPn of a JPEG's header whose
 // payload starts with `signature`, or an empty span when there is none. Only the segments before

@@ -189,7 +189,7 @@ picture_format picture_format_for(const std::string& path) {
 }
 
 void write_picture_file(const Bitmap& picture, const std::string& path,
-                        const picture_write_options& options) {
+                        const picture_write_options& options, unsigned threads) {
     const picture_format format = picture_format_for(path);
     if (format == picture_format::bmp) {
         write_bmp_file(picture, path);
@@ -210,7 +210,7 @@ void write_picture_file(const Bitmap& picture, const std::string& path,
                 throw error(format_message(picture_messages::bad_quality,
                                            std::to_string(options.jpeg_quality)));
             }
-            bytes = encode_jpeg(picture, options.jpeg_quality);
+            bytes = encode_jpeg(picture, options.jpeg_quality, threads);
             break;
         case picture_format::tiff:
             bytes = encode_tiff(picture);

@@ -50,9 +50,10 @@ struct picture_write_options {
 // in the kind picture_format_for gives: the bitmap of write_bmp_file byte for byte, 8-bit RGB PNG,
 // 4:4:4 JPEG at options.jpeg_quality, or 8-bit RGB TIFF. Atomic like write_bmp_file: when the
 // encoder or the file system fails, no file is left behind (an existing one stays intact) and
-// the message names the file. Only the bitmap can hold an empty picture.
+// the message names the file. Only the bitmap can hold an empty picture. A JPEG is encoded on
+// up to `threads` threads, with the same bytes whatever their number.
 void write_picture_file(const Bitmap& picture, const std::string& path,
-                        const picture_write_options& options = {});
+                        const picture_write_options& options = {}, unsigned threads = 1);
 
 // The extensions read_picture_file knows, lower case with their dot, for the file dialogs.
 const std::vector<std::string>& readable_picture_extensions();
