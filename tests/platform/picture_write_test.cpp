@@ -193,6 +193,48 @@ TEST(picture_write, jpeg_keeps_full_colour_resolution_at_the_quality_asked_for) 
               read_whole_file(folder.file("q92.JPEG")));
 }
 
+// The restart markers in a JPEG file's picture data, in order (0 to 7 for RST0 to RST7). Data
+// bytes of 0xFF are followed by a 0 there, so any other 0xFF pair is a marker.
+std::vector<int> restart_markers(const std::string& bytes) {
+    std::vector<int> found;
+    const std::size_t scan = bytes.find("\xFF\xDA");
+    for (std::size_t at = scan + 2; at + 1 < bytes.size(); ++at) {
+        const auto next = static_cast<unsigned char>(bytes[at + 1]);
+        if (static_cast<unsigned char>(bytes[at]) == 0xFF && next >= 0xD0 && next <= 0xD7) {
+            found.push_back(next - 0xD0);
+        }
+    }
+    return found;
+}
+
+TEST(picture_write, a_jpeg_encoded_in_strips_on_several_threads_is_the_same_file) {
+    testing::temporary_folder folder;
+    // Heights around the 64-row strip unit and the 8-row blocks, widths with partial blocks.
+    const std::vector<std::pair<int, int>> sizes = {{61, 1},  {61, 63},  {64, 64},  {7, 65},
+                                                    {40, 130}, {33, 257}, {17, 1000}};
+    for (const auto& [width, height] : sizes) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        const Bitmap picture = noise(width, height, static_cast<unsigned>(width * height));
+        write_picture_file(picture, folder.file("one.jpg"), {}, 1);
+        const std::string one_thread = read_whole_file(folder.file("one.jpg"));
+        for (const unsigned threads : {2U, 3U, 8U}) {
+            write_picture_file(picture, folder.file("many.jpg"), {}, threads);
+            EXPECT_EQ(read_whole_file(folder.file("many.jpg")), one_thread) << threads;
+        }
+        // One restart marker after every row of blocks but the last, counting 0 to 7 over and over.
+        const std::vector<int> markers = restart_markers(one_thread);
+        ASSERT_EQ(markers.size(), static_cast<std::size_t>((height + 7) / 8 - 1));
+        for (std::size_t i = 0; i < markers.size(); ++i) {
+            ASSERT_EQ(markers[i], static_cast<int>(i % 8)) << "marker " << i;
+        }
+        EXPECT_EQ(read_picture_file(folder.file("many.jpg")).height(), height);
+    }
+    // A picture coded well by JPEG comes back close from a file made of strips.
+    const Bitmap blocks = colour_blocks(96, 200);
+    write_picture_file(blocks, folder.file("blocks.jpg"), {}, 3);
+    EXPECT_LE(worst_difference(read_picture_file(folder.file("blocks.jpg")), blocks), 24);
+}
+
 TEST(picture_write, failures_leave_no_file_keep_the_old_one_and_name_the_file) {
     testing::temporary_folder folder;
     const Bitmap picture = noise(8, 8, 7);
