@@ -2,6 +2,7 @@
 // same size; and writing it in each format a name can ask for, against the BMP.
 #include "bench_pictures.h"
 #include "platform/core/bmp_codec.h"
+#include "platform/core/parallel.h"
 #include "platform/core/picture_file.h"
 
 #include <benchmark/benchmark.h>
@@ -105,6 +106,17 @@ void picture_write(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(picture.byte_count()));
 }
 BENCHMARK(picture_write)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
+// The JPEG in strips on every processor: the same file as picture_write/2.
+void picture_write_jpeg_every_processor(benchmark::State& state) {
+    const Bitmap& picture = bench::camera_picture(1);
+    const std::string path = folder().file("written.jpg");
+    for (auto _ : state) {
+        write_picture_file(picture, path, {}, processor_count());
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(picture.byte_count()));
+}
+BENCHMARK(picture_write_jpeg_every_processor)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void reference_plain_write(benchmark::State& state) {
     const std::size_t size = camera_bmp_size();

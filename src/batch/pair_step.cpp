@@ -46,7 +46,7 @@ std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& 
         options.corrections = alignment.corrections;
         note = std::move(alignment.message);
     }
-    compose_anaglyph(left, right, options.corrections, result, options.method, options.threads);
+    compose_anaglyph(left, right, options.corrections, result, options.method);
     return note;
 }
 

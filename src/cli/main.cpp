@@ -10,6 +10,9 @@
 
 #include <exception>
 #include <filesystem>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <iostream>
 #include <string>
 #include <vector>
@@ -55,7 +58,21 @@ int run(const std::vector<std::string>& arguments) {
 
 namespace {
 
+// A batch frees and asks again for blocks of the same few sizes pair after pair: file contents
+// and encoded pictures of some megabytes each. Left to itself, glibc hands such blocks back to
+// the system and the next pair faults them in afresh, page by page, which cost a tenth of a
+// JPEG batch's time here. Kept in the heap (up to glibc's largest threshold), they are reused.
+// Pictures are larger than that and are reused by the batch itself.
+void keep_freed_blocks_for_reuse() {
+#ifdef __GLIBC__
+    constexpr int largest_kept_block = 32 << 20;
+    mallopt(M_MMAP_THRESHOLD, largest_kept_block);
+    mallopt(M_TRIM_THRESHOLD, 4 * largest_kept_block);
+#endif
+}
+
 int run_guarded(const std::vector<std::string>& arguments) {
+    keep_freed_blocks_for_reuse();
     try {
         return plexa::cli::run(arguments);
     } catch (const std::exception& failure) {

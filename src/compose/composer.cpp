@@ -2,7 +2,6 @@
 
 #include "compose/channel_mix.h"
 #include "platform/core/checked_math.h"
-#include "platform/core/parallel.h"
 
 #include <algorithm>
 #include <bit>
@@ -172,12 +171,9 @@ void mix_row(const channel_mix& mix, std::uint8_t* out, const std::uint8_t* left
     }
 }
 
-// Below this many pixels a second thread costs more than it saves.
-constexpr std::int64_t pixels_worth_a_thread = std::int64_t{1} << 18;
-
 void compose_pixels(const Bitmap& left, const Bitmap& right, const layer_corrections& corrections,
                     colour_method method, std::int32_t high_x, std::int32_t high_y,
-                    Bitmap& result, unsigned threads) {
+                    Bitmap& result) {
     const std::int32_t width = result.width();
     const std::int32_t left_column = checked_sub(high_x, corrections.red_x_correction);
     const std::int32_t right_column = checked_sub(high_x, corrections.cyan_x_correction);
@@ -188,42 +184,21 @@ void compose_pixels(const Bitmap& left, const Bitmap& right, const layer_correct
     const std::size_t left_skip = left_count > 0 ? static_cast<std::size_t>(left_column) * 3 : 0;
     const std::size_t right_skip = right_count > 0 ? static_cast<std::size_t>(right_column) * 3 : 0;
 
-    const auto compose_rows = [&](std::int32_t first, std::int32_t end) {
-        for (std::int32_t row = first; row < end; ++row) {
-            const std::uint8_t* left_row = left.scan_line(checked_add(row, left_first_row));
-            const std::uint8_t* right_row = right.scan_line(checked_add(row, right_first_row));
-            if (method == colour_method::colour) {
-                compose_row(result.scan_line(row), left_row + left_skip, left_count,
-                            right_row + right_skip, right_count);
-            } else {
-                mix_row(channel_mix_of(method), result.scan_line(row), left_row + left_skip,
-                        left_count, right_row + right_skip, right_count);
-            }
+    for (std::int32_t row = 0; row < result.height(); ++row) {
+        const std::uint8_t* left_row = left.scan_line(checked_add(row, left_first_row));
+        const std::uint8_t* right_row = right.scan_line(checked_add(row, right_first_row));
+        if (method == colour_method::colour) {
+            compose_row(result.scan_line(row), left_row + left_skip, left_count,
+                        right_row + right_skip, right_count);
+        } else {
+            mix_row(channel_mix_of(method), result.scan_line(row), left_row + left_skip, left_count,
+                    right_row + right_skip, right_count);
         }
-    };
-
-    // The rows both pictures have are shared out in bands; the first row one of them lacks then
-    // fails alone, after every row before it, as in a single pass.
-    std::int32_t rows_both_have = 0;
-    if (left_first_row >= 0 && right_first_row >= 0) {
-        rows_both_have = std::clamp(std::min(left.height() - left_first_row,
-                                             right.height() - right_first_row),
-                                    0, result.height());
     }
-    const std::int64_t pixels = std::int64_t{width} * rows_both_have;
-    const unsigned bands = pixels >= pixels_worth_a_thread ? std::max(threads, 1U) : 1U;
-    const std::int32_t band_height = static_cast<std::int32_t>(
-        (rows_both_have + std::int64_t{bands} - 1) / std::int64_t{bands});
-    run_in_parallel(bands, bands, [&](std::size_t band) {
-        const std::int32_t first = static_cast<std::int32_t>(band) * band_height;
-        compose_rows(std::min(first, rows_both_have),
-                     std::min(first + band_height, rows_both_have));
-    });
-    compose_rows(rows_both_have, result.height());
 }
 
 void compose_into(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
-                  colour_method method, unsigned threads, Bitmap& result) {
+                  colour_method method, Bitmap& result) {
     const axis_outcome x = settle_axis(std::max(left.width(), right.width()),
                                        corrections.red_x_correction, corrections.cyan_x_correction);
     set_result_width(result, x.size);
@@ -234,7 +209,7 @@ void compose_into(const Bitmap& left, const Bitmap& right, layer_corrections& co
         return;
     }
     result.resize(x.size, y.size);
-    compose_pixels(left, right, corrections, method, x.high, y.high, result, threads);
+    compose_pixels(left, right, corrections, method, x.high, y.high, result);
 }
 
 } // namespace
@@ -248,15 +223,15 @@ layer_corrections rebased_corrections(layer_corrections corrections) {
 }
 
 void compose_anaglyph(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
-                      Bitmap& result, colour_method method, unsigned threads) {
+                      Bitmap& result, colour_method method) {
     // Writing into one of the sources would overwrite rows before they are read.
     if (&result == &left || &result == &right) {
         Bitmap separate;
-        compose_into(left, right, corrections, method, threads, separate);
+        compose_into(left, right, corrections, method, separate);
         result = std::move(separate);
         return;
     }
-    compose_into(left, right, corrections, method, threads, result);
+    compose_into(left, right, corrections, method, result);
 }
 
 } // namespace plexa

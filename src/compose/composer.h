@@ -27,10 +27,8 @@ struct layer_corrections {
 // fail with "Scan line index out of range" on the first row the shorter one lacks. Corrections
 // that crop everything give the empty picture. On an error, what was done stays done: the
 // rebased corrections, the result's new width (and height) and the rows composed so far.
-// Bands of rows are composed on up to `threads` threads, with the same outcome as one.
 void compose_anaglyph(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
-                      Bitmap& result, colour_method method = colour_method::colour,
-                      unsigned threads = 1);
+                      Bitmap& result, colour_method method = colour_method::colour);
 
 // The corrections compose_anaglyph leaves behind when it starts from `corrections`, whatever
 // the pictures (unless an overflow on the x axis stops it before it reaches the y axis, which

@@ -351,52 +351,6 @@ TEST(composer, a_shorter_picture_stops_the_composition_at_its_first_missing_row)
     EXPECT_EQ(failure_of(short_left, tall_right, none, result), "Scan line index out of range");
 }
 
-TEST(composer, bands_on_several_threads_make_what_one_thread_makes) {
-    struct band_case {
-        const char* name;
-        std::int32_t right_height;
-        layer_corrections corrections;
-        colour_method method;
-    };
-    const std::vector<band_case> cases = {
-        {"plain", 401, {}, colour_method::colour},
-        {"shifted both ways", 401, {3, -2, 7, 1}, colour_method::colour},
-        {"mixed by a matrix", 401, {-4, 5, 2, 0}, colour_method::dubois},
-        {"right picture shorter: fails at its first missing row", 300, {0, 2, 0, -3},
-         colour_method::colour},
-    };
-    std::mt19937 random(99);
-    const Bitmap left = random_picture(803, 401, random);
-    for (const band_case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Bitmap right = random_picture(803, c.right_height, random);
-        std::vector<Bitmap> results;
-        std::vector<std::string> failures;
-        std::vector<layer_corrections> corrections_after;
-        for (const unsigned threads : {1U, 2U, 5U}) {
-            // Rows a failure leaves alone keep this, so they can be compared too.
-            Bitmap result(803, 401);
-            result.fill(0x5A);
-            layer_corrections corrections = c.corrections;
-            std::string failure = "no error";
-            try {
-                compose_anaglyph(left, right, corrections, result, c.method, threads);
-            } catch (const error& stopped) {
-                failure = stopped.what();
-            }
-            results.push_back(std::move(result));
-            failures.push_back(failure);
-            corrections_after.push_back(corrections);
-        }
-        for (std::size_t i = 1; i < results.size(); ++i) {
-            EXPECT_EQ(failures[i], failures[0]);
-            EXPECT_EQ(corrections_after[i], corrections_after[0]);
-            EXPECT_TRUE(results[i] == results[0]) << "threads case " << i;
-        }
-        EXPECT_EQ(failures[0], c.right_height < 401 ? "Scan line index out of range" : "no error");
-    }
-}
-
 TEST(composer, one_empty_picture_fails_unless_nothing_is_left_to_compose) {
     const Bitmap empty;
     const Bitmap picture = coded_left(10, 8);

@@ -1,8 +1,11 @@
-// Aligning a camera-sized JPEG pair, read against loading and composing the same pair: the
-// command that aligns first must cost at most half again as much as the one that does not.
+// A camera-sized JPEG pair. Made into a JPEG anaglyph as a batch makes each pair, on one thread
+// and on every processor. Aligned, read against loading and composing the same pair: the command
+// that aligns first must cost at most half again as much as the one that does not.
 #include "align/pair_alignment.h"
+#include "batch/pair_step.h"
 #include "bench_pictures.h"
 #include "compose/composer.h"
+#include "platform/core/parallel.h"
 #include "platform/core/picture_file.h"
 
 #include <benchmark/benchmark.h>
@@ -139,6 +142,7 @@ public:
 
     std::string left_path() const { return (folder_ / "left.jpg").string(); }
     std::string right_path() const { return (folder_ / "right.jpg").string(); }
+    std::string anaglyph_path() const { return (folder_ / "left-plexa.jpg").string(); }
 
 private:
     static std::uint8_t noisy(std::uint8_t shade, scene& random) {
@@ -153,6 +157,28 @@ const camera_pair_files& camera_pair() {
     static const camera_pair_files files;
     return files;
 }
+
+// JPEG in, JPEG out, as plexa-cli's batch makes each pair with the pictures of the pair before
+// reused; argument 0 is one thread, 1 every processor (as `batch --jobs 1` gives a pair).
+void jpeg_pair_step(benchmark::State& state) {
+    const camera_pair_files& files = camera_pair();
+    pair_options options;
+    options.threads = state.range(0) == 0 ? 1 : processor_count();
+    state.SetLabel(std::to_string(options.threads) + " thread(s)");
+    pair_pictures pictures;
+    for (auto _ : state) {
+        pair_options each = options;
+        run_pair_step({files.left_path(), files.right_path(), files.anaglyph_path()}, each,
+                      pictures);
+    }
+}
+BENCHMARK(jpeg_pair_step)
+    ->ArgName("every_processor")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
 // Plain composition, as `compose` does it: both files loaded afresh, then composed.
 void load_and_compose_jpeg_pair(benchmark::State& state) {
