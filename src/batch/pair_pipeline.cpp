@@ -11,7 +11,8 @@ pair_pipeline::pair_pipeline(std::vector<pair_files> pairs, const pair_options& 
     : pairs_(std::move(pairs)), first_(first), later_(first), release_(pairs_.size()) {
     later_.corrections = rebased_corrections(first.corrections);
     // Each of the threads has a whole pair to itself; more would only take turns.
-    first_.threads = later_.threads = std::max(1U, processor_count() / static_cast<unsigned>(std::size(workers_)));
+    first_.threads = later_.threads =
+        std::max(1U, processor_count() / static_cast<unsigned>(std::size(workers_)));
     // Started last: they use every member above.
     for (std::jthread& worker : workers_) {
         worker = std::jthread([this] { run_pairs(); });

@@ -205,8 +205,8 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
     const layer_corrections later_corrections = rebased_corrections(settings.corrections);
     const std::size_t thread_count = std::min<std::size_t>(std::max(settings.jobs, 1U), count);
     // Processors that no job keeps busy help within the pairs.
-    const unsigned threads_per_pair =
-        std::max(1U, processor_count() / static_cast<unsigned>(std::max<std::size_t>(thread_count, 1)));
+    const unsigned threads_per_pair = std::max(
+        1U, processor_count() / static_cast<unsigned>(std::max<std::size_t>(thread_count, 1)));
 
     std::mutex mutex;
     std::condition_variable changed;

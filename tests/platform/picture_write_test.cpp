@@ -210,7 +210,7 @@ std::vector<int> restart_markers(const std::string& bytes) {
 TEST(picture_write, a_jpeg_encoded_in_strips_on_several_threads_is_the_same_file) {
     testing::temporary_folder folder;
     // Heights around the 64-row strip unit and the 8-row blocks, widths with partial blocks.
-    const std::vector<std::pair<int, int>> sizes = {{61, 1},  {61, 63},  {64, 64},  {7, 65},
+    const std::vector<std::pair<int, int>> sizes = {{61, 1},   {61, 63},  {64, 64},  {7, 65},
                                                     {40, 130}, {33, 257}, {17, 1000}};
     for (const auto& [width, height] : sizes) {
         SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
@@ -229,6 +229,21 @@ TEST(picture_write, a_jpeg_encoded_in_strips_on_several_threads_is_the_same_file
         }
         EXPECT_EQ(read_picture_file(folder.file("many.jpg")).height(), height);
     }
+    // Too tall for JPEG: refused whole, as in one piece, though each strip would fit.
+    const Bitmap too_tall = noise(1, 65501, 3);
+    std::vector<std::string> refusals;
+    for (const unsigned threads : {1U, 4U}) {
+        try {
+            write_picture_file(too_tall, folder.file("tall.jpg"), {}, threads);
+            refusals.push_back("<no error>");
+        } catch (const error& failure) {
+            refusals.push_back(failure.what());
+        }
+    }
+    EXPECT_NE(refusals[0], "<no error>");
+    EXPECT_EQ(refusals[1], refusals[0]);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("tall.jpg")));
+
     // A picture coded well by JPEG comes back close from a file made of strips.
     const Bitmap blocks = colour_blocks(96, 200);
     write_picture_file(blocks, folder.file("blocks.jpg"), {}, 3);

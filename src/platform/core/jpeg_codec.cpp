@@ -281,9 +281,8 @@ constexpr int restart_marker_count = 8;
 constexpr std::int32_t strip_height_unit = block_height * restart_marker_count;
 constexpr std::uint8_t last_restart_marker = 0xD7;
 constexpr std::uint8_t baseline_frame = 0xC0;
-// A restart interval counts blocks in 16 bits, so a row longer than this cannot be one.
-constexpr std::int64_t max_blocks_per_restart = 65535;
-// Taller pictures are refused by libjpeg; strips of one would each pass.
+// Taller pictures are refused by libjpeg; strips of one would each pass. (Its limit on the width
+// also keeps a row of blocks within a restart interval's 16 bits.)
 constexpr std::int32_t max_jpeg_height = JPEG_MAX_DIMENSION;
 
 // Encodes the rows first_row .. first_row + rows - 1 of `picture` as a picture of their own.
@@ -311,7 +310,8 @@ bool write_jpeg(jpeg_writer_state& state, vector_destination& destination, const
     }
     jpeg_start_compress(&info, TRUE);
     const std::size_t row_bytes = picture.row_bytes();
-    const std::uint8_t* const first = picture.data() + static_cast<std::size_t>(first_row) * row_bytes;
+    const std::uint8_t* const first =
+        picture.data() + static_cast<std::size_t>(first_row) * row_bytes;
     while (info.next_scanline < info.image_height) {
         JSAMPROW rows_now[rows_per_call];
         const JDIMENSION next = info.next_scanline;
@@ -393,10 +393,9 @@ std::vector<std::uint8_t> join_strips(const std::vector<std::vector<std::uint8_t
 
 std::vector<std::uint8_t> encode_jpeg(const Bitmap& picture, int quality, unsigned threads) {
     const std::int32_t height = picture.height();
-    const std::int64_t blocks_per_row = (std::int64_t{picture.width()} + block_height - 1) / block_height;
     const std::int32_t units = (height + strip_height_unit - 1) / strip_height_unit;
     std::int32_t strip_count = std::min(static_cast<std::int32_t>(std::max(threads, 1U)), units);
-    if (blocks_per_row > max_blocks_per_restart || height > max_jpeg_height) {
+    if (height > max_jpeg_height) {
         strip_count = 1;
     }
     if (strip_count <= 1) {
