@@ -4,6 +4,7 @@
 #include "batch/pair_step.h"
 #include "cli/cli_messages.h"
 #include "cli/command_line.h"
+#include "platform/core/parallel.h"
 
 #include <exception>
 
@@ -31,11 +32,11 @@ int run_align_command(const std::vector<std::string>& arguments, std::ostream& o
     }
 
     try {
-        Bitmap left;
-        Bitmap right;
-        load_pair_picture(files[0], stereo_view::left, left);
-        load_pair_picture(files[1], stereo_view::right, right);
-        const alignment_result alignment = align_pair(left, right);
+        pair_options reading;
+        reading.threads = processor_count();
+        pair_pictures pictures;
+        load_pair_pictures({files[0], files[1], {}}, reading, pictures);
+        const alignment_result alignment = align_pair(pictures.left, pictures.right);
         report_warning(err, alignment.message);
         out << corrections_summary(alignment.corrections) << '\n';
         return exit_done;
