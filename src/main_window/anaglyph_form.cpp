@@ -244,6 +244,7 @@ void Tanaglyph_form::FormCreate() {
     right_work_image = Bitmap();
     result_work_image = Bitmap();
     corrections = layer_corrections{};
+    update_hint();
     update_readout();
     resizing = false;
     set_mode(false);

@@ -181,7 +181,10 @@ public:
     // The large preview's context menu, at a point of main_image; the caller owns it.
     QMenu* main_image_menu(QPoint at);
     void show_shortcuts();
+    // The readout tells about the anaglyph on show, so it shows only with one.
     void update_readout();
+    // Until a picture is on show anywhere in the window, the large preview says what to do first.
+    void update_hint();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -233,6 +236,11 @@ inline constexpr const char* nothing_to_export =
 inline constexpr const char* delete_caption = "Delete confirmation";
 inline constexpr const char* delete_question = "Are you sure you want to remove all images?";
 inline constexpr const char* list_index_out_of_bounds = "List index out of bounds (%d)";
+// The empty window's hint; a line naming the help key follows it.
+inline constexpr const char* first_step_hint = "Open a left and a right picture with Left and "
+                                               "Right or drop them here, or one stereo camera "
+                                               "file (MPO, JPS).";
+inline constexpr const char* help_key_hint = " lists the keys.";
 } // namespace anaglyph_messages
 
 } // namespace plexa

@@ -109,6 +109,12 @@ void Tanaglyph_form::set_up_keys() {
         });
     });
     connect(main_image, &zoom_view::zoom_changed, this, [this] { update_readout(); });
+    for (image_view* preview : {static_cast<image_view*>(main_image), left_image, right_image}) {
+        connect(preview, &image_view::picture_changed, this, [this] {
+            update_hint();
+            update_readout();
+        });
+    }
     key_composition_.setSingleShot(true);
     key_composition_.setInterval(0);
     connect(&key_composition_, &QTimer::timeout, this, guarded([this] { compose_pair(); }));
@@ -267,7 +273,18 @@ void Tanaglyph_form::update_readout() {
     readout.status = status_;
     readout.fit = main_image->zoom().fit;
     readout.scale = main_image->scale();
-    main_image->set_readout(to_qstring(preview_readout_text(readout)));
+    main_image->set_readout(
+        main_image->picture().empty() ? QString() : to_qstring(preview_readout_text(readout)));
+}
+
+void Tanaglyph_form::update_hint() {
+    const bool nothing_shown = main_image->picture().empty() && left_image->picture().empty() &&
+                               right_image->picture().empty();
+    main_image->set_hint(nothing_shown
+                             ? to_qstring(std::string(anaglyph_messages::first_step_hint) + "\n" +
+                                          first_key_of(window_command::help) +
+                                          anaglyph_messages::help_key_hint)
+                             : QString());
 }
 
 } // namespace plexa

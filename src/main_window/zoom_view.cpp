@@ -80,10 +80,22 @@ bool zoom_view::picture_pixel_at(QPoint at, QPoint& pixel) const {
 void zoom_view::set_readout(const QString& text) {
     if (text != readout_) {
         readout_ = text;
-        // What the plate shows, for those who do not see it.
-        setAccessibleDescription(text);
+        describe();
         update();
     }
+}
+
+void zoom_view::set_hint(const QString& text) {
+    if (text != hint_) {
+        hint_ = text;
+        describe();
+        update();
+    }
+}
+
+// What the plate or the hint shows, for those who do not see it.
+void zoom_view::describe() {
+    setAccessibleDescription(readout_.isEmpty() ? hint_ : readout_);
 }
 
 void zoom_view::plan_display(QSize, display_plan& plan) const {
@@ -100,10 +112,31 @@ void zoom_view::plan_display(QSize, display_plan& plan) const {
 
 void zoom_view::paintEvent(QPaintEvent* event) {
     image_view::paintEvent(event);
-    if (readout_.isEmpty()) {
+    if (hint_.isEmpty() && readout_.isEmpty()) {
         return;
     }
     QPainter painter(this);
+    if (!hint_.isEmpty()) {
+        paint_hint(painter);
+    }
+    if (!readout_.isEmpty()) {
+        paint_readout(painter);
+    }
+}
+
+// The widget's own font and palette follow the platform's, its scale factor and the user's
+// choices, so the hint reads like the captions around it.
+void zoom_view::paint_hint(QPainter& painter) const {
+    QFont font = this->font();
+    font.setPointSizeF(font.pointSizeF() * 1.15);
+    painter.setFont(font);
+    painter.setPen(palette().color(QPalette::WindowText));
+    const int margin = QFontMetrics(font).averageCharWidth() * 3;
+    painter.drawText(rect().adjusted(margin, margin, -margin, -margin),
+                     Qt::AlignCenter | Qt::TextWordWrap, hint_);
+}
+
+void zoom_view::paint_readout(QPainter& painter) const {
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSizeF(font.pointSizeF() * 0.85);
     painter.setFont(font);

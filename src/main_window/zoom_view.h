@@ -6,6 +6,8 @@
 #include <QPoint>
 #include <QString>
 
+class QPainter;
+
 namespace plexa {
 
 // The large preview: fitted as designed, or zoomed and panned to look closely at one spot, with
@@ -37,6 +39,12 @@ public:
     void set_readout(const QString& text);
     const QString& readout() const { return readout_; }
 
+    // A few words in the middle of the view, in the window's own text colour and font, for
+    // when there is nothing to show yet; none when empty. Painted, so it is no control and
+    // never takes the keyboard.
+    void set_hint(const QString& text);
+    const QString& hint() const { return hint_; }
+
 signals:
     // The zoom or the place changed, or the fitted scale with the view's size.
     void zoom_changed();
@@ -52,6 +60,9 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    void describe();
+    void paint_hint(QPainter& painter) const;
+    void paint_readout(QPainter& painter) const;
     preview_size picture_size() const;
     preview_size view_size() const;
     QPointF device_point(QPoint at) const;
@@ -61,6 +72,7 @@ private:
     bool dragging_ = false;
     QPoint drag_from_;
     QString readout_;
+    QString hint_;
 };
 
 } // namespace plexa

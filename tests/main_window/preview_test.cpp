@@ -5,10 +5,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFont>
 #include <QImage>
 #include <QMouseEvent>
+#include <QPalette>
 #include <QTest>
 #include <QWheelEvent>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -260,6 +263,119 @@ TEST_F(preview, the_context_menu_has_the_zoom_commands) {
     ASSERT_NE(actual, nullptr);
     actual->trigger();
     EXPECT_DOUBLE_EQ(view.scale(), 1.0);
+}
+
+// Where the hint is drawn: the box around the pixels of the given text colour.
+QRect drawn_in(const QImage& drawn, QRgb colour) {
+    QRect box;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QRgb at = drawn.pixel(x, y);
+            if (std::abs(qRed(at) - qRed(colour)) + std::abs(qGreen(at) - qGreen(colour)) +
+                    std::abs(qBlue(at) - qBlue(colour)) <
+                60) {
+                box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return box;
+}
+
+// A fresh window has nothing to read in its corner and says what to do first, in its own text
+// colour and font, as painted text that no key or click can reach.
+TEST(empty_window, the_large_preview_says_what_to_do_first) {
+    plexa_session session;
+    Tanaglyph_form& window = *anaglyph_form;
+    zoom_view& view = *window.main_image;
+    process_events();
+    EXPECT_EQ(view.readout(), QString());
+    const std::string hint = view.hint().toStdString();
+    for (const char* word :
+         {"Left", "Right", "drop", "stereo camera file", "\nF1 lists the keys"}) {
+        EXPECT_NE(hint.find(word), std::string::npos) << word << " in: " << hint;
+    }
+    EXPECT_EQ(view.accessibleDescription(), view.hint()) << "read out as well as shown";
+    EXPECT_TRUE(view.findChildren<QWidget*>().isEmpty()) << "no label or other control";
+
+    QPalette palette = window.palette();
+    const QRgb text_colour = qRgb(200, 0, 0);
+    palette.setColor(QPalette::WindowText, text_colour);
+    window.setPalette(palette);
+    process_events();
+    const QRect normal = drawn_in(view.grab().toImage(), text_colour);
+    ASSERT_FALSE(normal.isEmpty()) << "drawn in the window's text colour";
+    EXPECT_LE(std::abs(normal.center().x() - view.width() / 2), view.width() / 10);
+    EXPECT_LE(std::abs(normal.center().y() - view.height() / 2), view.height() / 10);
+    EXPECT_LE(normal.height(), view.height() / 2) << "a line or two, not a page";
+
+    QFont larger = window.font();
+    larger.setPointSizeF(larger.pointSizeF() * 1.5);
+    window.setFont(larger);
+    process_events();
+    const QRect scaled = drawn_in(view.grab().toImage(), text_colour);
+    EXPECT_GT(scaled.height(), normal.height()) << "the window's font, scaled with it";
+}
+
+// Whatever puts a picture on show hides the hint; the readout waits for an anaglyph to tell
+// about. When every preview is empty again, the hint is back.
+TEST(empty_window, the_hint_goes_with_the_first_picture_and_comes_back_without_one) {
+    const struct {
+        const char* way;
+        std::function<void(plexa_session&, Tanaglyph_form&)> show;
+        bool anaglyph;
+    } cases[] = {
+        {"the left picture",
+         [](plexa_session& session, Tanaglyph_form& window) {
+             session.dialogs.choose_picture(session.folder.file("left.bmp"));
+             click_child(&window, "left_button");
+         },
+         false},
+        {"the right picture",
+         [](plexa_session& session, Tanaglyph_form& window) {
+             session.dialogs.choose_picture(session.folder.file("right.bmp"));
+             click_child(&window, "right_button");
+         },
+         false},
+        {"a batch run's anaglyph",
+         [](plexa_session&, Tanaglyph_form& window) {
+             window.take_composition(testing::test_picture(30, 20, 3), {});
+         },
+         true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.way);
+        plexa_session session;
+        Tanaglyph_form& window = *anaglyph_form;
+        write_test_picture(session.folder.file("left.bmp"), 30, 20, 1);
+        write_test_picture(session.folder.file("right.bmp"), 30, 20, 2);
+        ASSERT_FALSE(window.main_image->hint().isEmpty());
+
+        each.show(session, window);
+        EXPECT_EQ(window.main_image->hint(), QString());
+        EXPECT_EQ(window.main_image->readout().isEmpty(), !each.anaglyph);
+        EXPECT_TRUE(session.boxes.shown().empty());
+
+        for (image_view* preview :
+             {window.left_image, window.right_image, static_cast<image_view*>(window.main_image)}) {
+            preview->show_copy(Bitmap());
+        }
+        EXPECT_FALSE(window.main_image->hint().isEmpty());
+        EXPECT_EQ(window.main_image->readout(), QString());
+    }
+
+    // With both pictures, Create brings the readout.
+    plexa_session session;
+    Tanaglyph_form& window = *anaglyph_form;
+    for (const auto& [button, seed] : {std::pair{"left_button", 1}, std::pair{"right_button", 2}}) {
+        const std::string path = session.folder.file(std::string(button) + ".bmp");
+        write_test_picture(path, 30, 20, seed);
+        session.dialogs.choose_picture(path);
+        click_child(&window, button);
+    }
+    EXPECT_EQ(window.main_image->readout(), QString());
+    click_child(&window, "create_button");
+    EXPECT_NE(window.main_image->readout().toStdString().find("Method  Colour"), std::string::npos);
+    EXPECT_EQ(window.main_image->hint(), QString());
 }
 
 } // namespace

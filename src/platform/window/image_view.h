@@ -40,6 +40,10 @@ public:
     static QRect fitted_rect(int picture_width, int picture_height, int view_width,
                              int view_height);
 
+signals:
+    // show_picture or show_copy put a picture (possibly an empty one) on show.
+    void picture_changed();
+
 protected:
     // The display copy in device pixels: the picture column each of its columns shows and the
     // picture row each of its rows shows, drawn from the view's top left corner.
