@@ -517,8 +517,9 @@ if ((!jpeg_only)); then
         say "Timing the nudge"
         csv="$("$window_bench" --benchmark_filter='^nudge_camera_pair' --benchmark_format=csv \
             2>/dev/null || true)"
-        nudge_ms="$(awk -F, '$1 ~ /nudge_camera_pair.*_median"$/ { printf "%.1f", $3 }' <<<"$csv")"
-        nudge_reallocations="$(awk -F, '$1 ~ /_median"$/ { print $NF }' <<<"$csv")"
+        # The benchmark runs fitted and at 100 %: the fitted median counts, every run's buffers do.
+        nudge_ms="$(awk -F, '$1 ~ /nudge_camera_pair.*_median"$/ { printf "%.1f", $3; exit }' <<<"$csv")"
+        nudge_reallocations="$(awk -F, '$1 ~ /_median"$/ { sum += $NF } END { print sum + 0 }' <<<"$csv")"
         grep -q '"true"' <<<"$csv" && nudge_ms="" # the benchmark stopped with an error
     fi
 fi
@@ -582,7 +583,7 @@ if ((!jpeg_only)); then
     jpeg_row "vips avg, whole process" "$vips_jpeg_ms"
     jpeg_row "vips avg, less its start-up (8x8 JPEG: $vips_start_ms ms)" "$vips_load_ms"
     if [ -n "$nudge_ms" ]; then
-        printf '\nOne nudge on a 6000x4000 pair, click to repainted preview (offscreen): '
+        printf '\nOne nudge on a fitted 6000x4000 pair, click to repainted preview (offscreen): '
         printf 'median %s ms; buffers of result_work_image and main_image replaced: %s times.\n' \
             "$nudge_ms" "$nudge_reallocations"
     else
