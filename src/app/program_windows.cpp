@@ -42,6 +42,10 @@ main_window_link link_to_main_window() {
     link.take_composition = [](const Bitmap& result, const layer_corrections& corrections) {
         anaglyph_form->take_composition(result, corrections);
     };
+    link.take_corrections = [](const layer_corrections& corrections) {
+        anaglyph_form->corrections = corrections;
+        anaglyph_form->update_readout();
+    };
     link.pair_options_now = [] { return anaglyph_form->pair_options_now(); };
     link.add_browser_entry = [](const std::string& text, std::int32_t record_index) {
         anaglyph_form->add_browser_entry(text, record_index);

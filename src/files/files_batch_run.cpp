@@ -97,6 +97,19 @@ void Tfiles_form::process_buttonClick() {
             const auto entry = [&]() -> image_record& {
                 return records.image_records.at(static_cast<std::size_t>(k));
             };
+            // Every pair that reached the composer leaves the window's corrections as composing
+            // left them, and a composed one is shown, as in create_image_record: also when its
+            // anaglyph could not be written or composing failed part way. A pair aligned on its
+            // own leaves them as they were.
+            if (pair.right_loaded) {
+                const layer_corrections& after =
+                    options.auto_align ? options.corrections : pair.corrections_after;
+                if (pair.composed) {
+                    link_.take_composition(pair.pictures.result, after);
+                } else {
+                    link_.take_corrections(after);
+                }
+            }
             if (pair.failure) {
                 failure = pair.failure;
                 end_run();
@@ -112,10 +125,6 @@ void Tfiles_form::process_buttonClick() {
                 }
             }
             if (pair.composed) {
-                // A pair aligned on its own leaves the window's corrections as they were.
-                link_.take_composition(pair.pictures.result, options.auto_align
-                                                                 ? options.corrections
-                                                                 : pair.corrections_after);
                 entry().result_picture = std::make_unique<Bitmap>(std::move(pair.pictures.result));
                 if (ram_check->isChecked()) {
                     pipeline.give_back(std::move(*entry().left_picture));

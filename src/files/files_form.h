@@ -35,6 +35,8 @@ struct main_window_link {
     // the corrections composing left.
     std::function<void(const Bitmap& result, const layer_corrections& corrections)>
         take_composition;
+    // Takes the corrections a batch pair's composing left when it failed part way.
+    std::function<void(const layer_corrections& corrections)> take_corrections;
     // The options the main window makes pairs with now.
     std::function<pair_options()> pair_options_now;
     // Appends an entry to the main window's batch browser.
@@ -149,6 +151,9 @@ private:
     void align_each_pairClick(bool checked);
 
     main_window_link link_;
+    // Whether the middle list's last right press began on an item, which makes it a click and
+    // not a request for the menu.
+    bool right_press_on_item_ = false;
 };
 
 // Texts of this window's messages.

@@ -402,6 +402,47 @@ TEST(batch_run, an_error_it_does_not_catch_still_finishes_the_set_file) {
     }
 }
 
+// Every pair goes through the window's composer, which rebases the corrections: a later Create,
+// nudge or run starts from what the last composed pair left, also when its anaglyph could not
+// be written. These corrections crop two rows from a first composition, one from a rebased one.
+TEST(batch_run, leaves_the_window_with_the_corrections_its_last_composition_left) {
+    const layer_corrections given{0, 1, 0, 2};
+    const layer_corrections rebased = rebased_corrections(given);
+    ASSERT_NE(rebased, given);
+    constexpr std::int32_t first_height = testing::picture_files::picture_height - 2;
+    constexpr std::int32_t later_height = testing::picture_files::picture_height - 1;
+    const auto result_height = [](int record) {
+        const image_record& made = files_form->records.image_records.at(record);
+        return made.result_picture ? made.result_picture->height() : -1;
+    };
+    {
+        SCOPED_TRACE("two runs");
+        batch_session batch(2);
+        anaglyph_form->corrections = given;
+        batch.process();
+        EXPECT_EQ(anaglyph_form->corrections, rebased);
+        EXPECT_EQ(result_height(0), first_height);
+        EXPECT_EQ(result_height(1), later_height);
+
+        files_form->show();
+        batch.process();
+        ASSERT_EQ(files_form->records.record_count, 4);
+        EXPECT_EQ(result_height(2), later_height) << "the second run starts where the first ended";
+        EXPECT_EQ(anaglyph_form->corrections, rebased);
+    }
+    {
+        SCOPED_TRACE("the only anaglyph cannot be written");
+        batch_session batch(1);
+        files_form->save_check->setChecked(true);
+        std::filesystem::create_directory(to_native_path(batch.left_folder + "l1-plexa.bmp"));
+        anaglyph_form->corrections = given;
+        batch.process();
+        EXPECT_EQ(batch.session.boxes.shown().size(), 1u);
+        EXPECT_EQ(anaglyph_form->corrections, rebased);
+        EXPECT_EQ(anaglyph_form->main_image->picture().height(), first_height);
+    }
+}
+
 // A run killed after any pair leaves a set listing exactly the pairs it finished, also over an
 // earlier run's longer set, which stays as it was until the run's first pair is in: what the
 // file lists is checked each time the run lets pending events through.

@@ -12,7 +12,6 @@
 #include "stereo_scene_support.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
@@ -55,11 +54,10 @@ std::vector<std::string> action_texts(const QMenu* menu) {
     return texts;
 }
 
-// Asks the middle list for its menu at `at` (in its drawing area), as a right press does.
+// A right click at `at` in the middle list's drawing area: the press, then the platform's
+// request for a menu, as a user's click arrives.
 void request_menu(QPoint at) {
-    QWidget* viewport = files_form->middle_list->viewport();
-    QContextMenuEvent request(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
-    QApplication::sendEvent(viewport, &request);
+    QTest::mouseClick(files_form->middle_list->viewport(), Qt::RightButton, Qt::NoModifier, at);
     testing::process_events();
 }
 

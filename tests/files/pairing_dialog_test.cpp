@@ -302,6 +302,32 @@ TEST(pairing_clicks, moving_the_last_item_leaves_nothing_armed_and_the_preview_a
     expect_lists_in_step();
 }
 
+// The right press that moves the last item leaves an empty spot under the pointer by the time
+// the menu is asked for: it still belongs to the click rules, so no menu swallows the next click.
+TEST(pairing_clicks, a_right_press_that_moves_the_last_item_opens_no_menu) {
+    pairing_session pairing({"a.bmp", "b.bmp", "c.bmp"});
+    QListWidget* middle = files_form->middle_list;
+    const QPoint last = centre_of(middle, 2);
+    for (int press_number = 1; press_number <= 2; ++press_number) {
+        QTest::mouseClick(middle->viewport(), Qt::RightButton, Qt::NoModifier, last);
+        testing::process_events();
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "press " << press_number;
+    }
+    ASSERT_EQ(files_form->right_paths, (std::vector<std::string>{pairing.paths[2]}));
+
+    press(middle, 0, Qt::LeftButton);
+    EXPECT_EQ(files_form->middle_selected, 0);
+    EXPECT_EQ(middle->currentRow(), 0);
+
+    // A right press that starts on the empty part of the list still opens it.
+    press_below_the_items(middle, Qt::RightButton);
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName(), "middle_list_menu");
+    menu->close();
+    testing::process_events();
+}
+
 TEST(pairing_clicks, a_press_below_the_items_or_with_the_middle_button_changes_nothing) {
     pairing_session pairing({"a.bmp", "b.bmp"});
     QListWidget* middle = files_form->middle_list;
