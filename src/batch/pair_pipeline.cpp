@@ -21,8 +21,14 @@ pair_pipeline::pair_pipeline(std::vector<pair_files> pairs, const pair_options& 
 
 pair_pipeline::~pair_pipeline() {
     stop();
+    wait_until_done();
+}
+
+void pair_pipeline::wait_until_done() {
     for (std::jthread& worker : workers_) {
-        worker.join();
+        if (worker.joinable()) {
+            worker.join();
+        }
     }
 }
 

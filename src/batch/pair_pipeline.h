@@ -56,6 +56,11 @@ public:
     // No pair is started or delivered from now on.
     void stop();
 
+    // Waits until both threads have run out of work by themselves: every pair delivered, or the
+    // run ended by a failed pair. The results stay to be taken. Blocks for good while a pair
+    // waits for its release.
+    void wait_until_done();
+
 private:
     Bitmap spare_picture();
     void run_pairs();

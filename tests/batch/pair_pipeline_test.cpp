@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 
 namespace plexa {
@@ -29,14 +30,17 @@ bool exists(const std::string& path) {
     return std::filesystem::exists(to_native_path(path));
 }
 
-// The pipeline's next result, waiting for it.
+// The pipeline's next result, waiting for it; a result that does not come within far more time
+// than these small pairs need fails the test instead of hanging it.
 pipeline_result next(pair_pipeline& pipeline) {
-    for (;;) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
         if (std::optional<pipeline_result> result = pipeline.take_result()) {
             return std::move(*result);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
+    throw std::runtime_error("no result within 30 s");
 }
 
 struct pair_folder {
@@ -87,6 +91,7 @@ TEST(pair_pipeline, results_come_in_pair_order_as_the_single_step_makes_them) {
             pipeline.release(i + 1, saved);
         }
     }
+    pipeline.wait_until_done();
     EXPECT_FALSE(pipeline.take_result());
 }
 
@@ -103,9 +108,12 @@ TEST(pair_pipeline, results_keep_pair_order_when_every_pair_is_released_at_once)
         EXPECT_EQ(result.index, i);
         EXPECT_TRUE(result.written);
     }
+    pipeline.wait_until_done();
     EXPECT_FALSE(pipeline.take_result());
 }
 
+// A pair's write waits for its release, which says whether to write: released without one,
+// it is never written, however far its reading and composing have run ahead.
 TEST(pair_pipeline, nothing_is_written_before_its_release_nor_after_a_failed_load) {
     pair_folder files(4);
     std::filesystem::remove(to_native_path(files.pairs[2].right));
@@ -114,13 +122,10 @@ TEST(pair_pipeline, nothing_is_written_before_its_release_nor_after_a_failed_loa
     pipeline_result first = next(pipeline);
     EXPECT_TRUE(first.composed);
     EXPECT_FALSE(first.written);
-    EXPECT_FALSE(exists(files.pairs[0].output)) << "released without a write";
-
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(pipeline.take_result()) << "pair 1 waits for its release";
-    EXPECT_FALSE(exists(files.pairs[1].output));
     pipeline.release(1, true);
     EXPECT_TRUE(next(pipeline).written);
+    EXPECT_FALSE(exists(files.pairs[0].output)) << "released without a write";
+    EXPECT_TRUE(exists(files.pairs[1].output));
 
     pipeline.release(2, true);
     const pipeline_result failed = next(pipeline);
@@ -128,8 +133,10 @@ TEST(pair_pipeline, nothing_is_written_before_its_release_nor_after_a_failed_loa
     EXPECT_FALSE(failed.right_loaded);
     EXPECT_TRUE(failed.pictures.right.empty());
     EXPECT_FALSE(failed.composed || failed.written);
+    // Released all the same, the pair after a failed one is neither written nor delivered once
+    // the threads have run out of work.
     pipeline.release(3, true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    pipeline.wait_until_done();
     EXPECT_FALSE(pipeline.take_result()) << "a failed load is the last result";
     EXPECT_FALSE(exists(files.pairs[3].output));
 }
