@@ -2,6 +2,7 @@
 
 #include "batch/output_naming.h"
 #include "batch/pair_step.h"
+#include "batch/set_listing.h"
 #include "cli/batch_messages.h"
 #include "cli/command_line.h"
 #include "platform/core/atomic_file.h"
@@ -57,62 +58,12 @@ std::vector<std::size_t> pairs_to_wait_for(const std::vector<batch_pair>& pairs,
     return wait_for;
 }
 
-// Lists the written pairs in the set file, in the order of the pairs, as they become known.
-// The set is kept in memory and the file replaced whole once a pair (rewriting it for every key
-// would cost a batch of thousands of pairs more than composing them), so a run killed at any
-// moment leaves a file that lists exactly the pairs done. The first failure to write is kept and
-// the set is left alone from then on.
-class set_listing {
-public:
-    explicit set_listing(std::string path) : path_(std::move(path)) {
-        attempt([&] {
-            // What the file holds stays, as a run of the window leaves it.
-            writer_.emplace(ini_file::from_text(ini_file(path_).text()));
-        });
-    }
-
-    void add(const batch_pair& pair) {
-        attempt([&] {
-            if (folder_.empty()) {
-                folder_ = split_path(absolute_path(pair.left)).folder;
-            }
-            const set_entry entry{output_name(split_path(absolute_path(pair.left)).name),
-                                  name_in_set(folder_, pair.left),
-                                  name_in_set(folder_, pair.right)};
-            writer_->add_pair(folder_, entry);
-            save();
-        });
-    }
-
-    void finish() {
-        attempt([&] {
-            writer_->finish();
-            save();
-        });
-    }
-
-    const std::string& failure() const { return failure_; }
-
-private:
-    void save() { write_file_atomically(path_, writer_->file().text()); }
-
-    // Any failure, a name the file cannot hold included, is told as the file's.
-    template <typename Write> void attempt(Write&& write) {
-        if (!failure_.empty()) {
-            return;
-        }
-        try {
-            write();
-        } catch (const std::exception&) {
-            failure_ = format_message(plexa::messages::unable_to_write, absolute_path(path_));
-        }
-    }
-
-    std::string path_;
-    std::optional<set_file_writer> writer_;
-    std::string folder_;
-    std::string failure_;
-};
+// The pair as its set lists it: the folder is the first left picture's, and a picture
+// elsewhere is named relative to it.
+set_entry entry_in_set(const std::string& folder, const batch_pair& pair) {
+    return {output_name(split_path(absolute_path(pair.left)).name), name_in_set(folder, pair.left),
+            name_in_set(folder, pair.right)};
+}
 
 // The anaglyph is newer than both its pictures: made from them as they are now. A time that
 // cannot be read makes the pair run again.
@@ -268,15 +219,16 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
         }
 
         std::size_t reported = 0;
-        std::size_t listed = 0;
+        // The first pair's folder, whichever pair finishes first, so that the set does not
+        // depend on the jobs.
+        const std::string set_folder =
+            count == 0 ? std::string() : split_path(absolute_path(pairs.front().left)).folder;
         while (reported < count) {
             std::vector<std::size_t> finished;
-            std::size_t finished_in_order = 0;
             {
                 std::unique_lock lock(mutex);
                 changed.wait(lock, [&] { return !newly_done.empty(); });
                 finished.swap(newly_done);
-                finished_in_order = done_in_order;
             }
             for (const std::size_t index : finished) {
                 const pair_outcome& outcome = result.outcomes[index];
@@ -291,9 +243,9 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
                 }
                 ++reported;
             }
-            for (; listed < finished_in_order; ++listed) {
-                if (result.outcomes[listed].written) {
-                    listing.add(pairs[listed]);
+            for (const std::size_t index : finished) {
+                if (result.outcomes[index].written) {
+                    listing.add(index, set_folder, entry_in_set(set_folder, pairs[index]));
                 }
             }
         }
