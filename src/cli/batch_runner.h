@@ -41,8 +41,8 @@ struct batch_settings {
     batch_shard shard;
     // A pair whose anaglyph is newer than both its pictures is not made again, but listed.
     bool skip_existing = false;
-    // Called on the calling thread, one pair at a time, in the order the pairs finish, with the
-    // pair's position in the whole list.
+    // Called one pair at a time (on one of the run's threads), in the order the pairs finish,
+    // with the pair's position in the whole list.
     std::function<void(std::size_t index, const pair_outcome&)> pair_finished;
 };
 
