@@ -53,7 +53,7 @@ struct batch_session {
 
     std::string set_file() const { return session.folder.file("last-set.plexa"); }
 
-    void process() { testing::click(files_form->process_button); }
+    void process() { testing::run_batch(); }
 
     // Sections image1 .. image<up_to> of the set file as they stand, whatever its count says.
     std::vector<set_entry> set_sections(int up_to) const {
@@ -222,16 +222,14 @@ TEST(batch_run, closing_the_main_window_during_a_run_asks_first) {
     }
 }
 
-// The program's own loop: after OK in the close question it ends only once the run has
-// finished its set file and returned.
-TEST(batch_run, after_ok_the_program_ends_once_the_run_has_returned) {
+// The program's own loop: after OK in the close question it ends, and before the program goes
+// the stopped run finishes its set file.
+TEST(batch_run, after_ok_the_program_ends_and_the_run_finishes_first) {
     batch_session batch(3);
     batch.session.boxes.answer(message_box_result::ok);
-    bool run_returned = false;
     QTimer::singleShot(0, qApp, [&] {
         testing::at_next_pending_step([] { anaglyph_form->close(); });
-        batch.process();
-        run_returned = true;
+        testing::click(files_form->process_button);
     });
     QTimer watchdog;
     watchdog.setSingleShot(true);
@@ -239,9 +237,10 @@ TEST(batch_run, after_ok_the_program_ends_once_the_run_has_returned) {
     watchdog.start(10000);
 
     EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_TRUE(run_returned);
     EXPECT_TRUE(quit_requested());
+    files_form->wait_for_run_end(); // as the program does before it destroys its windows
     EXPECT_FALSE(files_form->processing);
+    EXPECT_EQ(files_form->records.record_count, 2);
     EXPECT_EQ(batch.set_count(), 1);
 }
 
