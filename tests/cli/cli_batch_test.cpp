@@ -266,6 +266,7 @@ TEST_F(cli_batch, a_run_in_which_every_pair_fails_leaves_the_set_file_as_it_was)
                                  folder.file("missing_r.bmp")});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(testing::read_whole_file(set_path), earlier);
+    EXPECT_TRUE(contains(run.err, "plexa-cli: 2 of 2 pairs failed, 0 written\n")) << run.err;
 }
 
 TEST_F(cli_batch, a_failing_pair_is_named_and_the_others_are_still_written) {
