@@ -1,8 +1,6 @@
-#include "files/files_form.h"
+#include "files/files_batch_run.h"
 
-#include "batch/batch_runner.h"
 #include "batch/output_naming.h"
-#include "batch/set_listing.h"
 #include "platform/core/error.h"
 #include "platform/window/application.h"
 #include "platform/window/program_file_location.h"
@@ -11,39 +9,8 @@
 
 #include <algorithm>
 #include <exception>
-#include <mutex>
 
 namespace plexa {
-
-// A run under way: the pairs it started with, whatever input does meanwhile, and the runner
-// that reads, composes and writes them on threads of its own.
-struct Tfiles_form::batch_run {
-    std::vector<std::string> lefts;
-    std::vector<std::string> rights;
-    std::vector<std::string> entry_texts; // the left list's texts, shown in the browser
-    layer_corrections corrections_at_start;
-    bool auto_align = false;
-    std::unique_ptr<set_listing> set;
-
-    bool taking_done = false;   // the run takes no more pairs
-    bool threads_ended = false; // the runner has nothing left to do
-    bool taking = false;        // a pair is being taken (a message box may let events in)
-    std::exception_ptr failure; // the error that ended the run, shown once it has finished
-
-    // The copy of each anaglyph that the main window shows is made on the runner's thread; the
-    // picture it showed before comes back here to be made into the next copy.
-    std::mutex display_mutex;
-    Bitmap display_spare;
-
-    // Last, so that it is destroyed first: its threads use the members above until they stop.
-    std::unique_ptr<batch_runner> runner;
-};
-
-// A pair as delivered to this thread, with the copy of its anaglyph for the main window.
-struct delivered_pair {
-    pair_outcome outcome;
-    Bitmap display;
-};
 
 Tfiles_form::~Tfiles_form() = default;
 
@@ -120,20 +87,31 @@ void Tfiles_form::process_buttonClick() {
     run_->runner->start();
 }
 
+// A message box, or input acting between two pairs, lets events in while a pair is taken: a
+// pair that arrives meanwhile waits until the one in hand is finished.
 void Tfiles_form::take_batch_pair(delivered_pair& delivered) {
     if (!run_ || run_->taking_done) {
         return; // a pair the runner had finished before the run stopped
     }
     batch_run& run = *run_;
+    run.arrived.push_back(std::move(delivered));
+    if (run.taking) {
+        return;
+    }
     run.taking = true;
-    try {
-        take_pair(run, delivered);
-    } catch (...) {
-        run.failure = std::current_exception();
-        run.taking_done = true;
+    while (!run.arrived.empty() && !run.taking_done) {
+        delivered_pair next = std::move(run.arrived.front());
+        run.arrived.pop_front();
+        try {
+            take_pair(run, next);
+        } catch (...) {
+            run.failure = std::current_exception();
+            run.taking_done = true;
+        }
     }
     run.taking = false;
     if (run.taking_done) {
+        run.arrived.clear();
         run.runner->cancel();
         finish_batch_run_when_done();
     }

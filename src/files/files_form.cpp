@@ -1,5 +1,7 @@
 #include "files/files_form.h"
 
+#include "files/files_batch_run.h"
+
 #include "platform/core/ini_file.h"
 #include "platform/core/paths.h"
 #include "platform/core/picture_file.h"

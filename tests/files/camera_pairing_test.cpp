@@ -12,6 +12,7 @@
 #include "stereo_scene_support.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QListWidget>
 #include <QMenu>
 #include <QTest>
@@ -54,10 +55,13 @@ std::vector<std::string> action_texts(const QMenu* menu) {
     return texts;
 }
 
-// A right click at `at` in the middle list's drawing area: the press, then the platform's
-// request for a menu, as a user's click arrives.
+// A right click at `at` in the middle list's drawing area and the platform's request for a menu
+// that comes with it, as they arrive from a user's click.
 void request_menu(QPoint at) {
-    QTest::mouseClick(files_form->middle_list->viewport(), Qt::RightButton, Qt::NoModifier, at);
+    QWidget* viewport = files_form->middle_list->viewport();
+    QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &request);
     testing::process_events();
 }
 
