@@ -2,15 +2,20 @@
 
 #include "platform/core/atomic_file.h"
 #include "platform/core/error.h"
+#include "platform/core/native_path.h"
 #include "platform/core/paths.h"
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <system_error>
 
 namespace plexa {
 
 set_listing::set_listing(std::string path) : path_(std::move(path)) {
     attempt([&] {
+        std::error_code unknown;
+        had_file_ = std::filesystem::exists(to_native_path(path_), unknown) || unknown;
         earlier_text_ = ini_file(path_).text();
         writer_.emplace(ini_file::from_text(earlier_text_));
     });
@@ -29,7 +34,9 @@ void set_listing::add(std::size_t position, const std::string& folder, const set
 }
 
 void set_listing::finish() {
-    if (listed_.empty()) {
+    // An earlier set is worth more than an empty one; where there was none, the empty set says
+    // that the run took place (a shard without pairs still leaves its set).
+    if (listed_.empty() && had_file_) {
         return;
     }
     attempt([&] {

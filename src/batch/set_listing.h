@@ -30,7 +30,7 @@ public:
     void add(std::size_t position, const std::string& folder, const set_entry& entry);
 
     // Writes the pairs in the order of their positions with their final count. With no pair
-    // listed, the file is not touched.
+    // listed, an existing file is not touched; a missing one is written as an empty set.
     void finish();
 
     std::size_t pairs_listed() const { return listed_.size(); }
@@ -48,6 +48,7 @@ private:
 
     std::string path_;
     std::string earlier_text_; // what the file held when the run started
+    bool had_file_ = true;     // when in doubt, an earlier set is kept
     std::optional<set_file_writer> writer_;
     std::string folder_;
     std::vector<listed_pair> listed_;

@@ -44,7 +44,7 @@ TEST(set_listing, lists_each_pair_as_it_finishes_and_in_pair_order_at_the_end) {
     EXPECT_EQ(set.entries, (std::vector<set_entry>{entry_of(1), entry_of(2), entry_of(3)}));
 }
 
-TEST(set_listing, a_run_that_lists_nothing_leaves_the_file_as_it_was) {
+TEST(set_listing, a_run_that_lists_nothing_leaves_an_earlier_file_as_it_was) {
     temporary_folder folder;
     const std::string path = folder.file("last-set.plexa");
     testing::write_whole_file(path, earlier_set);
@@ -54,6 +54,15 @@ TEST(set_listing, a_run_that_lists_nothing_leaves_the_file_as_it_was) {
         EXPECT_EQ(listing.pairs_listed(), 0u);
     }
     EXPECT_EQ(testing::read_whole_file(path), earlier_set);
+
+    // Where there was no set, the run leaves an empty one.
+    const std::string fresh = folder.file("fresh.plexa");
+    set_listing empty_run(fresh);
+    empty_run.finish();
+    EXPECT_TRUE(empty_run.failure().empty());
+    const set_contents set = read_set_file(fresh, "/program/");
+    EXPECT_TRUE(set.entries.empty());
+    EXPECT_EQ(ini_file(fresh).read_integer("main", "count", -1), 0);
 }
 
 TEST(set_listing, a_file_that_cannot_be_written_is_told_once_and_left_alone) {
