@@ -1,6 +1,6 @@
-// The window's batch run on 20 pairs of 4000 x 3000 BMP with "Save to disk" (and "Minimal use of
-// RAM", so that twenty pairs do not have to stay in memory), beside plexa-cli batch --jobs 2 on
-// the same pairs in the same iteration: the time of each, their ratio, and the longest time the
+// The window's batch run on 20 pairs of 4000 x 3000 BMP with "Save to disk", once with "Minimal
+// use of RAM" off (the default: the records keep every picture) and once on (argument 1),
+// beside plexa-cli batch --jobs 2 on the same pairs in the same iteration: the time of each, their ratio, and the longest time the
 // window's event loop went without turning (a 1 ms timer on the UI thread) during the run. The
 // machine is shared, so processor time is counted beside wall time: the window's whole process
 // (its worker threads and the UI thread), the UI thread alone, and the plexa-cli child.
@@ -100,7 +100,7 @@ void window_batch_against_cli(benchmark::State& state) {
         dialog.right_list->addItem(to_qstring("r" + std::to_string(i + 1) + ".bmp"));
     }
     dialog.save_check->setChecked(true);
-    dialog.ram_check->setChecked(true);
+    dialog.ram_check->setChecked(state.range(0) != 0);
 
     std::string cli = PLEXA_CLI_PATH " batch --quiet --jobs 2 --set '" + pairs.set_file + "'";
     for (int i = 0; i < pair_count; ++i) {
@@ -141,7 +141,11 @@ void window_batch_against_cli(benchmark::State& state) {
         const double process_before = processor_seconds(RUSAGE_SELF);
         const double ui_before = thread_processor_seconds();
         const auto window_start = std::chrono::steady_clock::now();
+        // The click returns at once; the run goes on while the loop turns, as for the user.
         session.click(dialog.process_button);
+        while (dialog.processing) {
+            wait_for_events();
+        }
         window_seconds += seconds_since(window_start);
         ui_processor += thread_processor_seconds() - ui_before;
         window_processor += processor_seconds(RUSAGE_SELF) - process_before;
@@ -174,7 +178,13 @@ void window_batch_against_cli(benchmark::State& state) {
     state.counters["longest_stall_ms"] = static_cast<double>(longest_stall);
     state.counters["later_runs_stall_ms"] = static_cast<double>(longest_later_stall);
 }
-BENCHMARK(window_batch_against_cli)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
+BENCHMARK(window_batch_against_cli)
+    ->ArgName("minimal_ram")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 } // namespace
 } // namespace plexa

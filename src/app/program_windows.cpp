@@ -27,7 +27,7 @@ pairing_dialog_link link_to_pairing_dialog() {
     };
     link.hide = [] { files_form->hide(); };
     link.processing = [] { return files_form != nullptr && files_form->processing; };
-    link.request_abort = [] { files_form->abort_requested = true; };
+    link.request_abort = [] { files_form->request_abort(); };
     link.load_image = [](Bitmap& slot, const std::string& path, stereo_view view) {
         return files_form->load_image(slot, path, view);
     };
@@ -39,8 +39,16 @@ main_window_link link_to_main_window() {
     link.create_image = [](Bitmap& result, const Bitmap& left, const Bitmap& right) {
         anaglyph_form->create_image(true, result, left, right);
     };
-    link.take_composition = [](const Bitmap& result, const layer_corrections& corrections) {
-        anaglyph_form->take_composition(result, corrections);
+    // The copy goes into the main view as its own picture, so that showing it copies nothing.
+    link.take_composition = [](Bitmap&& shown, const layer_corrections& corrections) {
+        Bitmap& on_show = anaglyph_form->main_image->own_picture();
+        std::swap(on_show, shown);
+        anaglyph_form->take_composition(on_show, corrections);
+        return std::move(shown);
+    };
+    link.take_corrections = [](const layer_corrections& corrections) {
+        anaglyph_form->corrections = corrections;
+        anaglyph_form->update_readout();
     };
     link.pair_options_now = [] { return anaglyph_form->pair_options_now(); };
     link.add_browser_entry = [](const std::string& text, std::int32_t record_index) {
@@ -70,6 +78,7 @@ void create_windows(std::unique_ptr<Tanaglyph_form> main_window) {
 
 void destroy_windows() {
     if (files_form_owner) {
+        files_form_owner->wait_for_run_end();
         files_form_owner->destroy_form();
         files_form_owner.reset();
         files_form = nullptr;

@@ -161,7 +161,8 @@ std::string summary_of(const batch_result& result, const std::string& set_file_p
     if (result.skipped != 0) {
         summary += format_message(messages::batch_skipped_count, std::to_string(result.skipped));
     }
-    if (result.set_file_failure.empty()) {
+    // A run in which no pair is done leaves the set file alone.
+    if (result.set_file_failure.empty() && result.failed < count) {
         summary += format_message(messages::batch_listed_in, set_file_path);
     }
     return summary;

@@ -1,118 +1,31 @@
 #include "cli/batch_runner.h"
 
+#include "batch/batch_runner.h"
 #include "batch/output_naming.h"
-#include "batch/pair_step.h"
+#include "batch/set_listing.h"
 #include "cli/batch_messages.h"
 #include "cli/command_line.h"
-#include "platform/core/atomic_file.h"
 #include "platform/core/error.h"
-#include "platform/core/ini_file.h"
 #include "platform/core/native_path.h"
-#include "platform/core/parallel.h"
 #include "platform/core/paths.h"
 #include "sets/set_file.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <exception>
 #include <filesystem>
 #include <map>
-#include <memory>
-#include <mutex>
-#include <optional>
 #include <system_error>
-#include <thread>
 
 namespace plexa::cli {
 
 namespace {
 
-// For each pair, how many of the pairs before it must be finished before it may start: those up
-// to the last one it shares a file with in a way where order matters (reading what another
-// writes, writing what another reads or writes).
-std::vector<std::size_t> pairs_to_wait_for(const std::vector<batch_pair>& pairs,
-                                           const std::vector<std::string>& output_paths) {
-    std::map<std::string, std::size_t> last_writer;
-    std::map<std::string, std::size_t> last_reader;
-    std::vector<std::size_t> wait_for(pairs.size(), 0);
-    const auto after = [](const std::map<std::string, std::size_t>& users, const std::string& path,
-                          std::size_t& count) {
-        const auto found = users.find(path);
-        if (found != users.end()) {
-            count = std::max(count, found->second + 1);
-        }
-    };
-    for (std::size_t index = 0; index < pairs.size(); ++index) {
-        const std::string left = absolute_path(pairs[index].left);
-        const std::string right = absolute_path(pairs[index].right);
-        const std::string output = absolute_path(output_paths[index]);
-        after(last_writer, left, wait_for[index]);
-        after(last_writer, right, wait_for[index]);
-        after(last_writer, output, wait_for[index]);
-        after(last_reader, output, wait_for[index]);
-        last_reader[left] = index;
-        last_reader[right] = index;
-        last_writer[output] = index;
-    }
-    return wait_for;
+// The pair as its set lists it: the folder is the first left picture's, and a picture
+// elsewhere is named relative to it.
+set_entry entry_in_set(const std::string& folder, const batch_pair& pair) {
+    return {output_name(split_path(absolute_path(pair.left)).name), name_in_set(folder, pair.left),
+            name_in_set(folder, pair.right)};
 }
-
-// Lists the written pairs in the set file, in the order of the pairs, as they become known.
-// The set is kept in memory and the file replaced whole once a pair (rewriting it for every key
-// would cost a batch of thousands of pairs more than composing them), so a run killed at any
-// moment leaves a file that lists exactly the pairs done. The first failure to write is kept and
-// the set is left alone from then on.
-class set_listing {
-public:
-    explicit set_listing(std::string path) : path_(std::move(path)) {
-        attempt([&] {
-            // What the file holds stays, as a run of the window leaves it.
-            writer_.emplace(ini_file::from_text(ini_file(path_).text()));
-        });
-    }
-
-    void add(const batch_pair& pair) {
-        attempt([&] {
-            if (folder_.empty()) {
-                folder_ = split_path(absolute_path(pair.left)).folder;
-            }
-            const set_entry entry{output_name(split_path(absolute_path(pair.left)).name),
-                                  name_in_set(folder_, pair.left),
-                                  name_in_set(folder_, pair.right)};
-            writer_->add_pair(folder_, entry);
-            save();
-        });
-    }
-
-    void finish() {
-        attempt([&] {
-            writer_->finish();
-            save();
-        });
-    }
-
-    const std::string& failure() const { return failure_; }
-
-private:
-    void save() { write_file_atomically(path_, writer_->file().text()); }
-
-    // Any failure, a name the file cannot hold included, is told as the file's.
-    template <typename Write> void attempt(Write&& write) {
-        if (!failure_.empty()) {
-            return;
-        }
-        try {
-            write();
-        } catch (const std::exception&) {
-            failure_ = format_message(plexa::messages::unable_to_write, absolute_path(path_));
-        }
-    }
-
-    std::string path_;
-    std::optional<set_file_writer> writer_;
-    std::string folder_;
-    std::string failure_;
-};
 
 // The anaglyph is newer than both its pictures: made from them as they are now. A time that
 // cannot be read makes the pair run again.
@@ -184,120 +97,86 @@ std::string shard_conflict(const std::vector<batch_pair>& pairs, std::size_t sha
     return {};
 }
 
+namespace {
+
+// Why a pair failed, as plexa-cli says it: the error's own message, which names the file.
+std::string failure_text(const plexa::pair_outcome& outcome) {
+    try {
+        std::rethrow_exception(outcome.cause);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+} // namespace
+
 batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings& settings) {
     const std::vector<std::size_t> positions = shard_positions(list.size(), settings.shard);
-    std::vector<batch_pair> pairs;
+    std::vector<pair_files> pairs;
+    batch_result result;
     for (const std::size_t position : positions) {
-        pairs.push_back(list[position]);
+        const record_names names = make_record_names(list[position].left, list[position].right);
+        pairs.push_back(
+            {list[position].left, list[position].right, names.output_folder + names.output_name});
+        pair_outcome outcome;
+        outcome.output_path = pairs.back().output;
+        result.outcomes.push_back(outcome);
     }
     const std::size_t count = pairs.size();
-    batch_result result;
-    result.outcomes.resize(count);
-    for (std::size_t index = 0; index < count; ++index) {
-        const record_names names = make_record_names(pairs[index].left, pairs[index].right);
-        result.outcomes[index].output_path = names.output_folder + names.output_name;
-    }
-    std::vector<std::string> output_paths;
-    for (const pair_outcome& outcome : result.outcomes) {
-        output_paths.push_back(outcome.output_path);
-    }
-    const std::vector<std::size_t> wait_for = pairs_to_wait_for(pairs, output_paths);
-    const layer_corrections later_corrections = rebased_corrections(settings.corrections);
-    const std::size_t thread_count = std::min<std::size_t>(std::max(settings.jobs, 1U), count);
-    // Processors that no job keeps busy help within the pairs.
-    const unsigned threads_per_pair = std::max(
-        1U, processor_count() / static_cast<unsigned>(std::max<std::size_t>(thread_count, 1)));
 
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::size_t next_pair = 0;
-    std::vector<bool> done(count, false);
-    std::size_t done_in_order = 0;
-    std::vector<std::size_t> newly_done;
+    // The first pair's folder, whichever pair finishes first, so that the set does not depend on
+    // the jobs.
+    const std::string set_folder =
+        count == 0 ? std::string() : split_path(absolute_path(pairs.front().left)).folder;
+    set_listing listing(settings.set_file_path);
 
-    const auto work = [&] {
-        pair_pictures pictures;
-        for (;;) {
-            std::size_t index = 0;
-            {
-                std::unique_lock lock(mutex);
-                if (next_pair == count) {
-                    return;
-                }
-                index = next_pair++;
-                changed.wait(lock, [&] { return done_in_order >= wait_for[index]; });
+    batch_run_options options;
+    options.pair.corrections = settings.corrections;
+    options.pair.refuse_empty_result = true;
+    options.pair.auto_align = settings.auto_align;
+    options.pair.method = settings.method;
+    options.pair.write = settings.write;
+    options.positions = positions;
+    options.jobs = settings.jobs;
+    options.in_pair_order = false;
+    if (settings.skip_existing) {
+        options.up_to_date = [&](const pair_files& files) {
+            return is_up_to_date(files.output, {files.left, files.right});
+        };
+    }
+    batch_runner* runner = nullptr;
+    options.deliver = [&](plexa::pair_outcome&& finished) {
+        const std::size_t index = finished.index;
+        pair_outcome& outcome = result.outcomes[index];
+        outcome.skipped = finished.skipped;
+        outcome.written = finished.written || finished.skipped;
+        outcome.warning = std::move(finished.note);
+        if (finished.failed()) {
+            outcome.failure = failure_text(finished);
+            ++result.failed;
+        }
+        if (outcome.skipped) {
+            ++result.skipped;
+        }
+        for (Bitmap* picture :
+             {&finished.pictures.left, &finished.pictures.right, &finished.pictures.result}) {
+            if (!picture->empty()) {
+                runner->give_back(std::move(*picture));
             }
-            pair_outcome outcome = result.outcomes[index];
-            try {
-                if (settings.skip_existing && is_up_to_date(outcome.output_path, pairs[index])) {
-                    outcome.skipped = true;
-                } else {
-                    pair_options make{positions[index] == 0 ? settings.corrections
-                                                            : later_corrections,
-                                      true,
-                                      settings.auto_align,
-                                      settings.method,
-                                      settings.write,
-                                      threads_per_pair};
-                    outcome.warning =
-                        run_pair_step({pairs[index].left, pairs[index].right, outcome.output_path},
-                                      make, pictures);
-                }
-                outcome.written = true;
-            } catch (const std::exception& failure) {
-                outcome.failure = failure.what();
-            }
-            {
-                std::lock_guard lock(mutex);
-                result.outcomes[index] = std::move(outcome);
-                done[index] = true;
-                while (done_in_order < count && done[done_in_order]) {
-                    ++done_in_order;
-                }
-                newly_done.push_back(index);
-            }
-            changed.notify_all();
+        }
+        if (outcome.written) {
+            listing.add(index, set_folder, entry_in_set(set_folder, list[positions[index]]));
+        }
+        if (settings.pair_finished) {
+            settings.pair_finished(positions[index], outcome);
         }
     };
-
-    set_listing listing(settings.set_file_path);
-    {
-        std::vector<std::jthread> threads;
-        for (std::size_t started = 0; started < thread_count; ++started) {
-            threads.emplace_back(work);
-        }
-
-        std::size_t reported = 0;
-        std::size_t listed = 0;
-        while (reported < count) {
-            std::vector<std::size_t> finished;
-            std::size_t finished_in_order = 0;
-            {
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return !newly_done.empty(); });
-                finished.swap(newly_done);
-                finished_in_order = done_in_order;
-            }
-            for (const std::size_t index : finished) {
-                const pair_outcome& outcome = result.outcomes[index];
-                if (!outcome.written) {
-                    ++result.failed;
-                }
-                if (outcome.skipped) {
-                    ++result.skipped;
-                }
-                if (settings.pair_finished) {
-                    settings.pair_finished(positions[index], outcome);
-                }
-                ++reported;
-            }
-            for (; listed < finished_in_order; ++listed) {
-                if (result.outcomes[listed].written) {
-                    listing.add(pairs[listed]);
-                }
-            }
-        }
-    }
+    batch_runner run(std::move(pairs), std::move(options));
+    runner = &run;
+    run.start();
+    run.wait();
     listing.finish();
     result.set_file_failure = listing.failure();
     return result;

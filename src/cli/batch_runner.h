@@ -41,8 +41,8 @@ struct batch_settings {
     batch_shard shard;
     // A pair whose anaglyph is newer than both its pictures is not made again, but listed.
     bool skip_existing = false;
-    // Called on the calling thread, one pair at a time, in the order the pairs finish, with the
-    // pair's position in the whole list.
+    // Called one pair at a time (on one of the run's threads), in the order the pairs finish,
+    // with the pair's position in the whole list.
     std::function<void(std::size_t index, const pair_outcome&)> pair_finished;
 };
 
@@ -70,8 +70,10 @@ std::string shard_conflict(const std::vector<batch_pair>& pairs, std::size_t sha
 // run on `jobs` threads, each reusing its own pictures; pairs whose files overlap (one's output
 // is another's picture or output) wait for each other in the given order, so the files written
 // never depend on `jobs`. A pair that fails writes nothing and the others go on. The set file
-// lists the shard's pairs written or skipped, in the given order, updated as each finishes; a set
-// file that cannot be written is reported and the pairs go on.
+// (folder: the shard's first left picture's) lists each pair written or skipped as soon as it
+// finishes, and in the given order once the run ends; it is not touched until a pair is done, so
+// a run in which every pair fails leaves an earlier set as it was. A set file that cannot be
+// written is reported and the pairs go on.
 batch_result run_batch(const std::vector<batch_pair>& pairs, const batch_settings& settings);
 
 } // namespace plexa::cli

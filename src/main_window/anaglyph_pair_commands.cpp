@@ -46,10 +46,13 @@ void Tanaglyph_form::take_composition(const Bitmap& result,
                                       const layer_corrections& composed_with) {
     corrections = composed_with;
     ++compositions_made;
-    // The window's own anaglyph is shown as it stands; one made for a batch record is copied,
-    // since the record may let go of it.
+    // The window's own anaglyph is shown as it stands, and so is a copy already put in the view
+    // as its own picture; one made for a batch record is copied, since the record may let go
+    // of it.
     if (&result == &result_work_image) {
         main_image->show_picture(result_work_image);
+    } else if (&result == &main_image->picture()) {
+        main_image->invalidate();
     } else {
         main_image->show_copy(result);
     }

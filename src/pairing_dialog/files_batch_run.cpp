@@ -1,40 +1,30 @@
-#include "pairing_dialog/files_form.h"
+#include "pairing_dialog/files_batch_run.h"
 
 #include "batch/output_naming.h"
-#include "batch/pair_pipeline.h"
-#include "platform/core/atomic_file.h"
 #include "platform/core/error.h"
-#include "platform/core/ini_file.h"
-#include "platform/core/paths.h"
 #include "platform/window/application.h"
 #include "platform/window/program_file_location.h"
 #include "platform/window/qt_text.h"
 #include "sets/set_file.h"
 
-#include <QTimer>
 #include <algorithm>
 #include <exception>
 
 namespace plexa {
 
-namespace {
-
-// How often the window looks for a finished pair: far below what anyone notices, far above what
-// costs anything.
-constexpr int result_poll_milliseconds = 2;
-
-} // namespace
+Tfiles_form::~Tfiles_form() = default;
 
 std::string Tfiles_form::set_file_path() const {
     return writable_program_file(link_.program_folder(), last_set_file_name);
 }
 
-// The pairs are read, composed and written on two threads of their own (batch/pair_pipeline)
-// while the window goes on answering input. Their records, the set file and the browser are
-// made here, on this thread, in pair order, each pair as in create_image_record. Input acts as
-// if it had come between the pair last taken and the next: a Cancel then lets the next pair be
-// made, and nothing after it is written. Whatever input does, the run goes on with the pairs it
-// started with, and a second Process is ignored.
+// The pairs are read, composed and written by the batch runner on threads of its own while the
+// window goes on answering input; each finished pair comes here by a queued call, in pair order,
+// and gets its record, set section and browser entry as in create_image_record. A pair's write
+// waits until the pair before it has been taken here: input acts as if it came between the pair
+// last taken and the next, so a Cancel lets the next pair be made and nothing after it is
+// written. Whatever input does, the run goes on with the pairs it started with, and a second
+// Process is ignored.
 void Tfiles_form::process_buttonClick() {
     if (processing) {
         return;
@@ -44,169 +34,224 @@ void Tfiles_form::process_buttonClick() {
     if (pair_count == 0) {
         return;
     }
-    const std::vector<std::string> lefts(left_paths.begin(), left_paths.begin() + pair_count);
-    const std::vector<std::string> rights(right_paths.begin(), right_paths.begin() + pair_count);
+    auto run = std::make_unique<batch_run>();
+    run->lefts.assign(left_paths.begin(), left_paths.begin() + pair_count);
+    run->rights.assign(right_paths.begin(), right_paths.begin() + pair_count);
     std::vector<pair_files> pairs;
-    std::vector<std::string> entry_texts; // the left list's texts, shown in the browser
     for (std::size_t i = 0; i < pair_count; ++i) {
-        const record_names names = make_record_names(lefts[i], rights[i]);
+        const record_names names = make_record_names(run->lefts[i], run->rights[i]);
         pairs.push_back({names.left_folder + names.left_name, names.right_folder + names.right_name,
                          names.output_folder + names.output_name});
-        entry_texts.push_back(to_std_string(left_list->item(static_cast<int>(i))->text()));
+        run->entry_texts.push_back(to_std_string(left_list->item(static_cast<int>(i))->text()));
     }
+    run->set = std::make_unique<set_listing>(set_file_path());
 
     // The bar counts finished pairs, so it is full once the last one is done or the run stops.
     process_progress->setRange(0, static_cast<int>(pair_count));
     process_progress->setValue(0);
 
-    // The set is kept in memory and replaces its file once for each pair, with that pair's
-    // section: written key by key it was rewritten three or four times a pair, on this thread,
-    // each time waiting on the file system behind the anaglyphs being written.
-    const std::string set_path = set_file_path();
-    set_file_writer set(ini_file::from_text(ini_file(set_path).text()));
-    const auto update_set = [&](const auto& change) {
-        try {
-            change();
-            write_file_atomically(set_path, set.file().text());
-        } catch (const std::exception&) {
-            throw error(format_message(messages::unable_to_write, absolute_path(set_path)));
+    batch_run_options options;
+    options.pair = link_.pair_options_now();
+    options.pair.auto_align = align_each_pair_action->isChecked();
+    run->corrections_at_start = options.pair.corrections;
+    run->auto_align = options.pair.auto_align;
+    options.jobs = 2;
+    options.stop_at_failure = true;
+    options.writes_wait_for_release = true;
+    options.in_pair_order = true;
+    batch_run* state = run.get();
+    options.deliver = [this, state](pair_outcome&& outcome) {
+        auto pair = std::make_shared<delivered_pair>();
+        pair->outcome = std::move(outcome);
+        if (pair->outcome.composed) {
+            {
+                std::lock_guard lock(state->display_mutex);
+                pair->display = std::move(state->display_spare);
+            }
+            pair->display.assign(pair->outcome.pictures.result);
         }
+        QMetaObject::invokeMethod(
+            this, [this, pair] { run_handler([&] { take_batch_pair(*pair); }); },
+            Qt::QueuedConnection);
     };
+    options.ended = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { run_handler([&] { batch_threads_ended(); }); }, Qt::QueuedConnection);
+    };
+    run->runner = std::make_unique<batch_runner>(std::move(pairs), std::move(options));
+
     abort_requested = false;
     processing = true;
-    std::exception_ptr failure;
-    bool finished = false;
-    {
-        pair_options options = link_.pair_options_now();
-        options.auto_align = align_each_pair_action->isChecked();
-        pair_pipeline pipeline(pairs, options);
-        pipeline.release(0, save_check->isChecked());
-        const auto end_run = [&] {
-            pipeline.stop();
-            finished = true;
-        };
-        const auto take_pair = [&](pipeline_result pair) {
-            const std::size_t i = pair.index;
-            // The next pair may be written as soon as this one is known not to end the run:
-            // its writer then does not wait for what this thread does with this one.
-            if (pair.composed && !pair.failure && !abort_requested && i + 1 < pair_count) {
-                pipeline.release(i + 1, save_check->isChecked());
-            }
-            const std::int32_t k = records.record_count;
-            records.start_record(lefts[i], rights[i]);
-            const auto entry = [&]() -> image_record& {
-                return records.image_records.at(static_cast<std::size_t>(k));
-            };
-            if (pair.failure) {
-                failure = pair.failure;
-                end_run();
-                return;
-            }
-            entry().left_picture = std::make_unique<Bitmap>(std::move(pair.pictures.left));
-            if (!pair.left_loaded) {
-                report_load_failure(lefts[i], pair.load_failure);
-            } else {
-                entry().right_picture = std::make_unique<Bitmap>(std::move(pair.pictures.right));
-                if (!pair.right_loaded) {
-                    report_load_failure(rights[i], pair.load_failure);
-                }
-            }
-            if (pair.composed) {
-                // A pair aligned on its own leaves the window's corrections as they were.
-                link_.take_composition(pair.pictures.result, options.auto_align
-                                                                 ? options.corrections
-                                                                 : pair.corrections_after);
-                entry().result_picture = std::make_unique<Bitmap>(std::move(pair.pictures.result));
-                if (ram_check->isChecked()) {
-                    pipeline.give_back(std::move(*entry().left_picture));
-                    pipeline.give_back(std::move(*entry().right_picture));
-                    entry().left_picture.reset();
-                    entry().right_picture.reset();
-                    if (pair.written) {
-                        pipeline.give_back(std::move(*entry().result_picture));
-                        entry().result_picture.reset();
-                    }
-                }
-            }
-            const std::int32_t index = records.count_started();
-            if (!pair.composed || abort_requested) {
-                process_progress->setValue(process_progress->maximum());
-                end_run();
-                return;
-            }
-            // The record may be gone once input has acted (the browser can empty the table):
-            // its names are taken now.
-            const std::uint64_t generation = records.generation();
-            const image_record& record = records.at(index);
-            const std::string folder = record.left_folder;
-            const set_entry listed{record.output_name, record.left_name, record.right_name};
+    run_ = std::move(run);
+    run_->runner->release(0, save_check->isChecked());
+    run_->runner->start();
+}
 
-            process_progress->setValue(process_progress->value() + 1);
-            emit between_pairs();
-
-            update_set([&] { set.add_pair(folder, listed); });
-            if (records.holds(index, generation)) {
-                link_.add_browser_entry(entry_texts[i], index);
-            }
-            if (i + 1 == pair_count) {
-                end_run();
-            }
-        };
-
-        // A message box or the close question runs a loop of its own, in which the timer comes
-        // again: the pair in hand is finished first.
-        bool taking = false;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, this, [&] {
-            if (taking) {
-                return;
-            }
-            const struct guard {
-                bool& flag;
-                explicit guard(bool& f) : flag(f) { flag = true; }
-                ~guard() { flag = false; }
-            } busy(taking);
-            // One pair a turn of the loop, so that two pairs ready at once do not hold it up for
-            // twice as long.
-            if (finished) {
-                return;
-            }
-            std::optional<pipeline_result> pair = pipeline.take_result();
-            if (!pair) {
-                return;
-            }
-            try {
-                take_pair(std::move(*pair));
-            } catch (...) {
-                failure = std::current_exception();
-                end_run();
-            }
-        });
-        poll.start(result_poll_milliseconds);
-        while (!finished) {
-            wait_for_events();
+// A message box, or input acting between two pairs, lets events in while a pair is taken: a
+// pair that arrives meanwhile waits until the one in hand is finished.
+void Tfiles_form::take_batch_pair(delivered_pair& delivered) {
+    if (!run_ || run_->taking_done) {
+        return; // a pair the runner had finished before the run stopped
+    }
+    batch_run& run = *run_;
+    run.arrived.push_back(std::move(delivered));
+    if (run.taking) {
+        return;
+    }
+    run.taking = true;
+    while (!run.arrived.empty() && !run.taking_done) {
+        delivered_pair next = std::move(run.arrived.front());
+        run.arrived.pop_front();
+        try {
+            take_pair(run, next);
+        } catch (...) {
+            run.failure = std::current_exception();
+            run.taking_done = true;
         }
     }
+    run.taking = false;
+    if (run.taking_done) {
+        run.arrived.clear();
+        run.runner->cancel();
+        finish_batch_run_when_done();
+    }
+}
+
+void Tfiles_form::take_pair(batch_run& run, delivered_pair& delivered) {
+    pair_outcome& pair = delivered.outcome;
+    const std::size_t i = pair.index;
+    const std::size_t pair_count = run.lefts.size();
+    // The next pair may be written as soon as this one is known not to end the run: its write
+    // then does not wait for what this thread does with this one.
+    if (pair.composed && !pair.failed() && !abort_requested && i + 1 < pair_count) {
+        run.runner->release(i + 1, save_check->isChecked());
+    }
+    const std::int32_t k = records.record_count;
+    records.start_record(run.lefts[i], run.rights[i]);
+    const auto entry = [&]() -> image_record& {
+        return records.image_records.at(static_cast<std::size_t>(k));
+    };
+
+    // Every pair that reached the composer leaves the window's corrections as composing left
+    // them, and a composed one is shown, as in create_image_record: also when its anaglyph could
+    // not be written or composing failed part way. A pair aligned on its own leaves them as
+    // they were.
+    if (pair.right_loaded) {
+        const layer_corrections& after =
+            run.auto_align ? run.corrections_at_start : pair.corrections_after;
+        if (pair.composed) {
+            Bitmap shown_before = link_.take_composition(std::move(delivered.display), after);
+            std::lock_guard lock(run.display_mutex);
+            run.display_spare = std::move(shown_before);
+        } else {
+            link_.take_corrections(after);
+        }
+    }
+    if (pair.failed_step == pair_step_kind::composing ||
+        pair.failed_step == pair_step_kind::writing) {
+        std::rethrow_exception(pair.cause);
+    }
+
+    entry().left_picture = std::make_unique<Bitmap>(std::move(pair.pictures.left));
+    if (!pair.left_loaded) {
+        report_load_failure(run.lefts[i], pair.cause);
+    } else {
+        entry().right_picture = std::make_unique<Bitmap>(std::move(pair.pictures.right));
+        if (!pair.right_loaded) {
+            report_load_failure(run.rights[i], pair.cause);
+        }
+    }
+    if (pair.composed) {
+        entry().result_picture = std::make_unique<Bitmap>(std::move(pair.pictures.result));
+        if (ram_check->isChecked()) {
+            run.runner->give_back(std::move(*entry().left_picture));
+            run.runner->give_back(std::move(*entry().right_picture));
+            entry().left_picture.reset();
+            entry().right_picture.reset();
+            if (pair.written) {
+                run.runner->give_back(std::move(*entry().result_picture));
+                entry().result_picture.reset();
+            }
+        }
+    }
+    const std::int32_t index = records.count_started();
+    if (!pair.composed || abort_requested) {
+        process_progress->setValue(process_progress->maximum());
+        run.taking_done = true;
+        return;
+    }
+    // The record may be gone once input has acted (the browser can empty the table): its names
+    // are taken now.
+    const std::uint64_t generation = records.generation();
+    const image_record& record = records.at(index);
+    const std::string folder = record.left_folder;
+    const set_entry listed{record.output_name, record.left_name, record.right_name};
+
+    process_progress->setValue(process_progress->value() + 1);
+    emit between_pairs();
+
+    run.set->add(i, folder, listed);
+    if (!run.set->failure().empty()) {
+        throw error(run.set->failure());
+    }
+    if (records.holds(index, generation)) {
+        link_.add_browser_entry(run.entry_texts[i], index);
+    }
+    if (i + 1 == pair_count) {
+        run.taking_done = true;
+    }
+}
+
+void Tfiles_form::batch_threads_ended() {
+    if (!run_) {
+        return;
+    }
+    run_->threads_ended = true;
+    // Nothing more will come: a run that was still waiting for a pair ends here.
+    if (!run_->taking) {
+        run_->taking_done = true;
+    }
+    finish_batch_run_when_done();
+}
+
+// The run ends once it takes no more pairs and its threads have stopped, so that destroying
+// the runner never waits on this thread.
+void Tfiles_form::finish_batch_run_when_done() {
+    if (!run_ || !run_->taking_done || !run_->threads_ended || run_->taking) {
+        return;
+    }
+    const std::unique_ptr<batch_run> run = std::move(run_);
     processing = false;
-    try {
-        update_set([&] { set.finish(); });
-    } catch (...) {
-        if (!failure) {
-            throw;
-        }
-        // The error that stopped the run is the one to report.
+    run->set->finish();
+    if (run->failure) {
+        std::rethrow_exception(run->failure);
     }
-    if (failure) {
-        std::rethrow_exception(failure);
+    // The error that stopped the run comes first; a failure of the last write of the set is
+    // told only without one.
+    if (!run->set->failure().empty()) {
+        throw error(run->set->failure());
     }
     if (!abort_requested) {
         hide();
     }
 }
 
+void Tfiles_form::request_abort() {
+    abort_requested = true;
+    if (run_) {
+        run_->runner->cancel_unreleased();
+    }
+}
+
+void Tfiles_form::wait_for_run_end() {
+    while (processing) {
+        wait_for_events();
+    }
+}
+
 void Tfiles_form::reset_buttonClick() {
     if (processing) {
-        abort_requested = true;
+        request_abort();
         return;
     }
     hide();

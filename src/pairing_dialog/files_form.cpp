@@ -1,5 +1,7 @@
 #include "pairing_dialog/files_form.h"
 
+#include "pairing_dialog/files_batch_run.h"
+
 #include "platform/core/ini_file.h"
 #include "platform/core/paths.h"
 #include "picture/picture_file.h"
@@ -289,13 +291,14 @@ void Tfiles_form::preview(const std::string& path) {
 // The lists answer presses only through their handlers, so what is highlighted is always what
 // the handlers made so. Every press counts, the second one of a double click too.
 bool Tfiles_form::eventFilter(QObject* watched, QEvent* event) {
-    // A right press on an item arms or moves it; only one on the empty part of the middle list,
-    // or the keyboard's menu key there, asks for the menu.
+    // A right press on an item arms or moves it; only one that began on the empty part of the
+    // middle list, or the keyboard's menu key there, asks for the menu. What lies under the
+    // pointer when the request comes says nothing: the press may just have moved the last item
+    // away.
     if (event->type() == QEvent::ContextMenu &&
         (watched == middle_list || watched == middle_list->viewport())) {
         const auto* request = static_cast<QContextMenuEvent*>(event);
-        if (request->reason() != QContextMenuEvent::Mouse ||
-            middle_list->itemAt(request->pos()) == nullptr) {
+        if (request->reason() != QContextMenuEvent::Mouse || !right_press_on_item_) {
             middle_list_menu()->popup(request->globalPos());
         }
         return true;
@@ -317,6 +320,9 @@ bool Tfiles_form::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::MouseButtonDblClick: {
             const auto* press = static_cast<QMouseEvent*>(event);
             const QPoint at = press->position().toPoint();
+            if (each.list == middle_list && press->button() == Qt::RightButton) {
+                right_press_on_item_ = middle_list->itemAt(at) != nullptr;
+            }
             each.list->setFocus(Qt::MouseFocusReason);
             run_handler([&] {
                 (this->*each.handler)(press->button(), press->modifiers(), at.x(), at.y());

@@ -25,16 +25,19 @@ namespace plexa {
 
 class image_view;
 class picture_open_dialog;
+struct delivered_pair;
 
 // What the pairing dialog needs of the main window, handed in by whoever creates both.
 struct main_window_link {
     // The main window's composer: composes with its options (rebasing its corrections) and
     // shows the result there.
     std::function<void(Bitmap& result, const Bitmap& left, const Bitmap& right)> create_image;
-    // Takes a batch pair's composition as the main window's latest: shows the anaglyph and keeps
-    // the corrections composing left.
-    std::function<void(const Bitmap& result, const layer_corrections& corrections)>
-        take_composition;
+    // Takes a batch pair's composition as the main window's latest: shows `shown`, a copy of the
+    // anaglyph made off this thread, and keeps the corrections composing left. Returns the
+    // picture the main window showed before, to be made into the next copy.
+    std::function<Bitmap(Bitmap&& shown, const layer_corrections& corrections)> take_composition;
+    // Takes the corrections a batch pair's composing left when it failed part way.
+    std::function<void(const layer_corrections& corrections)> take_corrections;
     // The options the main window makes pairs with now.
     std::function<pair_options()> pair_options_now;
     // Appends an entry to the main window's batch browser.
@@ -56,6 +59,8 @@ class Tfiles_form : public form, public pairing_lists {
 public:
     // The record table is shared with the main window, which lists and empties it.
     Tfiles_form(record_table& table, main_window_link link);
+    // A run still under way is cancelled and its threads waited for.
+    ~Tfiles_form() override;
 
     // Components, owned by the window; positions inside open_panel as designed.
     QFrame* open_panel;
@@ -124,12 +129,18 @@ public:
                     stereo_view view = stereo_view::left);
     bool load_image(Bitmap& slot, const std::string& path, stereo_view view = stereo_view::left);
 
+    // Starts a batch run, which goes on while events are handled, and returns.
     void process_buttonClick();
     void reset_buttonClick();
+    // What Cancel and the main window's close question do during a run: the pair after the
+    // one last taken is still made, nothing after it.
+    void request_abort();
+    // Lets events be handled until no batch run is under way: the program does so before it
+    // ends, so that a run stopped by closing finishes its set file.
+    void wait_for_run_end();
 
 signals:
-    // A batch run has taken a pair and will list it next; input that arrives during a run acts
-    // as if it came at this point.
+    // A batch run has taken a pair and will list it next.
     void between_pairs();
 
 protected:
@@ -145,10 +156,20 @@ private:
     static void report_load_failure(const std::string& path);
     static void report_load_failure(const std::string& path, std::exception_ptr failure);
     std::string set_file_path() const;
+    struct batch_run;
+    void take_batch_pair(delivered_pair& delivered);
+    void take_pair(batch_run& run, delivered_pair& delivered);
+    void batch_threads_ended();
+    void finish_batch_run_when_done();
     std::string settings_file_path() const;
     void align_each_pairClick(bool checked);
 
     main_window_link link_;
+    // Whether the middle list's last right press began on an item, which makes it a click and
+    // not a request for the menu.
+    bool right_press_on_item_ = false;
+    // The batch run under way, or none.
+    std::unique_ptr<batch_run> run_;
 };
 
 // Texts of this window's messages.

@@ -254,6 +254,21 @@ TEST_F(cli_batch, a_set_file_that_cannot_be_written_is_reported_and_the_pairs_st
     }
 }
 
+// A run in which no pair is done has nothing to list: the set it was given stays as it was.
+TEST_F(cli_batch, a_run_in_which_every_pair_fails_leaves_the_set_file_as_it_was) {
+    const std::string set_path = folder.file("kept.plexa");
+    const std::string earlier = "[main]\npath=/pictures/\ncount=1\n[image1]\nmain=a-plexa.bmp\n"
+                                "left=a.bmp\nright=b.bmp\n";
+    testing::write_whole_file(set_path, earlier);
+    const cli_run run = run_cli(to_utf8(folder.path()),
+                                {"--set", set_path, "--jobs", "2", folder.file("missing_l.bmp"),
+                                 folder.file("hall_r.bmp"), folder.file("hall_l.bmp"),
+                                 folder.file("missing_r.bmp")});
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(testing::read_whole_file(set_path), earlier);
+    EXPECT_TRUE(contains(run.err, "plexa-cli: 2 of 2 pairs failed, 0 written\n")) << run.err;
+}
+
 TEST_F(cli_batch, a_failing_pair_is_named_and_the_others_are_still_written) {
     testing::write_whole_file(folder.file("broken.bmp"), "BM this is no bitmap");
     write_bmp_file(patterned(40, 20, 12), folder.file("short_r.bmp"));

@@ -1,6 +1,7 @@
 #include "main_window/anaglyph_form.h"
 #include "compose/composer.h"
 #include "pairing_dialog/files_form.h"
+#include "pairing_dialog/files_test_support.h"
 #include "platform/core/native_path.h"
 #include "picture/picture_file.h"
 #include "platform/window/image_view.h"
@@ -96,7 +97,7 @@ protected:
     void process(bool minimal_ram, bool save_to_disk) {
         files_form->ram_check->setChecked(minimal_ram);
         files_form->save_check->setChecked(save_to_disk);
-        click_child(files_form, "process_button");
+        testing::run_batch();
         ASSERT_FALSE(files_form->isVisible()) << "the run ends with the dialog hidden";
     }
 

@@ -2,6 +2,7 @@
 #include "app/program_windows.h"
 #include "compose/composer.h"
 #include "pairing_dialog/files_form.h"
+#include "pairing_dialog/files_test_support.h"
 #include "platform/core/native_path.h"
 #include "picture/picture_file.h"
 #include "platform/window/application.h"
@@ -123,7 +124,7 @@ protected:
 
         click_child(files_form, "save_check");
         ASSERT_TRUE(files_form->save_check->isChecked());
-        click_child(files_form, "process_button");
+        testing::run_batch();
 
         EXPECT_FALSE(files_form->isVisible());
         EXPECT_EQ(texts_of(window.file_listbox),

@@ -53,7 +53,7 @@ struct batch_session {
 
     std::string set_file() const { return session.folder.file("last-set.plexa"); }
 
-    void process() { testing::click(files_form->process_button); }
+    void process() { testing::run_batch(); }
 
     // Sections image1 .. image<up_to> of the set file as they stand, whatever its count says.
     std::vector<set_entry> set_sections(int up_to) const {
@@ -222,16 +222,14 @@ TEST(batch_run, closing_the_main_window_during_a_run_asks_first) {
     }
 }
 
-// The program's own loop: after OK in the close question it ends only once the run has
-// finished its set file and returned.
-TEST(batch_run, after_ok_the_program_ends_once_the_run_has_returned) {
+// The program's own loop: after OK in the close question it ends, and before the program goes
+// the stopped run finishes its set file.
+TEST(batch_run, after_ok_the_program_ends_and_the_run_finishes_first) {
     batch_session batch(3);
     batch.session.boxes.answer(message_box_result::ok);
-    bool run_returned = false;
     QTimer::singleShot(0, qApp, [&] {
         testing::at_next_pending_step([] { anaglyph_form->close(); });
-        batch.process();
-        run_returned = true;
+        testing::click(files_form->process_button);
     });
     QTimer watchdog;
     watchdog.setSingleShot(true);
@@ -239,9 +237,10 @@ TEST(batch_run, after_ok_the_program_ends_once_the_run_has_returned) {
     watchdog.start(10000);
 
     EXPECT_EQ(QApplication::exec(), 0);
-    EXPECT_TRUE(run_returned);
     EXPECT_TRUE(quit_requested());
+    files_form->wait_for_run_end(); // as the program does before it destroys its windows
     EXPECT_FALSE(files_form->processing);
+    EXPECT_EQ(files_form->records.record_count, 2);
     EXPECT_EQ(batch.set_count(), 1);
 }
 
@@ -399,6 +398,47 @@ TEST(batch_run, an_error_it_does_not_catch_still_finishes_the_set_file) {
         EXPECT_FALSE(files_form->processing);
         EXPECT_EQ(files_form->records.record_count, 1);
         EXPECT_TRUE(browser_entries().empty());
+    }
+}
+
+// Every pair goes through the window's composer, which rebases the corrections: a later Create,
+// nudge or run starts from what the last composed pair left, also when its anaglyph could not
+// be written. These corrections crop two rows from a first composition, one from a rebased one.
+TEST(batch_run, leaves_the_window_with_the_corrections_its_last_composition_left) {
+    const layer_corrections given{0, 1, 0, 2};
+    const layer_corrections rebased = rebased_corrections(given);
+    ASSERT_NE(rebased, given);
+    constexpr std::int32_t first_height = testing::picture_files::picture_height - 2;
+    constexpr std::int32_t later_height = testing::picture_files::picture_height - 1;
+    const auto result_height = [](int record) {
+        const image_record& made = files_form->records.image_records.at(record);
+        return made.result_picture ? made.result_picture->height() : -1;
+    };
+    {
+        SCOPED_TRACE("two runs");
+        batch_session batch(2);
+        anaglyph_form->corrections = given;
+        batch.process();
+        EXPECT_EQ(anaglyph_form->corrections, rebased);
+        EXPECT_EQ(result_height(0), first_height);
+        EXPECT_EQ(result_height(1), later_height);
+
+        files_form->show();
+        batch.process();
+        ASSERT_EQ(files_form->records.record_count, 4);
+        EXPECT_EQ(result_height(2), later_height) << "the second run starts where the first ended";
+        EXPECT_EQ(anaglyph_form->corrections, rebased);
+    }
+    {
+        SCOPED_TRACE("the only anaglyph cannot be written");
+        batch_session batch(1);
+        files_form->save_check->setChecked(true);
+        std::filesystem::create_directory(to_native_path(batch.left_folder + "l1-plexa.bmp"));
+        anaglyph_form->corrections = given;
+        batch.process();
+        EXPECT_EQ(batch.session.boxes.shown().size(), 1u);
+        EXPECT_EQ(anaglyph_form->corrections, rebased);
+        EXPECT_EQ(anaglyph_form->main_image->picture().height(), first_height);
     }
 }
 

@@ -55,9 +55,11 @@ std::vector<std::string> action_texts(const QMenu* menu) {
     return texts;
 }
 
-// Asks the middle list for its menu at `at` (in its drawing area), as a right press does.
+// A right click at `at` in the middle list's drawing area and the platform's request for a menu
+// that comes with it, as they arrive from a user's click.
 void request_menu(QPoint at) {
     QWidget* viewport = files_form->middle_list->viewport();
+    QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, at);
     QContextMenuEvent request(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
     QApplication::sendEvent(viewport, &request);
     testing::process_events();
@@ -172,7 +174,7 @@ TEST(camera_pairing, a_stereo_pair_runs_writes_its_set_and_reads_back_as_its_two
     files_form->pair_by_nameClick();
     ASSERT_EQ(files_form->left_paths, camera.paths_of({"trip.mpo", "x_l.bmp"}));
 
-    click_child(files_form, "process_button");
+    testing::run_batch();
     ASSERT_EQ(files_form->records.record_count, 2);
     const image_record& stereo = files_form->records.image_records[0];
     ASSERT_NE(stereo.result_picture, nullptr);
@@ -229,7 +231,7 @@ TEST(camera_pairing, align_each_pair_is_remembered_and_aligns_every_pair_on_its_
         anaglyph_form->corrections.red_x_correction = 2;
         camera.choose({"near_l.bmp", "near_r.bmp", "far_l.bmp", "far_r.bmp"});
         files_form->pair_by_nameClick();
-        click_child(files_form, "process_button");
+        testing::run_batch();
 
         ASSERT_EQ(files_form->records.record_count, 2);
         for (const auto& [index, left, right] :

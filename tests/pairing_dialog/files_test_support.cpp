@@ -8,8 +8,11 @@
 
 #include <QApplication>
 #include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace plexa::testing {
@@ -66,6 +69,14 @@ void at_next_pending_step(std::function<void()> step) {
                                        QObject::disconnect(*connection);
                                        step();
                                    });
+}
+
+void run_batch() {
+    click(files_form->process_button);
+    if (!QTest::qWaitFor([] { return !files_form->processing; }, 30000)) {
+        ADD_FAILURE() << "the batch run did not end";
+    }
+    process_events();
 }
 
 } // namespace plexa::testing

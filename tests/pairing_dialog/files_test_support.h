@@ -49,8 +49,11 @@ std::vector<std::string> texts_of(const QListWidget* list);
 // the list box, its full path to the path list.
 void add_item(QListWidget* list, std::vector<std::string>& paths, const std::string& path);
 
-// Runs `step` where input that comes during a batch run acts: between its first and second
-// pair.
+// Runs `step` when a batch run has taken its next pair and is about to list it.
 void at_next_pending_step(std::function<void()> step);
+
+// Presses Process and lets events be handled until the run has ended, as the program's loop
+// does; a run that does not end within a generous time fails the test.
+void run_batch();
 
 } // namespace plexa::testing

@@ -7,6 +7,7 @@
 #include "platform/window/qt_text.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCheckBox>
 #include <QListWidget>
 #include <QProgressBar>
@@ -300,6 +301,42 @@ TEST(pairing_clicks, moving_the_last_item_leaves_nothing_armed_and_the_preview_a
     EXPECT_EQ(middle->count(), 0);
     EXPECT_EQ(files_form->left_paths, (std::vector<std::string>{pairing.paths[0]}));
     expect_lists_in_step();
+}
+
+// A right click and the platform's request for a menu that comes with it, as they arrive from a
+// user's click in the middle list.
+void right_click_asking_for_the_menu(QPoint at) {
+    QWidget* viewport = files_form->middle_list->viewport();
+    QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+    QApplication::sendEvent(viewport, &request);
+    testing::process_events();
+}
+
+// The right press that moves the last item leaves an empty spot under the pointer by the time
+// the menu is asked for: it still belongs to the click rules, so no menu swallows the next click.
+TEST(pairing_clicks, a_right_press_that_moves_the_last_item_opens_no_menu) {
+    pairing_session pairing({"a.bmp", "b.bmp", "c.bmp"});
+    QListWidget* middle = files_form->middle_list;
+    const QPoint last = centre_of(middle, 2);
+    for (int press_number = 1; press_number <= 2; ++press_number) {
+        right_click_asking_for_the_menu(last);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "press " << press_number;
+    }
+    ASSERT_EQ(files_form->right_paths, (std::vector<std::string>{pairing.paths[2]}));
+    ASSERT_EQ(middle->itemAt(last), nullptr);
+
+    press(middle, 0, Qt::LeftButton);
+    EXPECT_EQ(files_form->middle_selected, 0);
+    EXPECT_EQ(middle->currentRow(), 0);
+
+    // A right click that starts on the empty part of the list still opens it.
+    right_click_asking_for_the_menu(last);
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->objectName(), "middle_list_menu");
+    menu->close();
+    testing::process_events();
 }
 
 TEST(pairing_clicks, a_press_below_the_items_or_with_the_middle_button_changes_nothing) {

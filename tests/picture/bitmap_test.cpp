@@ -71,6 +71,7 @@ TEST(checked_math, overflow_is_an_error_never_a_wrap) {
     EXPECT_THROW(checked_neg(bottom), error);
     try {
         checked_add(top, top);
+        ADD_FAILURE() << "an overflowing sum was accepted";
     } catch (const error& failure) {
         EXPECT_STREQ(failure.what(), "Integer overflow");
     }
