@@ -171,14 +171,12 @@ TEST(AlignPair, NearerBlockEndsAtZeroParallaxWithRowsLinedUp) {
     }
 }
 
-TEST(AlignPair, TurnOrScaleBeyondTheLimitsIsReportedAlongsideTheShifts) {
+TEST(AlignPair, TurnOrScaleIsCorrectedWhereverItMovesAPixelByATenth) {
     struct turn_case {
         double turn_degrees, scale;
-        bool reported;
     };
     const turn_case cases[] = {
-        {1.0, 1.0, true}, {-1.0, 1.0, true},  {0.0, 1.01, true}, {0.5, 0.99, true},
-        {0.3, 1.0, true}, {0.0, 0.997, true}, {0.1, 1.0, false}, {-0.1, 1.001, false},
+        {1.0, 1.0}, {-1.0, 1.0}, {0.0, 1.01}, {0.5, 0.99}, {0.0, 0.997}, {0.1, 1.0}, {-0.1, 1.001},
     };
     for (const turn_case& each : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -190,12 +188,15 @@ TEST(AlignPair, TurnOrScaleBeyondTheLimitsIsReportedAlongsideTheShifts) {
         const alignment_result result = align_pair(pair.left, pair.right);
         SCOPED_TRACE(describe(result));
         ASSERT_TRUE(result.matched);
-        EXPECT_EQ(result.turned_or_scaled, each.reported);
-        EXPECT_EQ(result.message.empty(), !each.reported);
-        EXPECT_NEAR(result.rotation_degrees, each.turn_degrees, 0.05);
+        EXPECT_TRUE(result.turned_or_scaled);
+        EXPECT_TRUE(result.message.empty());
+        EXPECT_NEAR(result.rotation_degrees, each.turn_degrees, 0.03);
         EXPECT_NEAR(result.scale, each.scale, 0.001);
-        // Around the middle, rows still line up.
-        EXPECT_NEAR(result.corrections.cyan_y_correction, 4, 1);
+        EXPECT_NEAR(result.correction.rotation_degrees, -each.turn_degrees, 0.03);
+        // The rows are moved by the correction, not by a shift.
+        EXPECT_EQ(result.corrections.cyan_y_correction, 0);
+        EXPECT_NEAR(result.correction.row_offset, 4, 0.5);
+        EXPECT_NEAR(result.corrections.cyan_x_correction, -6, 1);
     }
 }
 
