@@ -37,13 +37,17 @@ constexpr double least_edge_share = 0.01;
 constexpr double edge_band = 0.04;
 constexpr std::size_t least_found = 200;
 
+// Shrunk before it is made grey: the grey conversion then costs nothing next to the shrinking.
 cv::Mat reduced_grey(const Bitmap& picture, int reduction) {
-    cv::Mat grey;
-    cv::cvtColor(opencv_view(picture), grey, cv::COLOR_BGR2GRAY);
+    const cv::Size size(picture.width() / reduction, picture.height() / reduction);
+    // Whole blocks only, so that each reduced pixel maps back to the picture exactly.
+    cv::Mat reduced = opencv_view(picture)(cv::Rect(0, 0, size.width * reduction,
+                                                    size.height * reduction));
     if (reduction > 1) {
-        cv::resize(grey, grey, cv::Size(picture.width() / reduction, picture.height() / reduction),
-                   0, 0, cv::INTER_AREA);
+        cv::resize(reduced, reduced, size, 0, 0, cv::INTER_AREA);
     }
+    cv::Mat grey;
+    cv::cvtColor(reduced, grey, cv::COLOR_BGR2GRAY);
     return grey;
 }
 

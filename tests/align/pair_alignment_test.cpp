@@ -2,6 +2,7 @@
 
 #include "compose/composer.h"
 #include "platform/core/jpeg_codec.h"
+#include "stereo_rig_support.h"
 #include "stereo_scene_support.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,14 @@ TEST(AlignPair, TurnOrScaleIsCorrectedWhereverItMovesAPixelByATenth) {
     }
 }
 
+testing::rig_pair small_room() {
+    testing::camera_rig rig;
+    rig.width = 960;
+    rig.height = 640;
+    rig.focal = 960;
+    return testing::render_rig_pair(rig);
+}
+
 TEST(AlignPair, NothingToMatchGivesZeroCorrectionsAndAMessage) {
     const auto filled = [](int width, int height, auto shade) {
         Bitmap picture(width, height);
@@ -225,6 +234,8 @@ TEST(AlignPair, NothingToMatchGivesZeroCorrectionsAndAMessage) {
         {"one empty", Bitmap(), make_pair(960, 640, {}).right},
         {"tiny", filled(20, 10, noise), filled(20, 10, noise)},
         {"unrelated noise", filled(800, 600, noise), filled(800, 600, noise)},
+        // Two photographs of different scenes, each full of detail.
+        {"unrelated scenes", small_room().left, make_pair(960, 640, {}).right},
     };
     for (const empty_case& each : cases) {
         SCOPED_TRACE(each.name);

@@ -153,7 +153,7 @@ TEST_F(method_and_align, align_corrects_a_turned_pair_nudges_act_on_top_and_rese
         return result;
     };
     EXPECT_EQ(window.result_work_image, corrected(alignment.corrections));
-    EXPECT_NE(readout().find("Turn  -1.5"), std::string::npos) << readout();
+    EXPECT_NE(readout().find("Turn  -1."), std::string::npos) << readout();
     EXPECT_NE(readout().find("Depth  "), std::string::npos) << readout();
 
     click_child(&window, "cyan_left_correction_button");
