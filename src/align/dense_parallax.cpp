@@ -37,14 +37,21 @@ constexpr double least_edge_share = 0.01;
 constexpr double edge_band = 0.04;
 constexpr std::size_t least_found = 200;
 
-// Shrunk before it is made grey: the grey conversion then costs nothing next to the shrinking.
+// Reading the picture is most of what shrinking it costs, so only the middle row of each block
+// of rows is read, averaged across the block's width: dense matching on the reduced copy needs
+// no more, and each reduced pixel still maps back to the picture exactly.
+int middle_row(int reduction) {
+    return (reduction - 1) / 2;
+}
+
 cv::Mat reduced_grey(const Bitmap& picture, int reduction) {
     const cv::Size size(picture.width() / reduction, picture.height() / reduction);
-    // Whole blocks only, so that each reduced pixel maps back to the picture exactly.
-    cv::Mat reduced = opencv_view(picture)(cv::Rect(0, 0, size.width * reduction,
-                                                    size.height * reduction));
+    const cv::Mat rows(size.height, size.width * reduction, CV_8UC3,
+                       const_cast<std::uint8_t*>(picture.scan_line(middle_row(reduction))),
+                       picture.row_bytes() * reduction);
+    cv::Mat reduced = rows;
     if (reduction > 1) {
-        cv::resize(reduced, reduced, size, 0, 0, cv::INTER_AREA);
+        cv::resize(rows, reduced, size, 0, 0, cv::INTER_AREA);
     }
     cv::Mat grey;
     cv::cvtColor(reduced, grey, cv::COLOR_BGR2GRAY);
@@ -133,9 +140,9 @@ parallax_range estimate_parallax(const Bitmap& left, const Bitmap& right,
     if (left_grey.cols < 32 || left_grey.rows < 32) {
         return range;
     }
-    // INTER_AREA puts reduced pixel x at full-resolution position r x + (r - 1) / 2.
-    const double shift = (reduction - 1) / 2.0;
-    const cv::Matx33d to_full(reduction, 0, shift, 0, reduction, shift, 0, 0, 1);
+    // Reduced pixel (x, y) stands for the picture's (r x + (r - 1) / 2, r y + middle_row).
+    const cv::Matx33d to_full(reduction, 0, (reduction - 1) / 2.0, 0, reduction,
+                              middle_row(reduction), 0, 0, 1);
     const cv::Matx33d map = to_full.inv() * pixel_map(correction, right.width(), right.height()) *
                             to_full;
     cv::Mat corrected;

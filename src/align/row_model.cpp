@@ -15,7 +15,7 @@ namespace {
 // Draws go on until an all-agreeing sample has been drawn with near certainty, given the share
 // of agreeing matches found so far; repeated patterns bring many strays.
 constexpr int fewest_draws = 300;
-constexpr int most_draws = 20000;
+constexpr int most_draws = 5000;
 constexpr double certainty = 0.999;
 constexpr int sample_size = 5;
 constexpr int refinements = 3;
