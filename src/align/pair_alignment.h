@@ -2,7 +2,7 @@
 
 #include "align/vertical_correction.h"
 #include "compose/composer.h"
-#include "platform/core/bitmap.h"
+#include "picture/bitmap.h"
 
 #include <string>
 
