@@ -203,6 +203,7 @@ parallax_range estimate_parallax(const Bitmap& left, const Bitmap& right,
         return range;
     }
     range.found = true;
+    range.reduction = reduction;
     range.nearest = *nearest;
     range.farthest = *farthest;
     if (at_edges.total() >= least_found) {

@@ -14,6 +14,9 @@ struct parallax_range {
     // front of it.
     double nearest = 0;
     double farthest = 0;
+    // How many of the pictures' pixels one pixel of the reduced copies stands for: the
+    // estimate's parallaxes may be off by about as much.
+    int reduction = 1;
 };
 
 // Estimates the parallax of every part of the scene by dense matching on reduced copies of the

@@ -75,6 +75,18 @@ double nearest_of_details(const std::vector<double>& sorted) {
     return sorted[sorted.size() - std::min(sorted.size(), from_top)];
 }
 
+// The dense estimate is only as precise as its reduced copies; details matched at full
+// resolution on the same surface, when there are some, say more exactly where it lies.
+double sharpened(double estimate, int reduction, const std::vector<double>& sorted_details) {
+    const auto first = std::lower_bound(sorted_details.begin(), sorted_details.end(),
+                                        estimate - reduction);
+    const auto last = std::upper_bound(first, sorted_details.end(), estimate + reduction);
+    if (static_cast<std::size_t>(last - first) < least_nearest_support) {
+        return estimate;
+    }
+    return *(first + (last - first) / 2);
+}
+
 std::int32_t whole_pixels(double value) {
     return static_cast<std::int32_t>(std::lround(value));
 }
@@ -150,7 +162,8 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
                                                    details[stray], details[details.size() - 1 - stray]);
     // A detail at left position x lies at x + red in its layer and at x - parallax + cyan in
     // the other, so cyan = parallax puts the nearest part at the window.
-    const double nearest = dense.found ? dense.nearest : nearest_of_details(details);
+    const double nearest =
+        dense.found ? sharpened(dense.nearest, dense.reduction, details) : nearest_of_details(details);
     result.corrections.cyan_x_correction = whole_pixels(nearest);
     result.depth.width = left.width();
     result.depth.known = dense.found;
