@@ -136,10 +136,11 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
     // copy, a little more on the detector's coarser pyramid levels.
     const int search_radius = coarse.reduction + 3;
     const point_matches fine = refine_matches(left, right, coarse_fit.inliers, search_radius);
-    const row_fit fine_fit = fit_row_model(fine, fine_tolerance, right.width(), right.height());
-    if (!fine_fit.found || fine_fit.inliers.size() < least_support) {
-        return nothing_matched();
-    }
+    const row_fit refined = fit_row_model(fine, fine_tolerance, right.width(), right.height());
+    // Soft or grainy pictures may leave too few details that match closely at full resolution;
+    // the pair plainly shows the same scene all the same, and the coarse fit is the best there is.
+    const row_fit& fine_fit =
+        refined.found && refined.inliers.size() >= least_support ? refined : coarse_fit;
 
     alignment_result result;
     result.matched = true;
