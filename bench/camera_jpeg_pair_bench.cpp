@@ -12,6 +12,7 @@
 #include <jpeglib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -99,11 +100,14 @@ void write_jpeg(const Bitmap& picture, const std::string& path) {
 }
 
 // Two 6000 x 4000 JPEG views of one scene: the background 20 pixels apart and 7 rows, a nearer
-// block 40 pixels apart the other way. Made once and removed at the end of the run.
+// block 40 pixels apart the other way; the right view turned by `turn_degrees` about its middle
+// when asked, as a camera of a rig held a little askew sees it. Made once and removed at the end
+// of the run.
 class camera_pair_files {
 public:
-    camera_pair_files() {
-        folder_ = std::filesystem::temp_directory_path() / "plexa-align-bench";
+    explicit camera_pair_files(double turn_degrees) {
+        folder_ = std::filesystem::temp_directory_path() /
+                  (turn_degrees == 0 ? "plexa-align-bench" : "plexa-align-bench-turned");
         std::filesystem::create_directories(folder_);
         const int width = bench::camera_width;
         const int height = bench::camera_height;
@@ -111,21 +115,30 @@ public:
         scene front(width / 3, height / 3, 2);
         Bitmap left(width, height);
         Bitmap right(width, height);
+        const double turn = turn_degrees * 3.14159265358979 / 180;
         for (int row = 0; row < height; ++row) {
             std::uint8_t* to_left = left.scan_line(row);
             std::uint8_t* to_right = right.scan_line(row);
             for (int column = 0; column < width; ++column) {
+                // Where the unturned right view shows what this pixel shows turned.
+                const double x = column - width / 2.0;
+                const double y = row - height / 2.0;
+                const int right_column = static_cast<int>(
+                    std::lround(std::cos(turn) * x + std::sin(turn) * y + width / 2.0));
+                const int right_row = static_cast<int>(
+                    std::lround(-std::sin(turn) * x + std::cos(turn) * y + height / 2.0));
                 const bool in_front_left = column >= width / 3 && column < 2 * width / 3 &&
                                            row >= height / 3 && row < 2 * height / 3;
-                const bool in_front_right = column >= width / 3 - 40 &&
-                                            column < 2 * width / 3 - 40 && row >= height / 3 - 7 &&
-                                            row < 2 * height / 3 - 7;
+                const bool in_front_right =
+                    right_column >= width / 3 - 40 && right_column < 2 * width / 3 - 40 &&
+                    right_row >= height / 3 - 7 && right_row < 2 * height / 3 - 7;
                 const std::uint8_t* seen_left =
                     in_front_left ? front.pixel(column - width / 3, row - height / 3)
                                   : background.pixel(column + 100, row + 100);
                 const std::uint8_t* seen_right =
-                    in_front_right ? front.pixel(column + 40 - width / 3, row + 7 - height / 3)
-                                   : background.pixel(column + 100 - 20, row + 100 + 7);
+                    in_front_right
+                        ? front.pixel(right_column + 40 - width / 3, right_row + 7 - height / 3)
+                        : background.pixel(right_column + 100 - 20, right_row + 100 + 7);
                 for (int c = 0; c < 3; ++c) {
                     to_left[column * 3 + c] = noisy(seen_left[c], background);
                     to_right[column * 3 + c] = noisy(seen_right[c], background);
@@ -154,8 +167,17 @@ private:
 };
 
 const camera_pair_files& camera_pair() {
-    static const camera_pair_files files;
+    static const camera_pair_files files(0);
     return files;
+}
+
+const camera_pair_files& turned_camera_pair() {
+    static const camera_pair_files files(0.8);
+    return files;
+}
+
+const camera_pair_files& pair_for(const benchmark::State& state) {
+    return state.range(0) == 0 ? camera_pair() : turned_camera_pair();
 }
 
 // JPEG in, JPEG out, as plexa-cli's batch makes each pair with the pictures of the pair before
@@ -180,9 +202,10 @@ BENCHMARK(jpeg_pair_step)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
-// Plain composition, as `compose` does it: both files loaded afresh, then composed.
+// Plain composition, as `compose` does it: both files loaded afresh, then composed. Argument 0
+// is the pair that needs only shifts, 1 the one whose right view is turned.
 void load_and_compose_jpeg_pair(benchmark::State& state) {
-    const camera_pair_files& files = camera_pair();
+    const camera_pair_files& files = pair_for(state);
     for (auto _ : state) {
         const Bitmap left = read_picture_file(files.left_path());
         const Bitmap right = read_picture_file(files.right_path());
@@ -193,13 +216,16 @@ void load_and_compose_jpeg_pair(benchmark::State& state) {
     }
 }
 BENCHMARK(load_and_compose_jpeg_pair)
+    ->ArgName("turned")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 // What aligning adds to it.
 void align_jpeg_pair(benchmark::State& state) {
-    const camera_pair_files& files = camera_pair();
+    const camera_pair_files& files = pair_for(state);
     const Bitmap left = read_picture_file(files.left_path());
     const Bitmap right = read_picture_file(files.right_path());
     alignment_result result;
@@ -207,26 +233,40 @@ void align_jpeg_pair(benchmark::State& state) {
         result = align_pair(left, right);
         benchmark::DoNotOptimize(result.corrections);
     }
-    const layer_corrections& found = result.corrections;
-    if (found != layer_corrections{0, 0, 40, 7}) {
+    const bool turned = state.range(0) != 0;
+    const bool found = turned ? result.turned_or_scaled &&
+                                    std::abs(result.rotation_degrees - 0.8) < 0.02 &&
+                                    std::abs(result.corrections.cyan_x_correction - 40) <= 1
+                              : result.corrections == layer_corrections{0, 0, 40, 7};
+    if (!found) {
         state.SkipWithError("the alignment found is not the pair's");
     }
 }
-BENCHMARK(align_jpeg_pair)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(align_jpeg_pair)
+    ->ArgName("turned")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 
-// Aligned composition, as `compose --auto` does it.
+// Aligned composition, as `compose --auto` does it: the turned pair is resampled as well.
 void load_align_and_compose_jpeg_pair(benchmark::State& state) {
-    const camera_pair_files& files = camera_pair();
+    const camera_pair_files& files = pair_for(state);
     for (auto _ : state) {
         const Bitmap left = read_picture_file(files.left_path());
         const Bitmap right = read_picture_file(files.right_path());
-        layer_corrections corrections = align_pair(left, right).corrections;
+        pair_options options;
+        options.auto_align = true;
         Bitmap result;
-        compose_anaglyph(left, right, corrections, result);
+        compose_pair(left, right, options, result);
         benchmark::DoNotOptimize(result.data());
     }
 }
 BENCHMARK(load_align_and_compose_jpeg_pair)
+    ->ArgName("turned")
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->UseRealTime();

@@ -48,7 +48,9 @@ fi
 # Moving the cyan layer right and down by the shift puts every detail back in place.
 expected="red_x=0 red_y=0 cyan_x=$shift_x cyan_y=$shift_y"
 found="$("$cli" align "$left" "$right")"
-if [ "$found" != "$expected" ]; then
+# The shifts come first; what follows says the pair needs no resampling, and its depth.
+if [ "${found%% angle=*}" != "$expected" ] ||
+    [[ "$found" != *" angle=0.000 scale=1.00000 keystone_x=0.00000 keystone_y=0.00000 "* ]]; then
     echo "align_cli.sh: align found '$found', expected '$expected'" >&2
     exit 1
 fi

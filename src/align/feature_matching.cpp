@@ -22,11 +22,14 @@ constexpr int feature_count = 1000;
 // The detector is asked for more, from which an even spread is kept.
 constexpr int candidates_per_feature = 3;
 constexpr int grid_cells = 8;
-// Few pyramid levels: the two views are seen at nearly the same scale.
-constexpr int pyramid_levels = 2;
+// Details at several scales: a smooth near object holds only large ones, and the two cameras
+// may differ in focal length by a few per cent.
+constexpr int pyramid_levels = 4;
 constexpr int corner_threshold = 10;
 constexpr double contrast_limit = 2.0;
-// A pairing counts only when clearly better than the runner-up, which drops repeated patterns.
+// A pairing counts when clearly better than the runner-up; when it is not (tiles, brickwork,
+// fabric repeat the same detail), it still counts if each side is the other's best, and the
+// fit of rows sorts out the repeats that land on another row.
 constexpr float distinctness = 0.8f;
 // Below this, a reduced copy has no room for the detector's patches.
 constexpr int smallest_side = 64;
@@ -148,12 +151,22 @@ coarse_matching match_features(const Bitmap& left, const Bitmap& right) {
     std::vector<std::vector<cv::DMatch>> candidates;
     cv::BFMatcher(cv::NORM_HAMMING)
         .knnMatch(left_features.descriptors, right_features.descriptors, candidates, 2);
+    std::vector<cv::DMatch> backwards;
+    cv::BFMatcher(cv::NORM_HAMMING)
+        .match(right_features.descriptors, left_features.descriptors, backwards);
     for (const std::vector<cv::DMatch>& pair : candidates) {
-        if (pair.size() < 2 || pair[0].distance >= distinctness * pair[1].distance) {
+        if (pair.empty()) {
             continue;
         }
-        const cv::Point2f& at_left = left_features.points[pair[0].queryIdx].pt;
-        const cv::Point2f& at_right = right_features.points[pair[0].trainIdx].pt;
+        const cv::DMatch& best = pair[0];
+        const bool distinct = pair.size() < 2 || best.distance < distinctness * pair[1].distance;
+        const bool mutual = backwards[static_cast<std::size_t>(best.trainIdx)].trainIdx ==
+                            best.queryIdx;
+        if (!distinct && !mutual) {
+            continue;
+        }
+        const cv::Point2f& at_left = left_features.points[best.queryIdx].pt;
+        const cv::Point2f& at_right = right_features.points[best.trainIdx].pt;
         result.matches.push_back({full_resolution_x(at_left.x, result.reduction),
                                   full_resolution_y(at_left.y, result.reduction),
                                   full_resolution_x(at_right.x, result.reduction),

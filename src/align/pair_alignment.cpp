@@ -1,5 +1,6 @@
 #include "align/pair_alignment.h"
 
+#include "align/dense_parallax.h"
 #include "align/feature_matching.h"
 #include "align/match_refinement.h"
 #include "align/row_model.h"
@@ -16,24 +17,25 @@ namespace {
 namespace texts {
 constexpr const char* nothing_matched =
     "No detail could be matched between the two pictures; the corrections are left at zero";
-constexpr const char* turned_or_scaled =
-    "The right picture is turned by %.2f\u00b0 and scaled to %.2f %% against the left one; "
-    "shifts line up its rows only around the middle";
+constexpr const char* too_deep =
+    "The scene's depth spans %.1f %% of the picture's width, more than the 3.3 %% most viewers "
+    "can fuse comfortably";
+constexpr const char* correction = "angle=%.3f scale=%.5f keystone_x=%.5f keystone_y=%.5f "
+                                   "row_offset=%.2f";
+constexpr const char* depth = "nearest=%.2f%% farthest=%.2f%%";
 } // namespace texts
 
 // Fewer agreeing details than this is taken for chance.
 constexpr std::size_t least_support = 8;
-// The nearest part of the scene must be seen by at least this many details and this share of
-// all, so that a few stray matches cannot pull the window forward.
+// Without a dense estimate, the nearest part of the scene must be seen by at least this many
+// details and this share of all, so that a few stray matches cannot pull the window forward.
 constexpr std::size_t least_nearest_support = 4;
 constexpr double nearest_share = 0.02;
-// Beyond these a turn or a change of scale moves the corners of a camera picture by several
-// pixels against its middle, which no shift can take out.
-constexpr double turn_limit_degrees = 0.2;
-constexpr double scale_limit = 0.002;
-// Coarse details are only as precise as the reduction; refined ones to a fraction of a pixel.
+// Coarse details are only as precise as the reduction; refined ones to a fraction of a pixel,
+// though lenses bend rows a little differently at different depths.
 constexpr double coarse_tolerance = 2.0;
 constexpr double fine_tolerance = 1.0;
+constexpr double comfortable_depth = 1.0 / 30.0;
 
 alignment_result nothing_matched() {
     alignment_result result;
@@ -51,64 +53,130 @@ double median_dy(const point_matches& matches) {
     return *middle;
 }
 
-// The horizontal offset of the nearest part of the scene: nearer details lie farther left in
-// the right view than in the left one, so it is a low rank of right minus left, not the very
-// lowest.
-double nearest_dx(const point_matches& matches) {
+// Left position minus corrected right position of each detail: the larger, the nearer.
+std::vector<double> parallaxes(const point_matches& matches, const vertical_correction& correction,
+                               const Bitmap& right) {
     std::vector<double> values;
     for (const point_match& match : matches) {
-        values.push_back(match.dx());
+        values.push_back(match.left_x - corrected_position(correction, match.right_x,
+                                                           match.right_y, right.width(),
+                                                           right.height())
+                                            .x);
     }
-    const std::size_t rank =
-        std::min(values.size() - 1,
-                 std::max(least_nearest_support,
-                          static_cast<std::size_t>(std::ceil(nearest_share * values.size()))) -
-                     1);
-    std::nth_element(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(rank),
-                     values.end());
-    return values[rank];
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+// The nearest part of the scene among sparse details: a high rank, not the very highest.
+double nearest_of_details(const std::vector<double>& sorted) {
+    const std::size_t from_top =
+        std::max(least_nearest_support,
+                 static_cast<std::size_t>(std::ceil(nearest_share * sorted.size())));
+    return sorted[sorted.size() - std::min(sorted.size(), from_top)];
+}
+
+// The dense estimate is only as precise as its reduced copies; details matched at full
+// resolution on the same surface, when there are some, say more exactly where it lies.
+double sharpened(double estimate, int reduction, const std::vector<double>& sorted_details) {
+    const auto first = std::lower_bound(sorted_details.begin(), sorted_details.end(),
+                                        estimate - reduction);
+    const auto last = std::upper_bound(first, sorted_details.end(), estimate + reduction);
+    if (static_cast<std::size_t>(last - first) < least_nearest_support) {
+        return estimate;
+    }
+    return *(first + (last - first) / 2);
 }
 
 std::int32_t whole_pixels(double value) {
     return static_cast<std::int32_t>(std::lround(value));
 }
 
-std::string turned_or_scaled_message(double rotation_degrees, double scale) {
+} // namespace
+
+double depth_budget::nearest_percent() const {
+    return width > 0 ? nearest * 100.0 / width : 0.0;
+}
+
+double depth_budget::farthest_percent() const {
+    return width > 0 ? farthest * 100.0 / width : 0.0;
+}
+
+bool depth_budget::too_deep() const {
+    return known && width > 0 && farthest - nearest > comfortable_depth * width;
+}
+
+std::string correction_summary(const vertical_correction& correction) {
     char text[256];
-    std::snprintf(text, sizeof text, texts::turned_or_scaled, rotation_degrees, scale * 100.0);
+    std::snprintf(text, sizeof text, texts::correction, correction.rotation_degrees,
+                  correction.scale, correction.keystone_x, correction.keystone_y,
+                  correction.row_offset);
     return text;
 }
 
-} // namespace
+std::string depth_summary(const depth_budget& depth) {
+    if (!depth.known) {
+        return "nearest=? farthest=?";
+    }
+    char text[128];
+    // A share that rounds to zero is printed as zero, never as "-0.00".
+    const auto shown = [](double percent) { return std::abs(percent) < 0.005 ? 0.0 : percent; };
+    std::snprintf(text, sizeof text, texts::depth, shown(depth.nearest_percent()),
+                  shown(depth.farthest_percent()));
+    return text;
+}
 
 alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
     const coarse_matching coarse = match_features(left, right);
-    const row_fit coarse_fit = fit_row_model(coarse.matches, coarse_tolerance * coarse.reduction);
+    const row_fit coarse_fit = fit_row_model(coarse.matches, coarse_tolerance * coarse.reduction,
+                                             right.width(), right.height());
     if (!coarse_fit.found || coarse_fit.inliers.size() < least_support) {
         return nothing_matched();
     }
     // The search covers what a coarse position may be off by: about a pixel of the reduced
-    // copy, a little more on the detector's second pyramid level.
+    // copy, a little more on the detector's coarser pyramid levels.
     const int search_radius = coarse.reduction + 3;
     const point_matches fine = refine_matches(left, right, coarse_fit.inliers, search_radius);
-    const row_fit fine_fit = fit_row_model(fine, fine_tolerance);
-    if (!fine_fit.found || fine_fit.inliers.size() < least_support) {
-        return nothing_matched();
-    }
+    const row_fit refined = fit_row_model(fine, fine_tolerance, right.width(), right.height());
+    // Soft or grainy pictures may leave too few details that match closely at full resolution;
+    // the pair plainly shows the same scene all the same, and the coarse fit is the best there is.
+    const row_fit& fine_fit =
+        refined.found && refined.inliers.size() >= least_support ? refined : coarse_fit;
 
     alignment_result result;
     result.matched = true;
     result.supporting_details = static_cast<int>(fine_fit.inliers.size());
-    // A detail at left position p lies at p + red in its layer and at p + dx + cyan in the
-    // other, so cyan - red = -dx makes the two coincide.
-    result.corrections.cyan_x_correction = -whole_pixels(nearest_dx(fine_fit.inliers));
-    result.corrections.cyan_y_correction = -whole_pixels(median_dy(fine_fit.inliers));
-    result.rotation_degrees = fine_fit.model.rotation_degrees();
-    result.scale = fine_fit.model.scale();
-    result.turned_or_scaled = std::abs(result.rotation_degrees) > turn_limit_degrees ||
-                              std::abs(result.scale - 1.0) > scale_limit;
+    result.turned_or_scaled = needs_resampling(fine_fit.correction, right.width(), right.height());
     if (result.turned_or_scaled) {
-        result.message = turned_or_scaled_message(result.rotation_degrees, result.scale);
+        result.correction = fine_fit.correction;
+        result.rotation_degrees = -result.correction.rotation_degrees;
+        result.scale = 1.0 / result.correction.scale;
+    } else {
+        // Shifts are enough: the pictures stay as they are, and rows meet by a whole shift.
+        result.corrections.cyan_y_correction = -whole_pixels(median_dy(fine_fit.inliers));
+    }
+
+    const std::vector<double> details = parallaxes(fine_fit.inliers, result.correction, right);
+    // Repeated patterns leave a few details matched to the wrong repeat along their row; the
+    // search for parallax is set by the bulk of them.
+    const std::size_t stray = details.size() / 20;
+    const parallax_range dense = estimate_parallax(left, right, result.correction,
+                                                   details[stray], details[details.size() - 1 - stray]);
+    // A detail at left position x lies at x + red in its layer and at x - parallax + cyan in
+    // the other, so cyan = parallax puts the nearest part at the window.
+    const double nearest =
+        dense.found ? sharpened(dense.nearest, dense.reduction, details) : nearest_of_details(details);
+    result.corrections.cyan_x_correction = whole_pixels(nearest);
+    result.depth.width = left.width();
+    result.depth.known = dense.found;
+    if (dense.found) {
+        result.depth.nearest = result.corrections.cyan_x_correction - dense.nearest;
+        result.depth.farthest = result.corrections.cyan_x_correction - dense.farthest;
+    }
+    if (result.depth.too_deep()) {
+        char text[256];
+        std::snprintf(text, sizeof text, texts::too_deep,
+                      result.depth.farthest_percent() - result.depth.nearest_percent());
+        result.message = text;
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "align/vertical_correction.h"
 #include "compose/composer.h"
 #include "picture/bitmap.h"
 
@@ -7,22 +8,43 @@
 
 namespace plexa {
 
+// How deep the aligned scene is: the parallax of its nearest and its farthest parts as
+// composed with the corrections found (cyan position minus red position, in pixels; positive
+// behind the window).
+struct depth_budget {
+    bool known = false;
+    double nearest = 0;
+    double farthest = 0;
+    int width = 0;
+
+    double nearest_percent() const;
+    double farthest_percent() const;
+    // Past a thirtieth of the width, the eyes of most viewers cannot fuse the nearest and the
+    // farthest parts at once.
+    bool too_deep() const;
+};
+
 struct alignment_result {
-    // Composing with these puts each detail on the same row in both layers and makes the
-    // nearest well-matched part of the scene coincide, so that everything else lies behind the
-    // window. Only the cyan layer moves: that is also what the composer keeps after a rebase.
+    // Composing the corrected pair with these puts the nearest part of the scene at the window,
+    // so that everything else lies behind it. Only the cyan layer moves: that is also what the
+    // composer keeps after a rebase. When the pair needs no correction beyond shifts, they also
+    // line up rows (cyan_y); otherwise `correction` does.
     layer_corrections corrections;
+    // What the right picture needs beyond shifts; the identity when shifts are enough, and
+    // then the pictures are composed as they are.
+    vertical_correction correction;
     // False when nothing could be matched between the pictures; the corrections are then zero.
     bool matched = false;
-    // True when the views also differ by a turn or a change of scale that shifts cannot undo;
-    // the corrections are still the best shifts, lining rows up around the middle.
+    // True when the views also differ by a turn, a change of scale or a keystone, which
+    // `correction` takes out.
     bool turned_or_scaled = false;
     // The right view against the left one: clockwise turn in degrees, and size (1 when equal).
     double rotation_degrees = 0;
     double scale = 1;
+    depth_budget depth;
     // How many details agree with the result.
     int supporting_details = 0;
-    // For the user: why nothing matched, or the warning about a turn or change of scale;
+    // For the user: why nothing matched, or that the scene is too deep to view comfortably;
     // empty otherwise.
     std::string message;
 };
@@ -30,5 +52,11 @@ struct alignment_result {
 // Finds the corrections that align `right` to `left` (pictures of any size). Never fails on
 // picture content: empty, flat or unrelated pictures give zero corrections and a message.
 alignment_result align_pair(const Bitmap& left, const Bitmap& right);
+
+// The correction and the depth budget in a form scripts read:
+// "angle=0.512 scale=1.00230 keystone_x=0.00120 keystone_y=-0.00040 row_offset=3.25
+//  nearest=0.00% farthest=2.40%".
+std::string correction_summary(const vertical_correction& correction);
+std::string depth_summary(const depth_budget& depth);
 
 } // namespace plexa

@@ -44,9 +44,11 @@ std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& 
     if (options.auto_align) {
         alignment_result alignment = align_pair(left, right);
         options.corrections = alignment.corrections;
+        options.correction = alignment.correction;
         note = std::move(alignment.message);
     }
-    compose_anaglyph(left, right, options.corrections, result, options.method);
+    compose_corrected_anaglyph(left, right, options.correction, options.corrections, result,
+                               options.method);
     return note;
 }
 

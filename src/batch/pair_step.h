@@ -1,5 +1,6 @@
 #pragma once
 
+#include "align/vertical_correction.h"
 #include "compose/composer.h"
 #include "picture/bitmap.h"
 #include "picture/picture_file.h"
@@ -26,6 +27,8 @@ struct pair_options {
     // Processor threads one pair may use: with two or more, its two pictures are read side by
     // side and a JPEG anaglyph is encoded in strips. What is made is the same either way.
     unsigned threads = 1;
+    // Applied to the right picture before `corrections`, when it needs resampling.
+    vertical_correction correction{};
 };
 
 // The three files of one pair. The left picture is the left view of its file and the right
@@ -58,10 +61,11 @@ void load_pair_pictures(const pair_files& files, const pair_options& options,
                         pair_pictures& pictures);
 
 // Composes into `result` (resized in place) by options.method with options.corrections, which
-// it rebases; on an error the rebased corrections stay. With options.auto_align the pair's
-// alignment first replaces options.corrections, and what the alignment says for the user
-// (nothing matched, or a turn or change of scale that shifts cannot undo) is returned;
-// otherwise the return is empty.
+// it rebases, the right picture corrected by options.correction first; on an error the rebased
+// corrections stay. With options.auto_align the pair's alignment first replaces
+// options.corrections and options.correction, and what the alignment says for the user
+// (nothing matched, or a scene too deep to view comfortably) is returned; otherwise the return
+// is empty.
 std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& options,
                          Bitmap& result);
 

@@ -38,7 +38,9 @@ int run_align_command(const std::vector<std::string>& arguments, std::ostream& o
         load_pair_pictures({files[0], files[1], {}}, reading, pictures);
         const alignment_result alignment = align_pair(pictures.left, pictures.right);
         report_warning(err, alignment.message);
-        out << corrections_summary(alignment.corrections) << '\n';
+        out << corrections_summary(alignment.corrections) << ' '
+            << correction_summary(alignment.correction) << ' ' << depth_summary(alignment.depth)
+            << '\n';
         return exit_done;
     } catch (const std::exception& failure) {
         return report_failure(err, failure);

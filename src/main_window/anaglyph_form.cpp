@@ -244,6 +244,8 @@ void Tanaglyph_form::FormCreate() {
     right_work_image = Bitmap();
     result_work_image = Bitmap();
     corrections = layer_corrections{};
+    correction = vertical_correction{};
+    depth = depth_budget{};
     update_hint();
     update_readout();
     resizing = false;

@@ -4,6 +4,7 @@
 #include "batch/pair_step.h"
 #include "batch/record_table.h"
 #include "compose/colour_method.h"
+#include "align/pair_alignment.h"
 #include "compose/composer.h"
 #include "picture/bitmap.h"
 #include "picture/picture_file.h"
@@ -101,6 +102,10 @@ public:
     Bitmap result_work_image; // full-size anaglyph of the last composition here
     layer_corrections
         corrections; // red_x_correction, red_y_correction, cyan_x_correction, cyan_y_correction
+    // What Align found the right picture needs beyond the shifts, and how deep the scene is;
+    // Reset clears both.
+    vertical_correction correction;
+    depth_budget depth;
     bool batch_mode = false;
     // How anaglyphs are made and written here and in the batch run; kept in the settings file.
     colour_method method = colour_method::colour;

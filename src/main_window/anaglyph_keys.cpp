@@ -270,6 +270,8 @@ void Tanaglyph_form::update_readout() {
         readout.corrections = corrections;
     }
     readout.colour_method = colour_method_label(method);
+    readout.correction = correction;
+    readout.depth = depth;
     readout.status = status_;
     readout.fit = main_image->zoom().fit;
     readout.scale = main_image->scale();

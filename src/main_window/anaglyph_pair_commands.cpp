@@ -15,6 +15,7 @@ namespace plexa {
 pair_options Tanaglyph_form::pair_options_now() const {
     pair_options options;
     options.corrections = corrections;
+    options.correction = correction;
     options.method = method;
     options.write.jpeg_quality = jpeg_quality;
     options.threads = processor_count();
@@ -197,6 +198,8 @@ void Tanaglyph_form::align_command() {
     }
     const alignment_result alignment = align_pair(left_work_image, right_work_image);
     corrections = alignment.corrections;
+    correction = alignment.correction;
+    depth = alignment.depth;
     status_ = alignment.message;
     compose_pair();
     update_readout();
@@ -212,6 +215,8 @@ void Tanaglyph_form::set_method(colour_method chosen) {
 void Tanaglyph_form::reset_buttonclick() {
     key_composition_.stop();
     corrections = layer_corrections{};
+    correction = vertical_correction{};
+    depth = depth_budget{};
     status_.clear();
     compose_pair();
     update_readout();

@@ -7,6 +7,11 @@ namespace plexa {
 
 namespace {
 
+// A share that rounds to zero is shown as zero, never as "-0.0".
+double shown_percent(double percent) {
+    return std::abs(percent) < 0.05 ? 0.0 : percent;
+}
+
 std::string layer_line(const char* layer, std::int32_t x, std::int32_t y) {
     return std::string(layer) + "x " + std::to_string(x) + "  y " + std::to_string(y);
 }
@@ -31,6 +36,21 @@ std::string preview_readout_text(const preview_readout& readout) {
     text += "\nZoom  " + zoom_text(readout.fit, readout.scale);
     if (!readout.colour_method.empty()) {
         text += "\nMethod  " + readout.colour_method;
+    }
+    const vertical_correction& turn = readout.correction;
+    if (turn != vertical_correction{}) {
+        char line[160];
+        std::snprintf(line, sizeof line, "\nTurn  %.2f\u00b0  size %.2f %%\nKeystone  %.5f  %.5f",
+                      turn.rotation_degrees, turn.scale * 100, turn.keystone_x, turn.keystone_y);
+        text += line;
+    }
+    if (readout.depth.known) {
+        char line[96];
+        std::snprintf(line, sizeof line, "\nDepth  %.1f %% to %.1f %% of the width%s",
+                      shown_percent(readout.depth.nearest_percent()),
+                      shown_percent(readout.depth.farthest_percent()),
+                      readout.depth.too_deep() ? ", too deep" : "");
+        text += line;
     }
     if (!readout.status.empty()) {
         text += '\n' + readout.status;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "align/pair_alignment.h"
 #include "compose/composer.h"
 
 #include <string>
@@ -14,6 +15,9 @@ struct preview_readout {
     double scale = 1.0; // device pixels per picture pixel as shown
     std::string colour_method;
     std::string status;
+    // Shown only when Align found something to correct, and a depth.
+    vertical_correction correction{};
+    depth_budget depth{};
 };
 
 // The zoom as the readout and the menus name it: "100 %", "Fit 12 %", "6.3 %" below ten.
@@ -23,6 +27,9 @@ std::string zoom_text(bool fit, double scale);
 //   Red   x 0  y 0
 //   Cyan  x 3  y -1
 //   Zoom  100 %
+//   Turn  0.52°  size 100.23 %
+//   Keystone  0.00120  -0.00040
+//   Depth  0.0 % to 2.4 % of the width
 std::string preview_readout_text(const preview_readout& readout);
 
 } // namespace plexa

@@ -2,6 +2,7 @@
 
 #include "compose/composer.h"
 #include "picture/jpeg_codec.h"
+#include "stereo_rig_support.h"
 #include "stereo_scene_support.h"
 
 #include <gtest/gtest.h>
@@ -171,14 +172,12 @@ TEST(AlignPair, NearerBlockEndsAtZeroParallaxWithRowsLinedUp) {
     }
 }
 
-TEST(AlignPair, TurnOrScaleBeyondTheLimitsIsReportedAlongsideTheShifts) {
+TEST(AlignPair, TurnOrScaleIsCorrectedWhereverItMovesAPixelByATenth) {
     struct turn_case {
         double turn_degrees, scale;
-        bool reported;
     };
     const turn_case cases[] = {
-        {1.0, 1.0, true}, {-1.0, 1.0, true},  {0.0, 1.01, true}, {0.5, 0.99, true},
-        {0.3, 1.0, true}, {0.0, 0.997, true}, {0.1, 1.0, false}, {-0.1, 1.001, false},
+        {1.0, 1.0}, {-1.0, 1.0}, {0.0, 1.01}, {0.5, 0.99}, {0.0, 0.997}, {0.1, 1.0}, {-0.1, 1.001},
     };
     for (const turn_case& each : cases) {
         SCOPED_TRACE(::testing::Message()
@@ -190,13 +189,24 @@ TEST(AlignPair, TurnOrScaleBeyondTheLimitsIsReportedAlongsideTheShifts) {
         const alignment_result result = align_pair(pair.left, pair.right);
         SCOPED_TRACE(describe(result));
         ASSERT_TRUE(result.matched);
-        EXPECT_EQ(result.turned_or_scaled, each.reported);
-        EXPECT_EQ(result.message.empty(), !each.reported);
-        EXPECT_NEAR(result.rotation_degrees, each.turn_degrees, 0.05);
+        EXPECT_TRUE(result.turned_or_scaled);
+        EXPECT_TRUE(result.message.empty());
+        EXPECT_NEAR(result.rotation_degrees, each.turn_degrees, 0.03);
         EXPECT_NEAR(result.scale, each.scale, 0.001);
-        // Around the middle, rows still line up.
-        EXPECT_NEAR(result.corrections.cyan_y_correction, 4, 1);
+        EXPECT_NEAR(result.correction.rotation_degrees, -each.turn_degrees, 0.03);
+        // The rows are moved by the correction, not by a shift.
+        EXPECT_EQ(result.corrections.cyan_y_correction, 0);
+        EXPECT_NEAR(result.correction.row_offset, 4, 0.5);
+        EXPECT_NEAR(result.corrections.cyan_x_correction, -6, 1);
     }
+}
+
+testing::rig_pair small_room() {
+    testing::camera_rig rig;
+    rig.width = 960;
+    rig.height = 640;
+    rig.focal = 960;
+    return testing::render_rig_pair(rig);
 }
 
 TEST(AlignPair, NothingToMatchGivesZeroCorrectionsAndAMessage) {
@@ -224,6 +234,8 @@ TEST(AlignPair, NothingToMatchGivesZeroCorrectionsAndAMessage) {
         {"one empty", Bitmap(), make_pair(960, 640, {}).right},
         {"tiny", filled(20, 10, noise), filled(20, 10, noise)},
         {"unrelated noise", filled(800, 600, noise), filled(800, 600, noise)},
+        // Two photographs of different scenes, each full of detail.
+        {"unrelated scenes", small_room().left, make_pair(960, 640, {}).right},
     };
     for (const empty_case& each : cases) {
         SCOPED_TRACE(each.name);

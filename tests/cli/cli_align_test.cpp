@@ -31,6 +31,16 @@ std::string corrections_line(const layer_corrections& c) {
            " cyan_y=" + std::to_string(c.cyan_y_correction);
 }
 
+// What align prints after the shifts for a pair that needs nothing more.
+constexpr const char* no_correction =
+    " angle=0.000 scale=1.00000 keystone_x=0.00000 keystone_y=0.00000 row_offset=0.00";
+
+// The number after "NAME=" in align's output.
+double printed(const std::string& out, const std::string& name) {
+    const std::size_t at = out.find(" " + name + "=");
+    return at == std::string::npos ? -1e9 : std::stod(out.substr(at + name.size() + 2));
+}
+
 Bitmap read_output(const std::string& path) {
     Bitmap picture;
     read_bmp_file(path, picture);
@@ -79,7 +89,10 @@ TEST_F(cli_align, align_prints_the_corrections_and_compose_auto_composes_with_th
 
         const cli_run align = run_cli({"align", pair[0], pair[1]});
         EXPECT_EQ(align.status, 0) << align.err;
-        EXPECT_EQ(align.out, expected + "\n");
+        EXPECT_TRUE(align.out.starts_with(expected + no_correction + " nearest=")) << align.out;
+        // A flat scene has no depth.
+        EXPECT_NEAR(printed(align.out, "nearest"), 0, 0.3) << align.out;
+        EXPECT_NEAR(printed(align.out, "farthest"), 0, 0.3) << align.out;
         EXPECT_EQ(align.err, "");
 
         const std::string output = folder.file("out.bmp");
@@ -114,7 +127,7 @@ TEST_F(cli_align, batch_auto_aligns_every_pair_on_its_own) {
     }
 }
 
-TEST_F(cli_align, nothing_to_match_or_a_turn_is_a_warning_not_a_failure) {
+TEST_F(cli_align, nothing_to_match_is_a_warning_and_a_turn_is_corrected) {
     Bitmap flat(300, 200);
     flat.fill(128);
     write_bmp_file(flat, folder.file("flat.bmp"));
@@ -124,26 +137,34 @@ TEST_F(cli_align, nothing_to_match_or_a_turn_is_a_warning_not_a_failure) {
 
     const cli_run nothing = run_cli({"align", folder.file("flat.bmp"), folder.file("flat.bmp")});
     EXPECT_EQ(nothing.status, 0);
-    EXPECT_EQ(nothing.out, corrections_line({}) + "\n");
+    EXPECT_EQ(nothing.out,
+              corrections_line({}) + no_correction + " nearest=? farthest=?\n");
     EXPECT_TRUE(contains(nothing.err, "plexa-cli: warning: ")) << nothing.err;
 
     const cli_run turn = run_cli({"align", turned_pair[0], turned_pair[1]});
     EXPECT_EQ(turn.status, 0);
     EXPECT_TRUE(contains(turn.out, "red_x=0 red_y=0 cyan_x=")) << turn.out;
-    EXPECT_TRUE(contains(turn.err, "plexa-cli: warning: ")) << turn.err;
+    // The right view turned clockwise is turned back.
+    EXPECT_NEAR(printed(turn.out, "angle"), -1.0, 0.05) << turn.out;
+    EXPECT_NEAR(printed(turn.out, "scale"), 1.0, 0.002) << turn.out;
+    EXPECT_EQ(turn.err, "");
 
     const cli_run compose =
         run_cli({"compose", "--auto", turned_pair[0], turned_pair[1], folder.file("turned.bmp")});
     EXPECT_EQ(compose.status, 0);
-    EXPECT_TRUE(contains(compose.err, "plexa-cli: warning: ")) << compose.err;
-    EXPECT_TRUE(fs::exists(folder.file("turned.bmp")));
+    EXPECT_EQ(compose.err, "");
+    // Cropped to the area both views share, which the turn makes smaller than the shifts alone.
+    const Bitmap turned_anaglyph = read_output(folder.file("turned.bmp"));
+    EXPECT_LT(turned_anaglyph.width(), 480 - 6);
+    EXPECT_GT(turned_anaglyph.width(), 480 - 6 - 20);
 
     const cli_run batch = run_cli({"batch", "--auto", "--quiet", folder.file("flat.bmp"),
                                    folder.file("flat.bmp"), turned_pair[0], turned_pair[1]},
                                   to_utf8(folder.path()));
     EXPECT_EQ(batch.status, 0) << batch.err;
     EXPECT_TRUE(contains(batch.err, "pair 1 (" + folder.file("flat.bmp")));
-    EXPECT_TRUE(contains(batch.err, "pair 2 (" + turned_pair[0]));
+    EXPECT_FALSE(contains(batch.err, "pair 2 (")) << batch.err;
+    EXPECT_TRUE(fs::exists(folder.file("turned_l-plexa.bmp")));
     EXPECT_EQ(read_output(folder.file("flat-plexa.bmp")), flat);
 }
 

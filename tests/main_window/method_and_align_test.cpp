@@ -137,6 +137,38 @@ TEST_F(method_and_align, align_sets_the_corrections_as_nudges_would_and_reset_un
     EXPECT_TRUE(session.boxes.shown().empty());
 }
 
+TEST_F(method_and_align, align_corrects_a_turned_pair_nudges_act_on_top_and_reset_undoes_it) {
+    testing::view_change change{.dx = 5, .dy = 3};
+    change.turn_degrees = 1.5;
+    change.scale = 1.01;
+    const auto [left, right] = testing::make_pair(480, 320, change);
+    load_pair(left, right);
+    key(Qt::Key_A);
+    const alignment_result alignment = align_pair(left, right);
+    ASSERT_TRUE(alignment.turned_or_scaled);
+    EXPECT_EQ(window.correction, alignment.correction);
+    const auto corrected = [&](layer_corrections corrections) {
+        Bitmap result;
+        compose_corrected_anaglyph(left, right, alignment.correction, corrections, result);
+        return result;
+    };
+    EXPECT_EQ(window.result_work_image, corrected(alignment.corrections));
+    EXPECT_NE(readout().find("Turn  -1."), std::string::npos) << readout();
+    EXPECT_NE(readout().find("Depth  "), std::string::npos) << readout();
+
+    click_child(&window, "cyan_left_correction_button");
+    layer_corrections nudged = alignment.corrections;
+    --nudged.cyan_x_correction;
+    EXPECT_EQ(window.result_work_image, corrected(nudged));
+
+    click_child(&window, "reset_button");
+    EXPECT_EQ(window.correction, vertical_correction{});
+    EXPECT_EQ(window.result_work_image, composed(left, right, {}, colour_method::colour));
+    EXPECT_EQ(readout().find("Turn"), std::string::npos) << readout();
+    EXPECT_EQ(readout().find("Depth"), std::string::npos) << readout();
+    EXPECT_TRUE(session.boxes.shown().empty());
+}
+
 TEST_F(method_and_align, a_pair_without_detail_gets_zero_corrections_and_a_note_not_a_box) {
     Bitmap flat(200, 150);
     flat.fill(128);

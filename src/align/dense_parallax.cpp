@@ -1,0 +1,218 @@
+#include "align/dense_parallax.h"
+
+#include "align/correction_map.h"
+#include "align/opencv_view.h"
+
+#include <opencv2/calib3d.hpp>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <optional>
+#include <vector>
+
+namespace plexa {
+
+namespace {
+
+// Small enough that dense matching costs little next to loading a camera picture, large enough
+// that a pixel of it is a few of the picture's at most.
+constexpr int reduced_long_side = 720;
+constexpr int block_size = 9;
+constexpr int uniqueness = 15;
+constexpr double least_island = 0.002;
+// Beyond the parallax of most matched details, this share of the width is searched nearer (smooth
+// near surfaces hold few details) and farther.
+constexpr double nearer_margin = 0.06;
+constexpr double farther_margin = 0.02;
+constexpr int largest_search = 256;
+// Mismatches spread thinly over all parallaxes, a surface gathers at its own: the nearest and
+// farthest parallax are where this share of the scene (or of what the edges cut) gathers within
+// a pixel of the reduced copy either way.
+constexpr double least_share = 0.003;
+constexpr double least_edge_share = 0.01;
+// The band along the edges that counts as cut by them, as a share of the reduced width.
+constexpr double edge_band = 0.04;
+constexpr std::size_t least_found = 200;
+
+// Reading the picture is most of what shrinking it costs, so only the middle row of each block
+// of rows is read, averaged across the block's width: dense matching on the reduced copy needs
+// no more, and each reduced pixel still maps back to the picture exactly.
+int middle_row(int reduction) {
+    return (reduction - 1) / 2;
+}
+
+cv::Mat reduced_grey(const Bitmap& picture, int reduction) {
+    const cv::Size size(picture.width() / reduction, picture.height() / reduction);
+    const cv::Mat rows(size.height, size.width * reduction, CV_8UC3,
+                       const_cast<std::uint8_t*>(picture.scan_line(middle_row(reduction))),
+                       picture.row_bytes() * reduction);
+    cv::Mat reduced = rows;
+    if (reduction > 1) {
+        cv::resize(rows, reduced, size, 0, 0, cv::INTER_AREA);
+    }
+    cv::Mat grey;
+    cv::cvtColor(reduced, grey, cv::COLOR_BGR2GRAY);
+    return grey;
+}
+
+void even_out(const cv::Mat& grey, const cv::Mat& mask, cv::Mat& evened) {
+    cv::Scalar mean;
+    cv::Scalar deviation;
+    cv::meanStdDev(grey, mean, deviation, mask);
+    const double gain = 48.0 / std::max(1.0, deviation[0]);
+    grey.convertTo(evened, CV_8U, gain, 128.0 - gain * mean[0]);
+}
+
+// Parallaxes counted by whole pixels of the reduced copy, with their sums for a finer mean.
+class parallax_histogram {
+public:
+    parallax_histogram(int least, int count)
+        : least_(least), counts_(static_cast<std::size_t>(count), 0),
+          sums_(static_cast<std::size_t>(count), 0.0) {}
+
+    void add(double parallax) {
+        const auto bin = static_cast<std::size_t>(
+            std::clamp(static_cast<int>(std::floor(parallax)) - least_, 0,
+                       static_cast<int>(counts_.size()) - 1));
+        ++counts_[bin];
+        sums_[bin] += parallax;
+        ++total_;
+    }
+
+    std::size_t total() const { return total_; }
+
+    // The mean parallax of the nearest (or farthest) gathering: three neighbouring bins that
+    // hold `share` of all, followed inwards to where the gathering is thickest, since its thin
+    // outer edge holds the mismatches around it too.
+    std::optional<double> gathering(double share, bool nearest) const {
+        const auto least_count = static_cast<std::size_t>(std::ceil(share * total_));
+        const int bins = static_cast<int>(counts_.size());
+        const int inwards = nearest ? -1 : 1;
+        for (int middle = nearest ? bins - 1 : 0; middle >= 0 && middle < bins;
+             middle += inwards) {
+            const std::size_t count = window(middle).first;
+            if (count == 0 || count < least_count) {
+                continue;
+            }
+            while (middle + inwards >= 0 && middle + inwards < bins &&
+                   window(middle + inwards).first > window(middle).first) {
+                middle += inwards;
+            }
+            const auto [thickest, sum] = window(middle);
+            return sum / static_cast<double>(thickest);
+        }
+        return std::nullopt;
+    }
+
+private:
+    std::pair<std::size_t, double> window(int middle) const {
+        const int bins = static_cast<int>(counts_.size());
+        std::size_t count = 0;
+        double sum = 0;
+        for (int bin = std::max(0, middle - 1); bin <= std::min(bins - 1, middle + 1); ++bin) {
+            count += counts_[static_cast<std::size_t>(bin)];
+            sum += sums_[static_cast<std::size_t>(bin)];
+        }
+        return {count, sum};
+    }
+
+    int least_;
+    std::vector<std::size_t> counts_;
+    std::vector<double> sums_;
+    std::size_t total_ = 0;
+};
+
+} // namespace
+
+parallax_range estimate_parallax(const Bitmap& left, const Bitmap& right,
+                                 const vertical_correction& correction, double low, double high) {
+    parallax_range range;
+    if (left.empty() || right.empty() || high < low) {
+        return range;
+    }
+    const int long_side = std::max({left.width(), left.height(), right.width(), right.height()});
+    const int reduction = std::max(1, (long_side + reduced_long_side - 1) / reduced_long_side);
+    const cv::Mat left_grey = reduced_grey(left, reduction);
+    const cv::Mat right_grey = reduced_grey(right, reduction);
+    if (left_grey.cols < 32 || left_grey.rows < 32) {
+        return range;
+    }
+    // Reduced pixel (x, y) stands for the picture's (r x + (r - 1) / 2, r y + middle_row).
+    const cv::Matx33d to_full(reduction, 0, (reduction - 1) / 2.0, 0, reduction,
+                              middle_row(reduction), 0, 0, 1);
+    const cv::Matx33d map = to_full.inv() * pixel_map(correction, right.width(), right.height()) *
+                            to_full;
+    cv::Mat corrected;
+    cv::warpPerspective(right_grey, corrected, map, left_grey.size(), cv::INTER_LINEAR,
+                        cv::BORDER_REPLICATE);
+    // What the corrected right view really shows, not its repeated edge.
+    cv::Mat covered;
+    cv::warpPerspective(cv::Mat(right_grey.size(), CV_8U, cv::Scalar(255)), covered, map,
+                        left_grey.size(), cv::INTER_NEAREST, cv::BORDER_CONSTANT);
+    // Exposure and white balance differ between cameras: both views are brought to the same
+    // mean and contrast. Evening out region by region would treat the same spot differently in
+    // the two views wherever it lies at another place in each, as near things do.
+    cv::Mat left_even;
+    cv::Mat right_even;
+    even_out(left_grey, cv::Mat(), left_even);
+    even_out(corrected, covered, right_even);
+
+    const int least =
+        static_cast<int>(std::floor(low / reduction - farther_margin * left_grey.cols));
+    const int most =
+        static_cast<int>(std::ceil(high / reduction + nearer_margin * left_grey.cols));
+    const int count = std::min(largest_search, (most - least + 15) / 16 * 16);
+    // Patches of smooth surfaces that match more than one way are left out, small islands of
+    // parallax unlike their surroundings too.
+    const int island = static_cast<int>(least_island * left_grey.total());
+    const cv::Ptr<cv::StereoSGBM> matcher =
+        cv::StereoSGBM::create(least, count, block_size, 8 * block_size * block_size,
+                               32 * block_size * block_size, 1, 63, uniqueness, island, 2,
+                               cv::StereoSGBM::MODE_SGBM);
+    cv::Mat disparity;
+    matcher->compute(left_even, right_even, disparity);
+
+    const int band = std::max(2, static_cast<int>(edge_band * left_grey.cols));
+    parallax_histogram all(least, count);
+    parallax_histogram at_edges(least, count);
+    for (int y = 0; y < disparity.rows; ++y) {
+        const auto* row = disparity.ptr<std::int16_t>(y);
+        const auto* shown = covered.ptr<std::uint8_t>(y);
+        for (int x = 0; x < disparity.cols; ++x) {
+            if (row[x] < least * 16 || shown[x] == 0) {
+                continue;
+            }
+            const double value = row[x] / 16.0;
+            all.add(value);
+            // Near the left edge, the right view shows a near detail only farther right.
+            if (x < band + std::max(0, most) || y < band || x >= disparity.cols - band ||
+                y >= disparity.rows - band) {
+                at_edges.add(value);
+            }
+        }
+    }
+    if (all.total() < least_found) {
+        return range;
+    }
+    const std::optional<double> nearest = all.gathering(least_share, true);
+    const std::optional<double> farthest = all.gathering(least_share, false);
+    if (!nearest || !farthest) {
+        return range;
+    }
+    range.found = true;
+    range.reduction = reduction;
+    range.nearest = *nearest;
+    range.farthest = *farthest;
+    if (at_edges.total() >= least_found) {
+        range.nearest =
+            std::max(range.nearest, at_edges.gathering(least_edge_share, true).value_or(*nearest));
+    }
+    range.nearest *= reduction;
+    range.farthest *= reduction;
+    return range;
+}
+
+} // namespace plexa

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "align/vertical_correction.h"
+#include "picture/bitmap.h"
+
+namespace plexa {
+
+// Horizontal parallax, left position minus right position in pixels of the pictures: the larger,
+// the nearer.
+struct parallax_range {
+    bool found = false;
+    // Robust extremes of the whole scene, smooth surfaces included; `nearest` is the nearer of
+    // the scene's and that of what the picture's edges cut, which the window must not have in
+    // front of it.
+    double nearest = 0;
+    double farthest = 0;
+    // How many of the pictures' pixels one pixel of the reduced copies stands for: the
+    // estimate's parallaxes may be off by about as much.
+    int reduction = 1;
+};
+
+// Estimates the parallax of every part of the scene by dense matching on reduced copies of the
+// pair, once the right picture is corrected; the parallax is looked for between `low` and `high`
+// (from most matched details) widened by a margin, more on the near side, since smooth surfaces
+// are often nearer than any detail found.
+parallax_range estimate_parallax(const Bitmap& left, const Bitmap& right,
+                                 const vertical_correction& correction, double low, double high);
+
+} // namespace plexa

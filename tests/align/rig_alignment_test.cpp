@@ -1,0 +1,140 @@
+#include "align/pair_alignment.h"
+#include "align/vertical_correction.h"
+#include "stereo_rig_support.h"
+#include "stereo_scene_support.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <sstream>
+#include <string>
+
+namespace plexa {
+namespace {
+
+using testing::camera_rig;
+using testing::render_rig_pair;
+using testing::right_position;
+using testing::rig_pair;
+
+std::string describe(const alignment_result& result) {
+    std::ostringstream text;
+    text << "cyan " << result.corrections.cyan_x_correction << "," << result.corrections.cyan_y_correction << ' '
+         << correction_summary(result.correction) << ' ' << depth_summary(result.depth)
+         << " details " << result.supporting_details << " \"" << result.message << '"';
+    return text.str();
+}
+
+// How the aligned pair looks where the cameras saw each part of the scene: the worst distance
+// between rows of the same detail in the two layers, over the area both views share, and the
+// parallax of the near panel at its most forward (negative in front of the window).
+struct aligned_geometry {
+    double worst_row_error = 0;
+    double panel_front = std::numeric_limits<double>::infinity();
+    int points = 0;
+};
+
+aligned_geometry measure(const camera_rig& rig, const alignment_result& result) {
+    aligned_geometry found;
+    const layer_corrections& shifts = result.corrections;
+    for (int y = 0; y < rig.height; y += 8) {
+        for (int x = 0; x < rig.width; x += 8) {
+            const std::optional<testing::rig_point> seen = right_position(rig, x, y);
+            if (!seen || seen->x < 0 || seen->y < 0 || seen->x > rig.width - 1 ||
+                seen->y > rig.height - 1) {
+                continue;
+            }
+            const picture_position at =
+                corrected_position(result.correction, seen->x, seen->y, rig.width, rig.height);
+            if (at.x < 0 || at.y < 0 || at.x > rig.width - 1 || at.y > rig.height - 1) {
+                continue;
+            }
+            ++found.points;
+            const double row_error =
+                (at.y + shifts.cyan_y_correction) - (y + shifts.red_y_correction);
+            found.worst_row_error = std::max(found.worst_row_error, std::abs(row_error));
+            if (seen->on_panel) {
+                found.panel_front =
+                    std::min(found.panel_front,
+                             (at.x + shifts.cyan_x_correction) - (x + shifts.red_x_correction));
+            }
+        }
+    }
+    return found;
+}
+
+TEST(RigAlignment, RowsLineUpAndTheNearestObjectSitsAtTheWindow) {
+    struct rig_case {
+        const char* name;
+        camera_rig rig;
+        double row_tolerance;
+        bool resampled;
+    };
+    const auto rig_with = [](auto change) {
+        camera_rig rig;
+        change(rig);
+        return rig;
+    };
+    const rig_case cases[] = {
+        {"parallel cameras", {}, 1.0, false},
+        {"rolled", rig_with([](camera_rig& r) { r.roll_degrees = 3; }), 1.0, true},
+        {"rolled the other way and zoomed",
+         rig_with([](camera_rig& r) {
+             r.roll_degrees = -2;
+             r.focal_ratio = 1.03;
+         }),
+         1.0, true},
+        {"toed in", rig_with([](camera_rig& r) { r.toe_in_degrees = 2; }), 1.0, true},
+        {"everything at once",
+         rig_with([](camera_rig& r) {
+             r.toe_in_degrees = 2;
+             r.roll_degrees = 1.5;
+             r.focal_ratio = 0.97;
+             r.vertical_offset = 12;
+         }),
+         1.0, true},
+        {"everything at once through barrel lenses",
+         rig_with([](camera_rig& r) {
+             r.toe_in_degrees = 2;
+             r.roll_degrees = -3;
+             r.focal_ratio = 1.03;
+             r.vertical_offset = -7;
+             r.k1 = 0.05;
+         }),
+         2.0, true},
+        {"another exposure and white balance",
+         rig_with([](camera_rig& r) {
+             r.roll_degrees = 1;
+             r.right_gain[0] = 0.65;
+             r.right_gain[1] = 0.75;
+             r.right_gain[2] = 0.9;
+         }),
+         1.0, true},
+        {"panel cut by the left edge",
+         rig_with([](camera_rig& r) {
+             r.panel_x = -1.75;
+             r.toe_in_degrees = 1;
+         }),
+         1.0, true},
+    };
+    for (const rig_case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const rig_pair pair = render_rig_pair(each.rig);
+        const alignment_result result = align_pair(pair.left, pair.right);
+        SCOPED_TRACE(describe(result));
+        ASSERT_TRUE(result.matched);
+        EXPECT_EQ(result.turned_or_scaled, each.resampled);
+        EXPECT_EQ(needs_resampling(result.correction, each.rig.width, each.rig.height),
+                  each.resampled);
+        const aligned_geometry geometry = measure(each.rig, result);
+        ASSERT_GT(geometry.points, 10000);
+        EXPECT_LE(geometry.worst_row_error, each.row_tolerance);
+        EXPECT_GE(geometry.panel_front, -2.0);
+        EXPECT_LE(geometry.panel_front, 5.0);
+    }
+}
+
+} // namespace
+} // namespace plexa

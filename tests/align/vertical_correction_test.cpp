@@ -1,0 +1,136 @@
+#include "align/pair_alignment.h"
+#include "align/vertical_correction.h"
+#include "compose/composer.h"
+#include "stereo_scene_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace plexa {
+namespace {
+
+using testing::make_pair;
+using testing::stereo_pair;
+using testing::view_change;
+
+TEST(VerticalCorrection, OnlyAMoveOfATenthOfAPixelOrMoreIsWorthResampling) {
+    struct resampling_case {
+        vertical_correction correction;
+        bool needed;
+    };
+    // On a picture 2000 wide, a keystone of 0.00005 moves its right edge by about 0.05 pixels.
+    const resampling_case cases[] = {
+        {{}, false},
+        {{0, 1, 0, 0, 17.4}, false},
+        {{0, 1, 0, 0, -0.3}, false},
+        {{0.005, 1, 0, 0, 0}, false},
+        {{0.01, 1, 0, 0, 0}, true},
+        {{-0.3, 1, 0, 0, 2}, true},
+        {{0, 1.00008, 0, 0, 0}, false},
+        {{0, 1.0002, 0, 0, 0}, true},
+        {{0, 1, 0.00005, 0, 0}, false},
+        {{0, 1, 0.0003, 0, 0}, true},
+        {{0, 1, 0, -0.0003, 0}, true},
+    };
+    for (const resampling_case& each : cases) {
+        SCOPED_TRACE(correction_summary(each.correction));
+        EXPECT_EQ(needs_resampling(each.correction, 2000, 1334), each.needed);
+    }
+}
+
+TEST(VerticalCorrection, TakesPointsWhereItsDescriptionSays) {
+    vertical_correction turned;
+    turned.rotation_degrees = 90;
+    // Half the width is the unit: (u, v) = (1, 0) is the middle of the right edge.
+    const picture_position edge = corrected_position(turned, 199.5, 49.5, 200, 100);
+    EXPECT_NEAR(edge.x, 99.5, 1e-9);
+    EXPECT_NEAR(edge.y, 149.5, 1e-9); // clockwise: the right edge goes down
+    vertical_correction keystone;
+    keystone.keystone_x = 0.5;
+    keystone.row_offset = 3;
+    // d = 1.5 at the right edge: heights there shrink to two thirds.
+    const picture_position corner = corrected_position(keystone, 199.5, 99.5, 200, 100);
+    EXPECT_NEAR(corner.x, 99.5 + 100 / 1.5, 1e-9);
+    EXPECT_NEAR(corner.y, 49.5 + 50 / 1.5 + 3, 1e-9);
+}
+
+// Mean difference between the red layer and the green one: zero where both show the same
+// spot of a grey scene.
+double mean_layer_difference(const Bitmap& anaglyph) {
+    double sum = 0;
+    for (int row = 0; row < anaglyph.height(); ++row) {
+        const std::uint8_t* pixel = anaglyph.scan_line(row);
+        for (int column = 0; column < anaglyph.width(); ++column, pixel += 3) {
+            sum += std::abs(pixel[2] - pixel[1]);
+        }
+    }
+    return sum / (static_cast<double>(anaglyph.width()) * anaglyph.height());
+}
+
+TEST(VerticalCorrection, AlignedTurnedPairsComposeWithCoincidingLayersCroppedToTheSharedArea) {
+    struct turn_case {
+        double turn_degrees, scale;
+        int dx, dy;
+    };
+    const turn_case cases[] = {{2.0, 1.0, 6, -4}, {-1.0, 1.02, -9, 5}, {0.4, 0.98, 0, 11}};
+    for (const turn_case& each : cases) {
+        SCOPED_TRACE(::testing::Message() << "turned " << each.turn_degrees << " scaled "
+                                          << each.scale << " shifted " << each.dx << ","
+                                          << each.dy);
+        view_change change{each.dx, each.dy};
+        change.turn_degrees = each.turn_degrees;
+        change.scale = each.scale;
+        const stereo_pair pair = make_pair(1200, 800, change);
+        const alignment_result result = align_pair(pair.left, pair.right);
+        SCOPED_TRACE(correction_summary(result.correction));
+        ASSERT_TRUE(result.matched);
+        ASSERT_TRUE(result.turned_or_scaled);
+        EXPECT_NEAR(result.rotation_degrees, each.turn_degrees, 0.02);
+        EXPECT_NEAR(result.scale, each.scale, 0.0005);
+
+        layer_corrections plain = result.corrections;
+        Bitmap uncorrected;
+        compose_anaglyph(pair.left, pair.right, plain, uncorrected);
+        layer_corrections corrections = result.corrections;
+        Bitmap corrected;
+        compose_corrected_anaglyph(pair.left, pair.right, result.correction, corrections,
+                                   corrected);
+        // What the corrected right picture does not cover is cut off, and nothing else: the
+        // shared area loses at most what the turn, the change of size and the shifts take.
+        const double turn = std::abs(each.turn_degrees) * 3.14159265 / 180;
+        const double lost_x = std::abs(each.dx) + 800 * turn + 1200 * std::abs(each.scale - 1);
+        const double lost_y = std::abs(each.dy) + 1200 * turn + 800 * std::abs(each.scale - 1);
+        EXPECT_LE(corrected.width(), 1200);
+        EXPECT_GT(corrected.width(), 1200 - 2 * lost_x - 4);
+        EXPECT_LT(corrected.height(), 800);
+        EXPECT_GT(corrected.height(), 800 - 2 * lost_y - 4);
+        // Resampled edges differ a little; turned ones everywhere.
+        EXPECT_LT(mean_layer_difference(corrected), 6.0);
+        EXPECT_GT(mean_layer_difference(uncorrected), 4 * mean_layer_difference(corrected));
+    }
+}
+
+TEST(VerticalCorrection, PairsThatNeedOnlyShiftsComposeByteForByteAsWithoutIt) {
+    const view_change changes[] = {{7, 3}, {-12, -5}, {0, 0}};
+    for (const view_change& change : changes) {
+        const stereo_pair pair = make_pair(960, 640, change);
+        const alignment_result result = align_pair(pair.left, pair.right);
+        ASSERT_TRUE(result.matched);
+        EXPECT_EQ(result.correction, vertical_correction{});
+        layer_corrections plain_corrections = result.corrections;
+        Bitmap plain;
+        compose_anaglyph(pair.left, pair.right, plain_corrections, plain);
+        layer_corrections corrections = result.corrections;
+        Bitmap corrected;
+        compose_corrected_anaglyph(pair.left, pair.right, result.correction, corrections,
+                                   corrected);
+        EXPECT_EQ(corrections, plain_corrections);
+        ASSERT_EQ(corrected.byte_count(), plain.byte_count());
+        EXPECT_TRUE(std::equal(plain.data(), plain.data() + plain.byte_count(), corrected.data()));
+    }
+}
+
+} // namespace
+} // namespace plexa

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "picture/bitmap.h"
+
+#include <optional>
+
+// Stereo pairs of a made-up room photographed by two pinhole cameras whose geometry is known,
+// so that where each detail of the left view lies in the right one can be computed exactly.
+namespace plexa::testing {
+
+// The two cameras. Lengths in metres, angles in degrees. The left camera sits at the origin
+// looking straight ahead; the right one sits `baseline` to its right.
+struct camera_rig {
+    int width = 2000;
+    int height = 1334;
+    // The left camera's focal length in pixels.
+    double focal = 2000;
+    double baseline = 0.1;
+    // The right camera turned towards the left one about the vertical axis.
+    double toe_in_degrees = 0;
+    // The right camera turned clockwise about its optical axis.
+    double roll_degrees = 0;
+    // The right camera's focal length against the left one's.
+    double focal_ratio = 1;
+    // The right camera's sensor sits this many pixels lower.
+    double vertical_offset = 0;
+    // Barrel (positive) or pincushion distortion of both lenses: a point at distance r from
+    // the middle, in units of the focal length, moves outwards by k1 * r^3.
+    double k1 = 0;
+    // Exposure and white balance of the right camera: each channel's shade times its gain.
+    double right_gain[3] = {1, 1, 1};
+    // Where the smooth near panel stands, left to right, in metres from the left camera's axis.
+    double panel_x = -0.45;
+};
+
+// The scene: a checkered floor 1.5 m below the cameras, a back wall of overlapping rectangles
+// 12 m ahead, and 3 m ahead a panel of large soft blobs standing on the floor, the nearest thing
+// in view.
+constexpr double panel_distance = 3.0;
+
+struct rig_pair {
+    Bitmap left;
+    Bitmap right;
+};
+
+rig_pair render_rig_pair(const camera_rig& rig);
+
+struct rig_point {
+    double x = 0;
+    double y = 0;
+    // True when it shows the near panel.
+    bool on_panel = false;
+};
+
+// Where the scene point seen at left pixel (x, y) appears in the right picture (which may be
+// outside it), or nothing when the left camera sees no surface there.
+std::optional<rig_point> right_position(const camera_rig& rig, double x, double y);
+
+} // namespace plexa::testing
