@@ -76,7 +76,13 @@ std::string corrections_summary(const layer_corrections& corrections);
 // A composition as plexa-cli reports it: "5x8 red_x=0 red_y=0 cyan_x=3 cyan_y=0".
 std::string pair_summary(const Bitmap& result, const layer_corrections& corrections);
 
-// The whole step: load both pictures, compose, write. Returns what compose_pair returns.
+// Pictures of different heights do not compose (the composer's own error names no file). The
+// window keeps the composer's message; plexa-cli refuses the pair first with this one, which
+// names both files and their heights.
+void check_pair_heights(const pair_files& files, const pair_pictures& pictures);
+
+// The whole step: load both pictures, check their heights, compose, write. Returns what
+// compose_pair returns.
 std::string run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures);
 
 } // namespace plexa

@@ -1,5 +1,6 @@
 #include "cli/batch_runner.h"
 
+#include "batch/output_checks.h"
 #include "batch/output_naming.h"
 #include "batch/pair_step.h"
 #include "cli/batch_messages.h"
@@ -114,27 +115,6 @@ private:
     std::string failure_;
 };
 
-// The anaglyph is newer than both its pictures: made from them as they are now. A time that
-// cannot be read makes the pair run again.
-bool is_up_to_date(const std::string& output_path, const batch_pair& pair) {
-    std::error_code failure;
-    const auto output = to_native_path(output_path);
-    if (!std::filesystem::is_regular_file(output, failure)) {
-        return false;
-    }
-    const auto made = std::filesystem::last_write_time(output, failure);
-    if (failure) {
-        return false;
-    }
-    for (const std::string* picture : {&pair.left, &pair.right}) {
-        const auto taken = std::filesystem::last_write_time(to_native_path(*picture), failure);
-        if (failure || taken >= made) {
-            return false;
-        }
-    }
-    return true;
-}
-
 std::string numbered(std::size_t position) {
     return std::to_string(position + 1);
 }
@@ -229,7 +209,9 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
             }
             pair_outcome outcome = result.outcomes[index];
             try {
-                if (settings.skip_existing && is_up_to_date(outcome.output_path, pairs[index])) {
+                if (settings.skip_existing &&
+                    output_is_up_to_date(
+                        {pairs[index].left, pairs[index].right, outcome.output_path})) {
                     outcome.skipped = true;
                 } else {
                     pair_options make{positions[index] == 0 ? settings.corrections
