@@ -181,7 +181,7 @@ set_contents merge_sets(const std::vector<set_contents>& sets) {
             const std::string pictures = left + '\0' + right;
             // A batch writes the anaglyph beside its left picture.
             const std::string anaglyph = split_at_last_separator(left).folder + entry.main;
-            const auto [known, added] = anaglyphs.try_emplace(anaglyph, pictures, set_index);
+            const auto [known, added] = anaglyphs.try_emplace(anaglyph, anaglyph_source{pictures, set_index});
             if (!added && known->second.pictures != pictures) {
                 throw set_conflict(anaglyph, known->second.set, set_index);
             }

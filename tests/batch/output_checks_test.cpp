@@ -44,7 +44,7 @@ TEST(output_checks, every_pair_that_would_write_over_a_file_of_the_run_is_found)
          {{"c.jpg", "a-plexa.jpg"}, {"a.jpg", "b.jpg"}},
          {{plan_fault::output_is_other_picture, 1, 0, a}}},
         {"one left picture thrice, once by another way",
-         {{"a.jpg", "b.jpg"}, {"a.jpg", "c.jpg"}, {native("x/../a.jpg"), "b.jpg"}},
+         {{"a.jpg", "b.jpg"}, {"a.jpg", "c.jpg"}, {testing::native("x/../a.jpg"), "b.jpg"}},
          {{plan_fault::same_output, 1, 0, a}, {plan_fault::same_output, 2, 0, a}}},
         {"line breaks",
          {{"a\nb.jpg", "c.jpg"}, {"d.jpg", "e\r.jpg"}},

@@ -291,6 +291,9 @@ TEST_F(cli_batch, a_failing_pair_is_named_and_the_others_are_still_written) {
     // The anaglyph of a pair whose left picture is cut.bmp cannot replace a folder.
     write_bmp_file(patterned(40, 30, 13), folder.file("cut.bmp"));
     fs::create_directory(folder.path() / "cut-plexa.bmp");
+    // Left pictures of their own: pairs that share one would write one anaglyph.
+    write_bmp_file(patterned(40, 30, 14), folder.file("first_l.bmp"));
+    write_bmp_file(patterned(40, 30, 15), folder.file("second_l.bmp"));
     const std::vector<std::string> paths = pair_paths();
     struct failing_pair {
         std::string left;
@@ -299,16 +302,21 @@ TEST_F(cli_batch, a_failing_pair_is_named_and_the_others_are_still_written) {
     };
     const std::vector<failing_pair> failing = {
         {folder.file("missing.bmp"), paths[1], "missing.bmp"},
-        {paths[0], folder.file("broken.bmp"), "broken.bmp"},
-        {paths[0], folder.file("short_r.bmp"),
-         "must be equally tall, these are not (\"" + paths[0] + "\" 30 pixels, \"" +
-             folder.file("short_r.bmp") + "\" 20 pixels)"},
+        {folder.file("first_l.bmp"), folder.file("broken.bmp"), "broken.bmp"},
+        {folder.file("second_l.bmp"), folder.file("short_r.bmp"),
+         "must be equally tall, these are not (\"" + folder.file("second_l.bmp") +
+             "\" 30 pixels, \"" + folder.file("short_r.bmp") + "\" 20 pixels)"},
         {folder.file("cut.bmp"), paths[1], "cut-plexa.bmp"},
     };
+    // Each good pair followed by a failing one, the last failing one alone: pairs 2, 4, 6, 7 fail.
     std::vector<std::string> arguments = {"--jobs", "2"};
+    std::vector<std::size_t> failing_positions;
     for (std::size_t at = 0; at < failing.size(); ++at) {
-        arguments.insert(arguments.end(), {paths[2 * (at % 3)], paths[2 * (at % 3) + 1]});
+        if (at < pairs.size()) {
+            arguments.insert(arguments.end(), {paths[2 * at], paths[2 * at + 1]});
+        }
         arguments.insert(arguments.end(), {failing[at].left, failing[at].right});
+        failing_positions.push_back((arguments.size() - 2) / 2);
     }
     const std::map<std::string, std::string> before = files_below(folder.path());
 
@@ -316,12 +324,13 @@ TEST_F(cli_batch, a_failing_pair_is_named_and_the_others_are_still_written) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     for (std::size_t at = 0; at < failing.size(); ++at) {
-        const std::string name = "pair " + std::to_string(2 * at + 2) + " (" + failing[at].left +
+        const std::string name = "pair " + std::to_string(failing_positions[at]) + " (" +
+                                 failing[at].left +
                                  " " + failing[at].right + ") failed: ";
         EXPECT_EQ(count_of(run.err, name), 1u) << name << "\n" << run.err;
         EXPECT_TRUE(contains(run.err, failing[at].reason)) << run.err;
     }
-    EXPECT_TRUE(contains(run.err, "plexa-cli: 4 of 8 pairs failed, 4 written, listed in "
+    EXPECT_TRUE(contains(run.err, "plexa-cli: 4 of 7 pairs failed, 3 written, listed in "
                                   "last-set.plexa\n"))
         << run.err;
 
@@ -332,7 +341,7 @@ TEST_F(cli_batch, a_failing_pair_is_named_and_the_others_are_still_written) {
     }
     EXPECT_EQ(after.erase("last-set.plexa"), 1u);
     EXPECT_TRUE(after == before) << "nothing else was written";
-    EXPECT_EQ(read_set_file(folder.file("last-set.plexa"), "/").entries.size(), 4u);
+    EXPECT_EQ(read_set_file(folder.file("last-set.plexa"), "/").entries.size(), 3u);
 }
 
 TEST_F(cli_batch, usage_mistakes_exit_with_2_before_anything_is_written) {

@@ -562,7 +562,7 @@ TEST_F(picture_file_test, failures_name_the_file_and_the_reason) {
         {write("picture", "text"), "Unsupported picture kind: the name has no extension"},
         {folder_.file("missing.txt"), "Unsupported picture kind \".txt\""},
         {write("text.jpg", "text"), "Not a JPEG file: starts with 0x74 0x65"},
-        {write("text.png", "text"), "Not a PNG file"},
+        {write("text.png", "text"), "Not a PNG file: the file ends early"},
         {write("png.mpo", png_), "Not a stereo pair: the file holds fewer than two pictures"},
         {write("empty.png", ""), "Not a PNG file: the file ends early"},
         {write("cut.jpg", jpeg_.substr(0, jpeg_.size() - 30)),

@@ -203,8 +203,12 @@ bool ends_with_bytes(byte_span bytes, std::initializer_list<std::uint8_t> expect
 
 bool bmp_looks_whole(const std::string&, byte_span head, byte_span, std::uint64_t size) {
     try {
+        // Readers forgive a last row without its padding; a file we wrote has it.
         const bmp_layout layout = parse_bmp_header(head.data(), head.size(), size);
-        return layout.pixel_offset + layout.pixel_bytes <= size;
+        const std::uint64_t pixel_bytes =
+            layout.row_stride != 0 ? layout.row_stride * static_cast<std::uint64_t>(layout.height)
+                                   : layout.pixel_bytes;
+        return layout.pixel_offset + pixel_bytes <= size;
     } catch (const error&) {
         return false;
     }
