@@ -49,9 +49,8 @@ void merge_two_shard_sets(benchmark::State& state) {
     const shard_sets sets(state.range(0));
     std::size_t listed = 0;
     for (auto _ : state) {
-        const set_contents merged =
-            merge_sets({read_named_set_file(sets.shard_path(0)),
-                        read_named_set_file(sets.shard_path(1))});
+        const set_contents merged = merge_sets(
+            {read_named_set_file(sets.shard_path(0)), read_named_set_file(sets.shard_path(1))});
         write_set_file(sets.merged_path(), merged);
         listed = merged.entries.size();
     }

@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
-#include <string_view>
 
 namespace plexa {
 
@@ -20,7 +20,8 @@ namespace set_messages {
 // Followed by the reason.
 constexpr const char* cannot_read = "Cannot read file \"%s\". ";
 constexpr const char* no_count = "Not a set file: its [main] section gives no pair count";
-constexpr const char* cut_short = "The set is cut short or damaged: pair %s is missing or incomplete";
+constexpr const char* cut_short =
+    "The set is cut short or damaged: pair %s is missing or incomplete";
 constexpr const char* conflict =
     "The anaglyph \"%s\" is listed with different pictures in two sets";
 } // namespace set_messages
@@ -181,7 +182,8 @@ set_contents merge_sets(const std::vector<set_contents>& sets) {
             const std::string pictures = left + '\0' + right;
             // A batch writes the anaglyph beside its left picture.
             const std::string anaglyph = split_at_last_separator(left).folder + entry.main;
-            const auto [known, added] = anaglyphs.try_emplace(anaglyph, anaglyph_source{pictures, set_index});
+            const auto [known, added] =
+                anaglyphs.try_emplace(anaglyph, anaglyph_source{pictures, set_index});
             if (!added && known->second.pictures != pictures) {
                 throw set_conflict(anaglyph, known->second.set, set_index);
             }

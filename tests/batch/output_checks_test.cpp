@@ -119,8 +119,8 @@ TEST(output_checks, only_a_whole_anaglyph_as_new_as_its_pictures_is_up_to_date) 
         const std::string output = folder.file(c.name);
         write_picture_file(picture, output);
         const std::string bytes = testing::read_whole_file(output);
-        testing::write_whole_file(output, c.cut_bytes < 0 ? std::string()
-                                                          : bytes.substr(0, bytes.size() - c.cut_bytes));
+        testing::write_whole_file(
+            output, c.cut_bytes < 0 ? std::string() : bytes.substr(0, bytes.size() - c.cut_bytes));
         fs::last_write_time(output, then + c.age);
         EXPECT_EQ(output_is_up_to_date({left, right, output}), c.up_to_date);
     }

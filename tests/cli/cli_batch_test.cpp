@@ -325,8 +325,7 @@ TEST_F(cli_batch, a_failing_pair_is_named_and_the_others_are_still_written) {
     EXPECT_EQ(run.out, "");
     for (std::size_t at = 0; at < failing.size(); ++at) {
         const std::string name = "pair " + std::to_string(failing_positions[at]) + " (" +
-                                 failing[at].left +
-                                 " " + failing[at].right + ") failed: ";
+                                 failing[at].left + " " + failing[at].right + ") failed: ";
         EXPECT_EQ(count_of(run.err, name), 1u) << name << "\n" << run.err;
         EXPECT_TRUE(contains(run.err, failing[at].reason)) << run.err;
     }

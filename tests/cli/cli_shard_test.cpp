@@ -212,9 +212,9 @@ TEST(cli_shards, skip_existing_leaves_out_only_whole_anaglyphs_as_new_as_both_pi
     fs::remove(root.path() / archive::output_name(1));        // missing: made
     spoil(2, other_picture, then + std::chrono::minutes(10)); // a picture changed since: made again
     fs::last_write_time(root.path() / archive::right_name(2), then + std::chrono::minutes(20));
-    spoil(3, made_3, then);                                        // as new as its pictures: left alone
+    spoil(3, made_3, then); // as new as its pictures: left alone
     spoil(5, made_3.substr(0, made_3.size() / 2), then + std::chrono::minutes(10)); // cut: made
-    spoil(6, "", then + std::chrono::minutes(10));                                 // empty: made
+    spoil(6, "", then + std::chrono::minutes(10));                                  // empty: made
 
     arguments.push_back("--skip-existing");
     const cli_run run = testing::run_cli(arguments);
@@ -518,7 +518,9 @@ TEST(cli_merge_sets, a_set_not_whole_or_sets_at_odds_exit_with_1_and_write_nothi
                              "right=ar.bmp\n";
     testing::write_whole_file(folder.file("good.plexa"), good);
     testing::write_whole_file(folder.file("empty.plexa"), "");
-    testing::write_whole_file(folder.file("junk.plexa"), std::string("\x7F" "ELF\x02\x01\0\0", 8));
+    testing::write_whole_file(folder.file("junk.plexa"), std::string("\x7F"
+                                                                     "ELF\x02\x01\0\0",
+                                                                     8));
     testing::write_whole_file(folder.file("cut.plexa"), good.substr(0, good.find("right=")));
     // The same anaglyph, a-plexa.bmp beside a.bmp, from another right picture.
     testing::write_whole_file(folder.file("other.plexa"),

@@ -526,10 +526,12 @@ TEST_F(picture_file_test, the_content_chooses_the_kind_whatever_the_name) {
     write_picture_file(small, folder_.file("real.tif"));
     const std::string tiff = testing::read_whole_file(folder_.file("real.tif"));
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"real.png", png_},   {"png.jpg", png_},     {"png.bmp", png_},   {"png.TIF", png_},
-        {"png.txt", png_},    {"png", png_},         {"png.", png_},      {"real.jpg", jpeg_},
-        {"jpeg.png", jpeg_},  {"jpeg.bmp", jpeg_},   {"jpeg.tiff", jpeg_}, {"real.bmp", tiny_bmp()},
-        {"bmp.jpg", tiny_bmp()}, {"bmp.gif", tiny_bmp()}, {"real.tiff", tiff}, {"tiff.jpg", tiff},
+        {"real.png", png_},      {"png.jpg", png_},       {"png.bmp", png_},
+        {"png.TIF", png_},       {"png.txt", png_},       {"png", png_},
+        {"png.", png_},          {"real.jpg", jpeg_},     {"jpeg.png", jpeg_},
+        {"jpeg.bmp", jpeg_},     {"jpeg.tiff", jpeg_},    {"real.bmp", tiny_bmp()},
+        {"bmp.jpg", tiny_bmp()}, {"bmp.gif", tiny_bmp()}, {"real.tiff", tiff},
+        {"tiff.jpg", tiff},
     };
     std::map<std::string, Bitmap> read_as_named;
     for (const auto& [name, contents] : cases) {

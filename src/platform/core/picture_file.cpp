@@ -1,8 +1,8 @@
 #include "platform/core/picture_file.h"
 
 #include "platform/core/atomic_file.h"
-#include "platform/core/bmp_header.h"
 #include "platform/core/bmp_codec.h"
+#include "platform/core/bmp_header.h"
 #include "platform/core/error.h"
 #include "platform/core/exif_orientation.h"
 #include "platform/core/file_io.h"
@@ -137,8 +137,10 @@ bool starts_like_png(byte_span bytes) {
 
 // Classic and BigTIFF, in either byte order.
 bool starts_like_tiff(byte_span bytes) {
-    return starts_with_bytes(bytes, {'I', 'I', 42, 0}) || starts_with_bytes(bytes, {'M', 'M', 0, 42}) ||
-           starts_with_bytes(bytes, {'I', 'I', 43, 0}) || starts_with_bytes(bytes, {'M', 'M', 0, 43});
+    return starts_with_bytes(bytes, {'I', 'I', 42, 0}) ||
+           starts_with_bytes(bytes, {'M', 'M', 0, 42}) ||
+           starts_with_bytes(bytes, {'I', 'I', 43, 0}) ||
+           starts_with_bytes(bytes, {'M', 'M', 0, 43});
 }
 
 void read_bmp_kind(const std::string& path, stereo_view, Bitmap& picture) {
@@ -151,24 +153,24 @@ void read_bmp_kind(const std::string& path, stereo_view, Bitmap& picture) {
     }
 }
 
-template <void (*decode)(const std::uint8_t*, std::size_t, Bitmap&)>
-void read_whole_kind(const std::string& path, stereo_view, Bitmap& picture) {
+// The whole file decoded in memory; what the decoder finds wrong is told as the file's.
+template <typename Decode> auto decode_whole_file(const std::string& path, Decode&& decode) {
     const std::vector<std::uint8_t> bytes = read_whole_file(path);
     try {
-        decode(bytes.data(), bytes.size(), picture);
+        return decode(byte_span(bytes));
     } catch (const error& failure) {
         fail(picture_messages::cannot_read, path, failure.what());
     }
 }
 
+template <void (*decode)(const std::uint8_t*, std::size_t, Bitmap&)>
+void read_whole_kind(const std::string& path, stereo_view, Bitmap& picture) {
+    decode_whole_file(path, [&](byte_span bytes) { decode(bytes.data(), bytes.size(), picture); });
+}
+
 template <void (*decode)(byte_span, stereo_view, Bitmap&)>
 void read_stereo_kind(const std::string& path, stereo_view view, Bitmap& picture) {
-    const std::vector<std::uint8_t> bytes = read_whole_file(path);
-    try {
-        decode(bytes, view, picture);
-    } catch (const error& failure) {
-        fail(picture_messages::cannot_read, path, failure.what());
-    }
+    decode_whole_file(path, [&](byte_span bytes) { decode(bytes, view, picture); });
 }
 
 std::vector<std::uint8_t> encode_bmp_kind(const Bitmap& picture, const picture_write_options&,
@@ -182,11 +184,10 @@ std::vector<std::uint8_t> encode_png_kind(const Bitmap& picture, const picture_w
 }
 
 std::vector<std::uint8_t> encode_jpeg_kind(const Bitmap& picture,
-                                           const picture_write_options& options,
-                                           unsigned threads) {
+                                           const picture_write_options& options, unsigned threads) {
     if (options.jpeg_quality < 1 || options.jpeg_quality > 100) {
-        throw error(format_message(picture_messages::bad_quality,
-                                   std::to_string(options.jpeg_quality)));
+        throw error(
+            format_message(picture_messages::bad_quality, std::to_string(options.jpeg_quality)));
     }
     return encode_jpeg(picture, options.jpeg_quality, threads);
 }
@@ -243,18 +244,48 @@ bool is_stereo_kind(const picture_kind& kind) {
 
 const std::vector<picture_kind>& picture_kinds() {
     static const std::vector<picture_kind> kinds = {
-        {picture_format::bmp, {".bmp"}, "Bitmaps", starts_like_bmp, read_bmp_kind,
-         encode_bmp_kind, bmp_looks_whole},
-        {picture_format::jpeg, {".jpg", ".jpeg"}, "JPEG pictures", starts_like_jpeg,
-         read_whole_kind<decode_oriented_jpeg>, encode_jpeg_kind, jpeg_looks_whole},
-        {picture_format::png, {".png"}, "PNG pictures", starts_like_png, read_whole_kind<decode_png>,
-         encode_png_kind, png_looks_whole},
-        {picture_format::tiff, {".tif", ".tiff"}, "TIFF pictures", starts_like_tiff,
-         read_whole_kind<decode_tiff>, encode_tiff_kind, tiff_looks_whole},
-        {picture_format::mpo, {".mpo"}, "Stereo camera pictures", starts_like_jpeg,
-         read_stereo_kind<decode_mpo_view>, nullptr, jpeg_looks_whole},
-        {picture_format::jps, {".jps"}, "Stereo camera pictures", starts_like_jpeg,
-         read_stereo_kind<decode_jps_view>, nullptr, jpeg_looks_whole},
+        {picture_format::bmp,
+         {".bmp"},
+         "Bitmaps",
+         starts_like_bmp,
+         read_bmp_kind,
+         encode_bmp_kind,
+         bmp_looks_whole},
+        {picture_format::jpeg,
+         {".jpg", ".jpeg"},
+         "JPEG pictures",
+         starts_like_jpeg,
+         read_whole_kind<decode_oriented_jpeg>,
+         encode_jpeg_kind,
+         jpeg_looks_whole},
+        {picture_format::png,
+         {".png"},
+         "PNG pictures",
+         starts_like_png,
+         read_whole_kind<decode_png>,
+         encode_png_kind,
+         png_looks_whole},
+        {picture_format::tiff,
+         {".tif", ".tiff"},
+         "TIFF pictures",
+         starts_like_tiff,
+         read_whole_kind<decode_tiff>,
+         encode_tiff_kind,
+         tiff_looks_whole},
+        {picture_format::mpo,
+         {".mpo"},
+         "Stereo camera pictures",
+         starts_like_jpeg,
+         read_stereo_kind<decode_mpo_view>,
+         nullptr,
+         jpeg_looks_whole},
+        {picture_format::jps,
+         {".jps"},
+         "Stereo camera pictures",
+         starts_like_jpeg,
+         read_stereo_kind<decode_jps_view>,
+         nullptr,
+         jpeg_looks_whole},
     };
     return kinds;
 }
@@ -305,8 +336,8 @@ void read_picture_view(const std::string& path, stereo_view view, Bitmap& pictur
              extension.empty() ? picture_messages::no_extension
                                : format_message(picture_messages::unsupported_kind, extension));
     }
-    load_keeping_picture_on_failure(
-        picture, [&](Bitmap& target) { kind->read(path, view, target); });
+    load_keeping_picture_on_failure(picture,
+                                    [&](Bitmap& target) { kind->read(path, view, target); });
 }
 
 Bitmap read_picture_file(const std::string& path) {
@@ -319,13 +350,9 @@ stereo_views read_stereo_file(const std::string& path) {
     if (!is_stereo_file(path)) {
         fail(picture_messages::cannot_read, path, picture_messages::not_stereo);
     }
-    const std::vector<std::uint8_t> bytes = read_whole_file(path);
-    try {
-        return picture_kind_named(path)->format == picture_format::mpo ? decode_mpo(bytes)
-                                                                        : decode_jps(bytes);
-    } catch (const error& failure) {
-        fail(picture_messages::cannot_read, path, failure.what());
-    }
+    const bool mpo = picture_kind_named(path)->format == picture_format::mpo;
+    return decode_whole_file(
+        path, [mpo](byte_span bytes) { return mpo ? decode_mpo(bytes) : decode_jps(bytes); });
 }
 
 picture_format picture_format_for(const std::string& path) {

@@ -16,9 +16,10 @@ namespace plexa {
 // its name, and the stereo files .mpo and .jps give their left view. A JPEG is turned as its EXIF
 // orientation says. A file whose content no kind claims is read as its extension's kind, and
 // fails as such; with no known extension it is an unsupported kind. A missing file and a file
-// that does not decode are errors with a clear message; `picture` is then left as it was. An empty `picture` is decoded into in place,
-// reusing its buffer where it can (resize it to 0 x 0 first when its old content need not
-// survive a failure); a non-empty one is replaced only once the new picture has decoded in full.
+// that does not decode are errors with a clear message; `picture` is then left as it was. An empty
+// `picture` is decoded into in place, reusing its buffer where it can (resize it to 0 x 0 first
+// when its old content need not survive a failure); a non-empty one is replaced only once the new
+// picture has decoded in full.
 void read_picture_file(const std::string& path, Bitmap& picture);
 Bitmap read_picture_file(const std::string& path);
 
@@ -60,8 +61,8 @@ struct picture_kind {
     // error that names the file. A picture that fails may be left half made.
     void (*read)(const std::string& path, stereo_view view, Bitmap& picture);
     // The bytes of a file of this kind, the picture not empty; nullptr for kinds only read.
-    std::vector<std::uint8_t> (*encode)(const Bitmap& picture,
-                                        const picture_write_options& options, unsigned threads);
+    std::vector<std::uint8_t> (*encode)(const Bitmap& picture, const picture_write_options& options,
+                                        unsigned threads);
     // Whether a file of this kind is whole, not cut short by a killed write or a full disk,
     // from its `size` and its first and last bytes (up to picture_file_end_bytes each).
     bool (*looks_whole)(const std::string& path, byte_span head, byte_span tail,

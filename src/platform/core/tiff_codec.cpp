@@ -217,8 +217,8 @@ void decode_tiff(const std::uint8_t* bytes, std::size_t size, Bitmap& picture) {
     const std::uint16_t orientation = field<std::uint16_t>(tiff.get(), TIFFTAG_ORIENTATION);
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(width * height));
     if (TIFFReadRGBAImageOriented(tiff.get(), static_cast<std::uint32_t>(width),
-                                  static_cast<std::uint32_t>(height), raster.data(),
-                                  orientation, 0) != 1) {
+                                  static_cast<std::uint32_t>(height), raster.data(), orientation,
+                                  0) != 1) {
         tiff.fail(tiff_messages::not_tiff);
     }
     const std::uint32_t* pixel = raster.data();
