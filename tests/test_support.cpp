@@ -1,6 +1,7 @@
 #include "test_support.h"
 
 #include "platform/core/native_path.h"
+#include "platform/core/sanitizers.h"
 
 #include <atomic>
 #include <fstream>
@@ -72,7 +73,7 @@ void write_whole_file(const std::string& path, const std::string& contents) {
 
 } // namespace plexa::testing
 
-#ifdef __SANITIZE_THREAD__
+#ifdef PLEXA_THREAD_SANITIZER
 // Under ThreadSanitizer every report fails its test. Qt and OpenCV are not built with the tool:
 // the threads they start themselves (Qt's thread pool, OpenCV's TBB workers in alignment) hand
 // work over in ways it cannot see, so races inside their libraries are not reported. Our own

@@ -1,6 +1,7 @@
 #include "align/feature_matching.h"
 
 #include "align/opencv_view.h"
+#include "platform/core/sanitizers.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/features2d.hpp>
@@ -127,7 +128,7 @@ double full_resolution_y(float reduced, int reduction) {
 } // namespace
 
 coarse_matching match_features(const Bitmap& left, const Bitmap& right) {
-#ifdef __SANITIZE_THREAD__
+#ifdef PLEXA_THREAD_SANITIZER
     // OpenCV's worker threads hand work over where ThreadSanitizer cannot see it: a build checked
     // by it aligns on the calling thread, so that its reports are about our own threads.
     cv::setNumThreads(0);

@@ -271,6 +271,9 @@ bool batch_runner::run_pair(pair_outcome& pair) {
     pair_options options = position == 0 ? first_ : later_;
     pair.pictures.result = spare_picture();
     try {
+        if (options.name_unequal_heights) {
+            check_pair_heights(files, pair.pictures);
+        }
         pair.note = compose_pair(pair.pictures.left, pair.pictures.right, options,
                                  pair.pictures.result);
         pair.composed = true;

@@ -61,8 +61,23 @@ void write_pair_result(const Bitmap& result, const std::string& output_path,
     write_picture_file(result, output_path, options.write, options.threads);
 }
 
+void check_pair_heights(const pair_files& files, const pair_pictures& pictures) {
+    if (pictures.left.height() == pictures.right.height()) {
+        return;
+    }
+    const auto described = [](const std::string& path, const Bitmap& picture) {
+        return "\"" + path + "\" " + std::to_string(picture.height()) + " pixels";
+    };
+    throw error(format_message(batch_messages::heights_differ,
+                               "(" + described(files.left, pictures.left) + ", " +
+                                   described(files.right, pictures.right) + ")"));
+}
+
 std::string run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures) {
     load_pair_pictures(files, options, pictures);
+    if (options.name_unequal_heights) {
+        check_pair_heights(files, pictures);
+    }
     std::string note = compose_pair(pictures.left, pictures.right, options, pictures.result);
     write_pair_result(pictures.result, files.output, options);
     return note;

@@ -29,6 +29,9 @@ struct pair_options {
     unsigned threads = 1;
     // Applied to the right picture before `corrections`, when it needs resampling.
     vertical_correction correction{};
+    // The composer's own message for pictures of different heights names no file: the window
+    // keeps it, plexa-cli refuses such a pair first with one that names both files.
+    bool name_unequal_heights = false;
 };
 
 // The three files of one pair. The left picture is the left view of its file and the right
@@ -80,7 +83,12 @@ std::string corrections_summary(const layer_corrections& corrections);
 // A composition as plexa-cli reports it: "5x8 red_x=0 red_y=0 cyan_x=3 cyan_y=0".
 std::string pair_summary(const Bitmap& result, const layer_corrections& corrections);
 
-// The whole step: load both pictures, compose, write. Returns what compose_pair returns.
+// Pictures of different heights do not compose: refused with a message that names both files
+// and their heights.
+void check_pair_heights(const pair_files& files, const pair_pictures& pictures);
+
+// The whole step: load both pictures, check their heights when asked to, compose, write. Returns what
+// compose_pair returns.
 std::string run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures);
 
 } // namespace plexa

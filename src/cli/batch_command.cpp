@@ -1,5 +1,6 @@
 #include "cli/batch_command.h"
 
+#include "batch/output_checks.h"
 #include "batch/pair_by_name.h"
 #include "batch/pair_list_file.h"
 #include "cli/batch_messages.h"
@@ -143,6 +144,13 @@ batch_request parse_request(const std::vector<std::string>& arguments) {
         if (request.pairs.empty()) {
             throw usage_error(format_message(messages::batch_empty_list, *pairs_from));
         }
+    }
+    std::vector<pair_files> planned;
+    for (const batch_pair& pair : request.pairs) {
+        planned.push_back(planned_pair(pair.left, pair.right));
+    }
+    if (const auto problems = find_plan_problems(planned); !problems.empty()) {
+        throw usage_error(describe_plan_problems(problems));
     }
     if (const std::string conflict = shard_conflict(request.pairs, request.settings.shard.count);
         !conflict.empty()) {

@@ -1,6 +1,7 @@
 #include "cli/batch_runner.h"
 
 #include "batch/batch_runner.h"
+#include "batch/output_checks.h"
 #include "batch/output_naming.h"
 #include "batch/set_listing.h"
 #include "cli/batch_messages.h"
@@ -25,27 +26,6 @@ namespace {
 set_entry entry_in_set(const std::string& folder, const batch_pair& pair) {
     return {output_name(split_path(absolute_path(pair.left)).name), name_in_set(folder, pair.left),
             name_in_set(folder, pair.right)};
-}
-
-// The anaglyph is newer than both its pictures: made from them as they are now. A time that
-// cannot be read makes the pair run again.
-bool is_up_to_date(const std::string& output_path, const batch_pair& pair) {
-    std::error_code failure;
-    const auto output = to_native_path(output_path);
-    if (!std::filesystem::is_regular_file(output, failure)) {
-        return false;
-    }
-    const auto made = std::filesystem::last_write_time(output, failure);
-    if (failure) {
-        return false;
-    }
-    for (const std::string* picture : {&pair.left, &pair.right}) {
-        const auto taken = std::filesystem::last_write_time(to_native_path(*picture), failure);
-        if (failure || taken >= made) {
-            return false;
-        }
-    }
-    return true;
 }
 
 std::string numbered(std::size_t position) {
@@ -135,6 +115,7 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
     batch_run_options options;
     options.pair.corrections = settings.corrections;
     options.pair.refuse_empty_result = true;
+    options.pair.name_unequal_heights = true;
     options.pair.auto_align = settings.auto_align;
     options.pair.method = settings.method;
     options.pair.write = settings.write;
@@ -143,7 +124,7 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
     options.in_pair_order = false;
     if (settings.skip_existing) {
         options.up_to_date = [&](const pair_files& files) {
-            return is_up_to_date(files.output, {files.left, files.right});
+            return output_is_up_to_date(files);
         };
     }
     batch_runner* runner = nullptr;

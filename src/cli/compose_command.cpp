@@ -39,6 +39,7 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
     try {
         pair_pictures pictures;
         make.threads = processor_count();
+        make.name_unequal_heights = true;
         const std::string note = run_pair_step({files[0], files[1], files[2]}, make, pictures);
         report_warning(err, note);
         out << pair_summary(pictures.result, make.corrections) << '\n';

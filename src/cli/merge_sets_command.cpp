@@ -44,6 +44,13 @@ int run_merge_sets_command(const std::vector<std::string>& arguments, std::ostre
                       {std::to_string(merged.entries.size()), files.front()})
             << '\n';
         return exit_done;
+    } catch (const set_conflict& conflict) {
+        err << "plexa-cli: "
+            << filled(messages::merge_sets_conflict,
+                      {conflict.anaglyph(), files[conflict.first_set() + 1],
+                       files[conflict.second_set() + 1]})
+            << '\n';
+        return exit_failed;
     } catch (const std::exception& failure) {
         return report_failure(err, failure);
     }

@@ -2,20 +2,23 @@
 
 #include "platform/core/atomic_file.h"
 #include "picture/bmp_codec.h"
+#include "picture/bmp_header.h"
 #include "platform/core/error.h"
 #include "picture/exif_orientation.h"
+#include "platform/core/file_io.h"
 #include "picture/jpeg_codec.h"
 #include "platform/core/native_path.h"
 #include "platform/core/paths.h"
 #include "picture/png_codec.h"
 #include "picture/tiff_codec.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
+#include <initializer_list>
 #include <system_error>
 
 namespace plexa {
@@ -41,8 +44,6 @@ constexpr const char* bad_quality = "The JPEG quality must lie between 1 and 100
 // A compressed file this long could only be a picture beyond Bitmap::max_pixels (16-bit RGBA
 // PNG stored without compression, with room to spare).
 constexpr std::uint64_t max_compressed_file = Bitmap::max_pixels * 10;
-
-using decoder = std::function<void(const std::uint8_t*, std::size_t, Bitmap&)>;
 
 [[noreturn]] void fail(const char* message, const std::string& path, const std::string& why) {
     throw file_error(path, format_message(message, path) + why);
@@ -99,61 +100,244 @@ template <typename Load> void load_keeping_picture_on_failure(Bitmap& picture, L
     picture.swap(loaded);
 }
 
+// Up to `count` bytes from `offset` on, fewer where the file ends; nothing when it cannot be read.
+std::vector<std::uint8_t> bytes_at(std::FILE* stream, std::uint64_t offset, std::size_t count) {
+    std::vector<std::uint8_t> bytes(count);
+#ifdef _WIN32
+    const bool moved = _fseeki64(stream, static_cast<long long>(offset), SEEK_SET) == 0;
+#else
+    const bool moved = fseeko(stream, static_cast<off_t>(offset), SEEK_SET) == 0;
+#endif
+    bytes.resize(moved ? std::fread(bytes.data(), 1, count, stream) : 0);
+    return bytes;
+}
+
+// Enough of a file's start for every kind's test of its first bytes.
+constexpr std::size_t first_bytes_tested = 8;
+
+// ---------------------------------------------------------------------------------------------
+// The kinds' tests, readers, writers and checks of wholeness.
+
+bool starts_with_bytes(byte_span bytes, std::initializer_list<std::uint8_t> expected) {
+    return bytes.size() >= expected.size() &&
+           std::equal(expected.begin(), expected.end(), bytes.begin());
+}
+
+bool starts_like_bmp(byte_span bytes) {
+    return starts_with_bytes(bytes, {'B', 'M'});
+}
+
+bool starts_like_jpeg(byte_span bytes) {
+    return starts_with_bytes(bytes, {0xFF, 0xD8, 0xFF});
+}
+
+bool starts_like_png(byte_span bytes) {
+    return starts_with_bytes(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'});
+}
+
+// Classic and BigTIFF, in either byte order.
+bool starts_like_tiff(byte_span bytes) {
+    return starts_with_bytes(bytes, {'I', 'I', 42, 0}) ||
+           starts_with_bytes(bytes, {'M', 'M', 0, 42}) ||
+           starts_with_bytes(bytes, {'I', 'I', 43, 0}) ||
+           starts_with_bytes(bytes, {'M', 'M', 0, 43});
+}
+
+void read_bmp_kind(const std::string& path, stereo_view, Bitmap& picture) {
+    try {
+        read_bmp_file(path, picture);
+    } catch (const file_error&) {
+        throw;
+    } catch (const error& failure) {
+        fail(picture_messages::cannot_read, path, failure.what());
+    }
+}
+
+// The whole file decoded in memory; what the decoder finds wrong is told as the file's.
+template <typename Decode> auto decode_whole_file(const std::string& path, Decode&& decode) {
+    const std::vector<std::uint8_t> bytes = read_whole_file(path);
+    try {
+        return decode(byte_span(bytes));
+    } catch (const error& failure) {
+        fail(picture_messages::cannot_read, path, failure.what());
+    }
+}
+
+template <void (*decode)(const std::uint8_t*, std::size_t, Bitmap&)>
+void read_whole_kind(const std::string& path, stereo_view, Bitmap& picture) {
+    decode_whole_file(path, [&](byte_span bytes) { decode(bytes.data(), bytes.size(), picture); });
+}
+
+template <void (*decode)(byte_span, stereo_view, Bitmap&)>
+void read_stereo_kind(const std::string& path, stereo_view view, Bitmap& picture) {
+    decode_whole_file(path, [&](byte_span bytes) { decode(bytes, view, picture); });
+}
+
+std::vector<std::uint8_t> encode_bmp_kind(const Bitmap& picture, const picture_write_options&,
+                                          unsigned) {
+    return encode_bmp(picture);
+}
+
+std::vector<std::uint8_t> encode_png_kind(const Bitmap& picture, const picture_write_options&,
+                                          unsigned) {
+    return encode_png(picture);
+}
+
+std::vector<std::uint8_t> encode_jpeg_kind(const Bitmap& picture,
+                                           const picture_write_options& options, unsigned threads) {
+    if (options.jpeg_quality < 1 || options.jpeg_quality > 100) {
+        throw error(
+            format_message(picture_messages::bad_quality, std::to_string(options.jpeg_quality)));
+    }
+    return encode_jpeg(picture, options.jpeg_quality, threads);
+}
+
+std::vector<std::uint8_t> encode_tiff_kind(const Bitmap& picture, const picture_write_options&,
+                                           unsigned) {
+    return encode_tiff(picture);
+}
+
+bool ends_with_bytes(byte_span bytes, std::initializer_list<std::uint8_t> expected) {
+    return bytes.size() >= expected.size() &&
+           std::equal(expected.begin(), expected.end(), bytes.end() - expected.size());
+}
+
+bool bmp_looks_whole(const std::string&, byte_span head, byte_span, std::uint64_t size) {
+    try {
+        // Readers forgive a last row without its padding; a file we wrote has it.
+        const bmp_layout layout = parse_bmp_header(head.data(), head.size(), size);
+        const std::uint64_t pixel_bytes =
+            layout.row_stride != 0 ? layout.row_stride * static_cast<std::uint64_t>(layout.height)
+                                   : layout.pixel_bytes;
+        return layout.pixel_offset + pixel_bytes <= size;
+    } catch (const error&) {
+        return false;
+    }
+}
+
+// Every JPEG, and so the last one of a stereo file, ends in its End Of Image marker.
+bool jpeg_looks_whole(const std::string&, byte_span, byte_span tail, std::uint64_t) {
+    return ends_with_bytes(tail, {0xFF, 0xD9});
+}
+
+// The last chunk, IEND, is always the same twelve bytes.
+bool png_looks_whole(const std::string&, byte_span, byte_span tail, std::uint64_t) {
+    return ends_with_bytes(tail, {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
+}
+
+// A TIFF file's directory and strips may lie anywhere in it: only reading it tells.
+bool tiff_looks_whole(const std::string& path, byte_span, byte_span, std::uint64_t) {
+    try {
+        Bitmap picture;
+        read_whole_kind<decode_tiff>(path, stereo_view::left, picture);
+        return true;
+    } catch (const error&) {
+        return false;
+    }
+}
+
+bool is_stereo_kind(const picture_kind& kind) {
+    return kind.format == picture_format::mpo || kind.format == picture_format::jps;
+}
+
 } // namespace
+
+const std::vector<picture_kind>& picture_kinds() {
+    static const std::vector<picture_kind> kinds = {
+        {picture_format::bmp,
+         {".bmp"},
+         "Bitmaps",
+         starts_like_bmp,
+         read_bmp_kind,
+         encode_bmp_kind,
+         bmp_looks_whole},
+        {picture_format::jpeg,
+         {".jpg", ".jpeg"},
+         "JPEG pictures",
+         starts_like_jpeg,
+         read_whole_kind<decode_oriented_jpeg>,
+         encode_jpeg_kind,
+         jpeg_looks_whole},
+        {picture_format::png,
+         {".png"},
+         "PNG pictures",
+         starts_like_png,
+         read_whole_kind<decode_png>,
+         encode_png_kind,
+         png_looks_whole},
+        {picture_format::tiff,
+         {".tif", ".tiff"},
+         "TIFF pictures",
+         starts_like_tiff,
+         read_whole_kind<decode_tiff>,
+         encode_tiff_kind,
+         tiff_looks_whole},
+        {picture_format::mpo,
+         {".mpo"},
+         "Stereo camera pictures",
+         starts_like_jpeg,
+         read_stereo_kind<decode_mpo_view>,
+         nullptr,
+         jpeg_looks_whole},
+        {picture_format::jps,
+         {".jps"},
+         "Stereo camera pictures",
+         starts_like_jpeg,
+         read_stereo_kind<decode_jps_view>,
+         nullptr,
+         jpeg_looks_whole},
+    };
+    return kinds;
+}
+
+const picture_kind* picture_kind_named(const std::string& path) {
+    const std::string extension = lower_extension(path);
+    for (const picture_kind& kind : picture_kinds()) {
+        if (std::find(kind.extensions.begin(), kind.extensions.end(), extension) !=
+            kind.extensions.end()) {
+            return &kind;
+        }
+    }
+    return nullptr;
+}
+
+const picture_kind* picture_kind_for_reading(const std::string& path, byte_span first_bytes) {
+    const picture_kind* named = picture_kind_named(path);
+    if (named != nullptr && (is_stereo_kind(*named) || named->starts_like(first_bytes))) {
+        return named;
+    }
+    for (const picture_kind& kind : picture_kinds()) {
+        if (!is_stereo_kind(kind) && kind.starts_like(first_bytes)) {
+            return &kind;
+        }
+    }
+    return named;
+}
 
 void read_picture_file(const std::string& path, Bitmap& picture) {
     read_picture_view(path, stereo_view::left, picture);
 }
 
 bool is_stereo_file(const std::string& path) {
-    const std::string extension = lower_extension(path);
-    return extension == ".mpo" || extension == ".jps";
+    const picture_kind* named = picture_kind_named(path);
+    return named != nullptr && is_stereo_kind(*named);
 }
 
 void read_picture_view(const std::string& path, stereo_view view, Bitmap& picture) {
-    const std::string extension = lower_extension(path);
-    if (extension == ".bmp") {
-        load_keeping_picture_on_failure(picture, [&path](Bitmap& target) {
-            try {
-                read_bmp_file(path, target);
-            } catch (const file_error&) {
-                throw;
-            } catch (const error& failure) {
-                fail(picture_messages::cannot_read, path, failure.what());
-            }
-        });
-        return;
+    // A file that cannot be opened here fails in its kind's reader, with the reason.
+    std::vector<std::uint8_t> first_bytes;
+    if (const file_handle stream{open_file(path, "rb")}) {
+        first_bytes = bytes_at(stream.get(), 0, first_bytes_tested);
     }
-
-    decoder decode = nullptr;
-    if (extension == ".jpg" || extension == ".jpeg") {
-        decode = decode_oriented_jpeg;
-    } else if (extension == ".mpo") {
-        decode = [view](const std::uint8_t* bytes, std::size_t size, Bitmap& target) {
-            decode_mpo_view(byte_span(bytes, size), view, target);
-        };
-    } else if (extension == ".jps") {
-        decode = [view](const std::uint8_t* bytes, std::size_t size, Bitmap& target) {
-            decode_jps_view(byte_span(bytes, size), view, target);
-        };
-    } else if (extension == ".png") {
-        decode = decode_png;
-    } else if (extension == ".tif" || extension == ".tiff") {
-        decode = decode_tiff;
-    } else if (extension.empty()) {
-        fail(picture_messages::cannot_read, path, picture_messages::no_extension);
-    } else {
+    const picture_kind* kind = picture_kind_for_reading(path, first_bytes);
+    if (kind == nullptr) {
+        const std::string extension = lower_extension(path);
         fail(picture_messages::cannot_read, path,
-             format_message(picture_messages::unsupported_kind, extension));
+             extension.empty() ? picture_messages::no_extension
+                               : format_message(picture_messages::unsupported_kind, extension));
     }
-    const std::vector<std::uint8_t> bytes = read_whole_file(path);
-    load_keeping_picture_on_failure(picture, [&](Bitmap& target) {
-        try {
-            decode(bytes.data(), bytes.size(), target);
-        } catch (const error& failure) {
-            fail(picture_messages::cannot_read, path, failure.what());
-        }
-    });
+    load_keeping_picture_on_failure(picture,
+                                    [&](Bitmap& target) { kind->read(path, view, target); });
 }
 
 Bitmap read_picture_file(const std::string& path) {
@@ -166,31 +350,35 @@ stereo_views read_stereo_file(const std::string& path) {
     if (!is_stereo_file(path)) {
         fail(picture_messages::cannot_read, path, picture_messages::not_stereo);
     }
-    const std::vector<std::uint8_t> bytes = read_whole_file(path);
-    try {
-        return lower_extension(path) == ".mpo" ? decode_mpo(bytes) : decode_jps(bytes);
-    } catch (const error& failure) {
-        fail(picture_messages::cannot_read, path, failure.what());
-    }
+    const bool mpo = picture_kind_named(path)->format == picture_format::mpo;
+    return decode_whole_file(
+        path, [mpo](byte_span bytes) { return mpo ? decode_mpo(bytes) : decode_jps(bytes); });
 }
 
 picture_format picture_format_for(const std::string& path) {
-    const std::string extension = lower_extension(path);
-    if (extension == ".png") {
-        return picture_format::png;
+    const picture_kind* named = picture_kind_named(path);
+    return named != nullptr && named->encode != nullptr ? named->format : picture_format::bmp;
+}
+
+bool picture_file_is_whole(const std::string& path) {
+    const file_handle stream{open_file(path, "rb")};
+    std::error_code failure;
+    const std::uint64_t size = std::filesystem::file_size(to_native_path(path), failure);
+    if (stream == nullptr || failure) {
+        return false;
     }
-    if (extension == ".jpg" || extension == ".jpeg") {
-        return picture_format::jpeg;
-    }
-    if (extension == ".tif" || extension == ".tiff") {
-        return picture_format::tiff;
-    }
-    return picture_format::bmp;
+    const std::vector<std::uint8_t> head = bytes_at(stream.get(), 0, picture_file_end_bytes);
+    const std::uint64_t tail_start = size - std::min<std::uint64_t>(size, picture_file_end_bytes);
+    const std::vector<std::uint8_t> tail =
+        bytes_at(stream.get(), tail_start, static_cast<std::size_t>(size - tail_start));
+    const picture_kind* kind = picture_kind_for_reading(path, head);
+    return kind != nullptr && kind->starts_like(head) && kind->looks_whole(path, head, tail, size);
 }
 
 void write_picture_file(const Bitmap& picture, const std::string& path,
                         const picture_write_options& options, unsigned threads) {
     const picture_format format = picture_format_for(path);
+    // Written as it is encoded, and the one kind that holds a picture without pixels.
     if (format == picture_format::bmp) {
         write_bmp_file(picture, path);
         return;
@@ -201,23 +389,7 @@ void write_picture_file(const Bitmap& picture, const std::string& path,
         if (picture.empty()) {
             throw error(picture_messages::empty_picture);
         }
-        switch (format) {
-        case picture_format::png:
-            bytes = encode_png(picture);
-            break;
-        case picture_format::jpeg:
-            if (options.jpeg_quality < 1 || options.jpeg_quality > 100) {
-                throw error(format_message(picture_messages::bad_quality,
-                                           std::to_string(options.jpeg_quality)));
-            }
-            bytes = encode_jpeg(picture, options.jpeg_quality, threads);
-            break;
-        case picture_format::tiff:
-            bytes = encode_tiff(picture);
-            break;
-        case picture_format::bmp:
-            break;
-        }
+        bytes = picture_kind_named(path)->encode(picture, options, threads);
     } catch (const error& failure) {
         fail(picture_messages::cannot_write, path, failure.what());
     }
@@ -227,8 +399,13 @@ void write_picture_file(const Bitmap& picture, const std::string& path,
 }
 
 const std::vector<std::string>& readable_picture_extensions() {
-    static const std::vector<std::string> extensions = {".bmp", ".jpg",  ".jpeg", ".png",
-                                                        ".tif", ".tiff", ".mpo",  ".jps"};
+    static const std::vector<std::string> extensions = [] {
+        std::vector<std::string> all;
+        for (const picture_kind& kind : picture_kinds()) {
+            all.insert(all.end(), kind.extensions.begin(), kind.extensions.end());
+        }
+        return all;
+    }();
     return extensions;
 }
 

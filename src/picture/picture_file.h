@@ -1,20 +1,25 @@
 #pragma once
 
 #include "picture/bitmap.h"
+#include "picture/jpeg_segments.h"
 #include "picture/stereo_codec.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace plexa {
 
-// Reads a picture file into `picture` as 24 bits, the kind chosen by the file's extension
-// regardless of case: .bmp (our own codec), .jpg/.jpeg, .png, .tif/.tiff, and the stereo files
-// .mpo and .jps, of which it reads the left view. A JPEG is turned as its EXIF orientation says.
-// Any other extension, a missing file and a file that does not decode are errors with a clear
-// message; `picture` is then left as it was. An empty `picture` is decoded into in place,
-// reusing its buffer where it can (resize it to 0 x 0 first when its old content need not
-// survive a failure); a non-empty one is replaced only once the new picture has decoded in full.
+// Reads a picture file into `picture` as 24 bits, the kind chosen by what the file holds, as
+// picture_kind_for_reading says: a BMP (our own codec), JPEG, PNG or TIFF file is read whatever
+// its name, and the stereo files .mpo and .jps give their left view. A JPEG is turned as its EXIF
+// orientation says. A file whose content no kind claims is read as its extension's kind, and
+// fails as such; with no known extension it is an unsupported kind. A missing file and a file
+// that does not decode are errors with a clear message; `picture` is then left as it was. An empty
+// `picture` is decoded into in place, reusing its buffer where it can (resize it to 0 x 0 first
+// when its old content need not survive a failure); a non-empty one is replaced only once the new
+// picture has decoded in full.
 void read_picture_file(const std::string& path, Bitmap& picture);
 Bitmap read_picture_file(const std::string& path);
 
@@ -33,18 +38,60 @@ stereo_views read_stereo_file(const std::string& path);
 // an error leaves an existing file intact.
 void write_bmp_file(const Bitmap& picture, const std::string& path);
 
-// The kinds of file write_picture_file makes.
-enum class picture_format { bmp, png, jpeg, tiff };
-
-// The kind a name asks for by its extension, regardless of case: .png, .jpg or .jpeg, .tif or
-// .tiff. Any other extension, and a name without one, ask for the bitmap.
-picture_format picture_format_for(const std::string& path);
+// The kinds of picture file the program knows.
+enum class picture_format { bmp, png, jpeg, tiff, mpo, jps };
 
 inline constexpr int default_jpeg_quality = 92;
 
 struct picture_write_options {
     int jpeg_quality = default_jpeg_quality; // 1 to 100
 };
+
+// One kind of picture file: how its files are named, how its content is recognised, how it is
+// read and written. Reading picks a kind by content, writing by the name's extension.
+struct picture_kind {
+    picture_format format;
+    // Lower case with the dot, the usual one first.
+    std::vector<std::string> extensions;
+    // For the file dialogs, which list the kinds one by one.
+    const char* description;
+    // Whether a file's first bytes are this kind's (a stereo file's are a JPEG's).
+    bool (*starts_like)(byte_span first_bytes);
+    // Reads `view` of the file (a picture of one view is both) into `picture`; fails with an
+    // error that names the file. A picture that fails may be left half made.
+    void (*read)(const std::string& path, stereo_view view, Bitmap& picture);
+    // The bytes of a file of this kind, the picture not empty; nullptr for kinds only read.
+    std::vector<std::uint8_t> (*encode)(const Bitmap& picture, const picture_write_options& options,
+                                        unsigned threads);
+    // Whether a file of this kind is whole, not cut short by a killed write or a full disk,
+    // from its `size` and its first and last bytes (up to picture_file_end_bytes each).
+    bool (*looks_whole)(const std::string& path, byte_span head, byte_span tail,
+                        std::uint64_t size);
+};
+
+// How many bytes at each end of a file picture_kind::looks_whole is given.
+inline constexpr std::size_t picture_file_end_bytes = 2048;
+
+// Every kind, in the order the file dialogs show them.
+const std::vector<picture_kind>& picture_kinds();
+
+// The kind whose extensions hold the name's, regardless of case; nullptr when none does.
+const picture_kind* picture_kind_named(const std::string& path);
+
+// The kind a file is read as: the one its first bytes belong to. Where kinds share their first
+// bytes (a JPEG and the stereo files made of JPEGs) the name's extension chooses among them, and
+// a name with a stereo file's extension stays one whatever the file holds. Content that no kind
+// claims gives the kind of the name's extension, or nullptr.
+const picture_kind* picture_kind_for_reading(const std::string& path, byte_span first_bytes);
+
+// The kind a name asks for by its extension, regardless of case: .png, .jpg or .jpeg, .tif or
+// .tiff. Any other extension, and a name without one, ask for the bitmap.
+picture_format picture_format_for(const std::string& path);
+
+// Whether the file at `path` is a whole picture file of a kind the program reads, judged from its
+// size, its first and its last bytes, never by decoding it (a TIFF file excepted, whose parts
+// may lie anywhere). A file that cannot be read is not.
+bool picture_file_is_whole(const std::string& path);
 
 // Writes `picture` under `path` (exactly that name: adding an extension is the caller's choice)
 // in the kind picture_format_for gives: the bitmap of write_bmp_file byte for byte, 8-bit RGB PNG,

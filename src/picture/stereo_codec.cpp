@@ -82,6 +82,10 @@ std::array<byte_range, 2> mpo_view_ranges(byte_span file) {
         if (type == large_thumbnail_class_1 || type == large_thumbnail_class_2) {
             continue;
         }
+        // Only the first picture starts the file; a later one at 0 would read it twice.
+        if (offset == 0 && i > 0) {
+            throw error(stereo_messages::damaged_index);
+        }
         const std::uint64_t start = offset == 0 ? 0 : header_offset + offset;
         if (start > file.size() || size > file.size() - start) {
             throw error(stereo_messages::outside_file);

@@ -1,6 +1,7 @@
 #include "picture/tiff_codec.h"
 
 #include "platform/core/error.h"
+#include "picture/exif_orientation.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -210,10 +211,14 @@ void decode_tiff(const std::uint8_t* bytes, std::size_t size, Bitmap& picture) {
     if (TIFFRGBAImageOK(tiff.get(), why) != 1) {
         throw error(std::string("Unsupported TIFF file: ") + why);
     }
+    // libtiff flips for orientations 2 to 4 but takes 5 to 8 for 1 to 4, never turning. Asked
+    // for the file's own orientation it keeps the stored order, and the turn is ours, the
+    // same as for a JPEG's EXIF orientation.
+    const std::uint16_t orientation = field<std::uint16_t>(tiff.get(), TIFFTAG_ORIENTATION);
     std::vector<std::uint32_t> raster(static_cast<std::size_t>(width * height));
     if (TIFFReadRGBAImageOriented(tiff.get(), static_cast<std::uint32_t>(width),
-                                  static_cast<std::uint32_t>(height), raster.data(),
-                                  ORIENTATION_TOPLEFT, 0) != 1) {
+                                  static_cast<std::uint32_t>(height), raster.data(), orientation,
+                                  0) != 1) {
         tiff.fail(tiff_messages::not_tiff);
     }
     const std::uint32_t* pixel = raster.data();
@@ -225,6 +230,7 @@ void decode_tiff(const std::uint8_t* bytes, std::size_t size, Bitmap& picture) {
             out[2] = static_cast<std::uint8_t>(TIFFGetR(*pixel));
         }
     }
+    apply_orientation(picture, orientation);
 }
 
 std::vector<std::uint8_t> encode_tiff(const Bitmap& picture) {

@@ -7,12 +7,24 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
+#include <optional>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace plexa {
 
 namespace {
+
+namespace set_messages {
+// Followed by the reason.
+constexpr const char* cannot_read = "Cannot read file \"%s\". ";
+constexpr const char* no_count = "Not a set file: its [main] section gives no pair count";
+constexpr const char* cut_short =
+    "The set is cut short or damaged: pair %s is missing or incomplete";
+constexpr const char* conflict =
+    "The anaglyph \"%s\" is listed with different pictures in two sets";
+} // namespace set_messages
 
 constexpr const char* main_section = "main";
 constexpr std::string_view image_prefix = "image";
@@ -111,11 +123,36 @@ set_contents read_set_file(const std::string& path, const std::string& program_f
     return read_set_file(ini_file(path), program_folder);
 }
 
-set_contents read_named_set_file(const std::string& path) {
-    const std::string text = read_text_file(path);
-    return read_set_file(ini_file::from_text(text),
-                         split_at_last_separator(absolute_path(path)).folder);
+// The writer puts each pair's three keys in before the count that lists it, so a set that
+// lacks any of them for a pair it counts was cut or damaged after it was written.
+void check_set_is_whole(const ini_file& file, const std::string& path) {
+    const auto fail = [&path](const std::string& why) {
+        throw file_error(path, format_message(set_messages::cannot_read, path) + why);
+    };
+    const std::optional<std::int32_t> count = file.find_integer(main_section, "count");
+    if (!count || *count < 0) {
+        fail(set_messages::no_count);
+    }
+    for (std::int32_t number = 1; number <= *count; ++number) {
+        const std::string section = image_section(number);
+        for (const char* key : {"main", "left", "right"}) {
+            if (!file.find_string(section, key)) {
+                fail(format_message(set_messages::cut_short,
+                                    std::to_string(number) + " of " + std::to_string(*count)));
+            }
+        }
+    }
 }
+
+set_contents read_named_set_file(const std::string& path) {
+    const ini_file file = ini_file::from_text(read_text_file(path));
+    check_set_is_whole(file, path);
+    return read_set_file(file, split_at_last_separator(absolute_path(path)).folder);
+}
+
+set_conflict::set_conflict(std::string anaglyph, std::size_t first_set, std::size_t second_set)
+    : error(format_message(set_messages::conflict, anaglyph)), anaglyph_(std::move(anaglyph)),
+      first_set_(first_set), second_set_(second_set) {}
 
 std::string name_in_set(const std::string& folder, const std::string& picture) {
     const std::string absolute = absolute_path(picture);
@@ -130,13 +167,27 @@ std::string name_in_set(const std::string& folder, const std::string& picture) {
 
 set_contents merge_sets(const std::vector<set_contents>& sets) {
     set_contents merged;
-    std::set<std::string> listed;
-    for (const set_contents& set : sets) {
+    struct anaglyph_source {
+        std::string pictures;
+        std::size_t set;
+    };
+    std::unordered_map<std::string, anaglyph_source> anaglyphs;
+    std::unordered_set<std::string> listed;
+    for (std::size_t set_index = 0; set_index < sets.size(); ++set_index) {
+        const set_contents& set = sets[set_index];
         for (const set_entry& entry : set.entries) {
             const std::string left = absolute_path(set.folder + entry.left);
             const std::string right = absolute_path(set.folder + entry.right);
             // No path holds a NUL, so the two cannot run into one another.
-            if (!listed.insert(left + '\0' + right).second) {
+            const std::string pictures = left + '\0' + right;
+            // A batch writes the anaglyph beside its left picture.
+            const std::string anaglyph = split_at_last_separator(left).folder + entry.main;
+            const auto [known, added] =
+                anaglyphs.try_emplace(anaglyph, anaglyph_source{pictures, set_index});
+            if (!added && known->second.pictures != pictures) {
+                throw set_conflict(anaglyph, known->second.set, set_index);
+            }
+            if (!listed.insert(pictures).second) {
                 continue;
             }
             if (merged.entries.empty()) {

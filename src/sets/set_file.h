@@ -1,7 +1,9 @@
 #pragma once
 
+#include "platform/core/error.h"
 #include "platform/core/ini_file.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -74,7 +76,10 @@ set_contents read_set_file(const std::string& path, const std::string& program_f
 
 // A set file named on purpose: one that cannot be read fails with a file_error giving the
 // system's reason instead of listing nothing, and one without "path" has its pictures in its
-// own folder.
+// own folder. It must also be whole, as the writer leaves even a killed run's set: "count" an
+// integer from 0, and each of image1 to image<count> present with its three keys (an empty
+// value passes the pair over, as read_set_file does). An empty file, one of other content, and
+// one cut short, which would list fewer pairs than it holds, fail with a file_error saying so.
 set_contents read_named_set_file(const std::string& path);
 
 // A picture's name in a set whose folder is `folder`: its bare name when it lies there, else its
@@ -82,9 +87,25 @@ set_contents read_named_set_file(const std::string& path);
 // path where nothing relative exists (another drive).
 std::string name_in_set(const std::string& folder, const std::string& picture);
 
+// Two pairs of sets being merged that make the same anaglyph from different pictures: one of
+// them would be listed under a picture the file no longer shows. Sets are counted from 0.
+class set_conflict : public error {
+public:
+    set_conflict(std::string anaglyph, std::size_t first_set, std::size_t second_set);
+    const std::string& anaglyph() const { return anaglyph_; }
+    std::size_t first_set() const { return first_set_; }
+    std::size_t second_set() const { return second_set_; }
+
+private:
+    std::string anaglyph_;
+    std::size_t first_set_;
+    std::size_t second_set_;
+};
+
 // Several sets as one: their pairs in the order of the sets, a pair that more than one lists
 // only where it first appears, under the folder of the first set that lists a pair; pictures
-// elsewhere are named relative to that folder.
+// elsewhere are named relative to that folder. An anaglyph (the "main" name in its left
+// picture's folder) that two pairs make from different pictures is a set_conflict: no set wins.
 set_contents merge_sets(const std::vector<set_contents>& sets);
 
 // Writes a whole set in one go, atomically: the file then holds this set and nothing else, and a

@@ -141,17 +141,13 @@ TEST_F(cli_batch, writes_what_composing_pair_after_pair_with_shared_corrections_
 }
 
 TEST_F(cli_batch, one_and_two_jobs_write_the_same_files) {
-    // The first pair is the slowest, and the fourth reads the first one's output and the fifth
-    // overwrites it: only waiting for it gives what one job gives.
+    // The first pair is the slowest, so the later ones finish before it with more jobs.
     write_bmp_file(patterned(1500, 1000, 7), folder.file("big_l.bmp"));
     write_bmp_file(patterned(1500, 1000, 8), folder.file("big_r.bmp"));
-    write_bmp_file(patterned(1500, 1000, 9), folder.file("big_r2.bmp"));
     std::vector<std::string> paths = {folder.file("big_l.bmp"), folder.file("big_r.bmp")};
     const std::vector<std::string> small = pair_paths();
     paths.insert(paths.end(), small.begin(), small.begin() + 2);
     paths.insert(paths.end(), {folder.file("missing_l.bmp"), folder.file("hall_r.bmp")});
-    paths.insert(paths.end(), {folder.file("big_l-plexa.bmp"), folder.file("big_r.bmp")});
-    paths.insert(paths.end(), {folder.file("big_l.bmp"), folder.file("big_r2.bmp")});
     paths.insert(paths.end(), small.begin() + 2, small.end());
 
     std::map<std::string, std::string> first;
@@ -161,29 +157,64 @@ TEST_F(cli_batch, one_and_two_jobs_write_the_same_files) {
             fs::remove(folder.path() / pair.output_name);
         }
         fs::remove(folder.path() / "big_l-plexa.bmp");
-        fs::remove(folder.path() / "big_l-plexa-plexa.bmp");
         fs::remove(folder.path() / "last-set.plexa");
         std::vector<std::string> arguments = {"--red-x", "2", "--cyan-x", "5", "--jobs", jobs};
         arguments.insert(arguments.end(), paths.begin(), paths.end());
 
         const cli_run run = run_cli(to_utf8(folder.path()), arguments);
         EXPECT_EQ(run.status, 1) << run.err;
-        EXPECT_TRUE(contains(run.err, "1 of 7 pairs failed")) << run.err;
+        EXPECT_TRUE(contains(run.err, "1 of 5 pairs failed")) << run.err;
         const std::map<std::string, std::string> files = files_below(folder.path());
-        ASSERT_TRUE(files.contains("big_l-plexa-plexa.bmp"));
+        ASSERT_TRUE(files.contains("big_l-plexa.bmp"));
         if (first.empty()) {
             first = files;
         } else {
             EXPECT_TRUE(files == first) << "the same files with the same bytes";
         }
     }
-    // One job composes in the given order: the fifth pair's output replaced the first's.
-    Bitmap fifth;
-    read_bmp_file(folder.file("big_l-plexa.bmp"), fifth);
-    layer_corrections rebased = rebased_corrections({2, 0, 5, 0});
-    Bitmap expected;
-    compose_anaglyph(patterned(1500, 1000, 7), patterned(1500, 1000, 9), rebased, expected);
-    EXPECT_EQ(fifth, expected);
+}
+
+// A run that would write over its own pictures, or one anaglyph over another, or list a name no
+// set file can hold, is refused before it writes anything, naming the pairs.
+TEST_F(cli_batch, a_list_that_would_write_over_its_own_files_is_refused_whole) {
+    const std::vector<std::string> paths = pair_paths();
+    const std::string& hall_l = paths[0];
+    const std::string& hall_r = paths[1];
+    write_bmp_file(patterned(40, 30, 20), folder.file("hall_l-plexa.bmp"));
+    write_bmp_file(patterned(40, 30, 21), folder.file("odd\nname.bmp"));
+    const std::string anaglyph = folder.file("hall_l-plexa.bmp");
+    struct refused_list {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string message;
+    };
+    const std::vector<refused_list> lists = {
+        {"its own right picture",
+         {paths[2], paths[3], hall_l, anaglyph},
+         "pair 2 would write its anaglyph over its own picture \"" + anaglyph + "\""},
+        {"the anaglyph of an earlier pair as a picture",
+         {hall_l, hall_r, anaglyph, paths[3]},
+         "pair 1 would write over a picture of pair 2, \"" + anaglyph + "\""},
+        {"a picture of an earlier pair as the anaglyph",
+         {anaglyph, paths[3], hall_l, hall_r},
+         "pair 2 would write over a picture of pair 1, \"" + anaglyph + "\""},
+        {"the same left picture twice",
+         {hall_l, hall_r, paths[2], paths[3], hall_l, paths[3]},
+         "pairs 1 and 3 would both write \"" + anaglyph + "\""},
+        {"a name with a line break",
+         {hall_l, folder.file("odd\nname.bmp")},
+         "pair 1 names a file with a line break, which a set file cannot list: \"" +
+             folder.file("odd\\nname.bmp") + "\""},
+    };
+    const std::map<std::string, std::string> before = files_below(folder.path());
+    for (const refused_list& list : lists) {
+        SCOPED_TRACE(list.name);
+        const cli_run run = run_cli(to_utf8(folder.path()), list.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "plexa-cli: nothing was written: " + list.message +
+                               "\nTry 'plexa-cli batch --help' for more information.\n");
+        EXPECT_TRUE(files_below(folder.path()) == before) << "not a file written or changed";
+    }
 }
 
 TEST_F(cli_batch, the_set_file_lists_the_written_pairs_in_order_for_set_loading) {
@@ -275,22 +306,32 @@ TEST_F(cli_batch, a_failing_pair_is_named_and_the_others_are_still_written) {
     // The anaglyph of a pair whose left picture is cut.bmp cannot replace a folder.
     write_bmp_file(patterned(40, 30, 13), folder.file("cut.bmp"));
     fs::create_directory(folder.path() / "cut-plexa.bmp");
+    // Left pictures of their own: pairs that share one would write one anaglyph.
+    write_bmp_file(patterned(40, 30, 14), folder.file("first_l.bmp"));
+    write_bmp_file(patterned(40, 30, 15), folder.file("second_l.bmp"));
     const std::vector<std::string> paths = pair_paths();
     struct failing_pair {
         std::string left;
         std::string right;
-        const char* reason; // a part of the message
+        std::string reason; // a part of the message
     };
     const std::vector<failing_pair> failing = {
         {folder.file("missing.bmp"), paths[1], "missing.bmp"},
-        {paths[0], folder.file("broken.bmp"), "broken.bmp"},
-        {paths[0], folder.file("short_r.bmp"), "Scan line index out of range"},
+        {folder.file("first_l.bmp"), folder.file("broken.bmp"), "broken.bmp"},
+        {folder.file("second_l.bmp"), folder.file("short_r.bmp"),
+         "must be equally tall, these are not (\"" + folder.file("second_l.bmp") +
+             "\" 30 pixels, \"" + folder.file("short_r.bmp") + "\" 20 pixels)"},
         {folder.file("cut.bmp"), paths[1], "cut-plexa.bmp"},
     };
+    // Each good pair followed by a failing one, the last failing one alone: pairs 2, 4, 6, 7 fail.
     std::vector<std::string> arguments = {"--jobs", "2"};
+    std::vector<std::size_t> failing_positions;
     for (std::size_t at = 0; at < failing.size(); ++at) {
-        arguments.insert(arguments.end(), {paths[2 * (at % 3)], paths[2 * (at % 3) + 1]});
+        if (at < pairs.size()) {
+            arguments.insert(arguments.end(), {paths[2 * at], paths[2 * at + 1]});
+        }
         arguments.insert(arguments.end(), {failing[at].left, failing[at].right});
+        failing_positions.push_back((arguments.size() - 2) / 2);
     }
     const std::map<std::string, std::string> before = files_below(folder.path());
 
@@ -298,12 +339,12 @@ TEST_F(cli_batch, a_failing_pair_is_named_and_the_others_are_still_written) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "");
     for (std::size_t at = 0; at < failing.size(); ++at) {
-        const std::string name = "pair " + std::to_string(2 * at + 2) + " (" + failing[at].left +
-                                 " " + failing[at].right + ") failed: ";
+        const std::string name = "pair " + std::to_string(failing_positions[at]) + " (" +
+                                 failing[at].left + " " + failing[at].right + ") failed: ";
         EXPECT_EQ(count_of(run.err, name), 1u) << name << "\n" << run.err;
         EXPECT_TRUE(contains(run.err, failing[at].reason)) << run.err;
     }
-    EXPECT_TRUE(contains(run.err, "plexa-cli: 4 of 8 pairs failed, 4 written, listed in "
+    EXPECT_TRUE(contains(run.err, "plexa-cli: 4 of 7 pairs failed, 3 written, listed in "
                                   "last-set.plexa\n"))
         << run.err;
 
@@ -314,7 +355,7 @@ TEST_F(cli_batch, a_failing_pair_is_named_and_the_others_are_still_written) {
     }
     EXPECT_EQ(after.erase("last-set.plexa"), 1u);
     EXPECT_TRUE(after == before) << "nothing else was written";
-    EXPECT_EQ(read_set_file(folder.file("last-set.plexa"), "/").entries.size(), 4u);
+    EXPECT_EQ(read_set_file(folder.file("last-set.plexa"), "/").entries.size(), 3u);
 }
 
 TEST_F(cli_batch, usage_mistakes_exit_with_2_before_anything_is_written) {

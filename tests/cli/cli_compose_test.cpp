@@ -122,6 +122,9 @@ TEST_F(cli_compose, an_error_exits_with_1_and_leaves_the_output_as_it_was) {
     const std::string& l = left_path;
     const std::string& r = right_path;
     const std::string& o = output_path;
+    const std::string heights_differ =
+        "plexa-cli: The two pictures of a pair must be equally tall, these are not (\"" + l +
+        "\" 8 pixels, \"" + folder.file("short.bmp") + "\" 5 pixels)\n";
     const std::vector<failing_call> calls = {
         {"missing left picture", {folder.file("missing.bmp"), r, o}, o, "missing.bmp"},
         {"missing right picture", {l, folder.file("missing.bmp"), o}, o, "missing.bmp"},
@@ -130,7 +133,7 @@ TEST_F(cli_compose, an_error_exits_with_1_and_leaves_the_output_as_it_was) {
         {"pictures of different heights",
          {l, folder.file("short.bmp"), o},
          o,
-         "Scan line index out of range"},
+         heights_differ.c_str()},
         {"corrections that crop everything",
          {l, r, o, "--red-x", "10"},
          o,

@@ -186,7 +186,7 @@ TEST(cli_shards, side_by_side_they_write_what_one_whole_run_writes) {
     EXPECT_TRUE(files_below(sharded_root.path()) == written);
 }
 
-TEST(cli_shards, skip_existing_leaves_out_only_anaglyphs_newer_than_both_pictures) {
+TEST(cli_shards, skip_existing_leaves_out_only_whole_anaglyphs_as_new_as_both_pictures) {
     const testing::temporary_folder root;
     const testing::temporary_folder logs;
     const archive pairs(root);
@@ -202,33 +202,37 @@ TEST(cli_shards, skip_existing_leaves_out_only_anaglyphs_newer_than_both_picture
         const bool anaglyph = contains(to_utf8(entry.path().filename()), "-plexa");
         fs::last_write_time(entry.path(), anaglyph ? then + std::chrono::minutes(10) : then);
     }
-    const auto spoil = [&](int pair, fs::file_time_type time) {
-        testing::write_whole_file(root.file(archive::output_name(pair)), "spoilt");
+    const std::string other_picture = made.at(archive::output_name(8));
+    const auto spoil = [&](int pair, const std::string& bytes, fs::file_time_type time) {
+        testing::write_whole_file(root.file(archive::output_name(pair)), bytes);
         fs::last_write_time(root.path() / archive::output_name(pair), time);
     };
-    spoil(0, then + std::chrono::minutes(10));         // newer than both: left alone
-    fs::remove(root.path() / archive::output_name(1)); // missing: made
-    spoil(2, then + std::chrono::minutes(10));         // a picture changed since: made again
+    const std::string made_3 = made.at(archive::output_name(3));
+    spoil(0, other_picture, then + std::chrono::minutes(10)); // a whole picture, newer: left alone
+    fs::remove(root.path() / archive::output_name(1));        // missing: made
+    spoil(2, other_picture, then + std::chrono::minutes(10)); // a picture changed since: made again
     fs::last_write_time(root.path() / archive::right_name(2), then + std::chrono::minutes(20));
-    spoil(3, then); // as old as its pictures, not newer: made again
+    spoil(3, made_3, then); // as new as its pictures: left alone
+    spoil(5, made_3.substr(0, made_3.size() / 2), then + std::chrono::minutes(10)); // cut: made
+    spoil(6, "", then + std::chrono::minutes(10));                                  // empty: made
 
     arguments.push_back("--skip-existing");
     const cli_run run = testing::run_cli(arguments);
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_TRUE(contains(run.err, "plexa-cli: 1 of 9 pairs failed, 8 written (5 of them up to "
+    EXPECT_TRUE(contains(run.err, "plexa-cli: 1 of 9 pairs failed, 8 written (4 of them up to "
                                   "date, skipped), listed in " +
                                       logs.file("set.plexa") + "\n"))
         << run.err;
-    for (const int pair : {0, 5, 6, 7, 8}) {
+    for (const int pair : {0, 3, 7, 8}) {
         // Named as the list names its left picture.
         const std::string line =
             root.file("lists/../" + archive::output_name(pair)) + " is up to date, skipped";
         EXPECT_EQ(count_of(run.err, line), 1u) << line << "\n" << run.err;
     }
     std::map<std::string, std::string> now = files_below(root.path());
-    EXPECT_EQ(now[archive::output_name(0)], "spoilt");
+    EXPECT_EQ(now[archive::output_name(0)], other_picture);
     now[archive::output_name(0)] = made.at(archive::output_name(0));
-    EXPECT_TRUE(now == made) << "pairs 1 to 3 made again as before";
+    EXPECT_TRUE(now == made) << "pairs 1, 2, 5 and 6 made again as before";
     EXPECT_EQ(read_set_file(logs.file("set.plexa"), "/program/").entries.size(), 8u)
         << "skipped pairs are listed too";
 }
@@ -348,8 +352,8 @@ TEST_F(cli_pairs_from, a_list_that_is_no_list_of_pairs_is_refused_naming_the_lin
 TEST_F(cli_pairs_from, shard_takes_k_of_n_or_is_a_usage_error) {
     const std::string three = "../hall_l.bmp\t../hall_r.bmp\n../tree.left.bmp\t../tree.right.bmp\n"
                               "../two words_l.bmp\t../#hash_r.bmp\n";
-    // Pairs 1 and 3 write the same anaglyph, pair 2 reads it: only shards that keep all three
-    // together, or 1 and 3 apart from 2 when 2 reads nothing of theirs, may run.
+    // Pairs 1 and 3 write the same anaglyph; in the other list pair 2 reads the anaglyph of
+    // pair 1. No run writes over its own files, sharded or whole.
     const std::string overlapping = "../hall_l.bmp\t../hall_r.bmp\n../tree.left.bmp\t"
                                     "../tree.right.bmp\n../hall_l.bmp\t../tree.right.bmp\n";
     const std::string reading =
@@ -365,9 +369,11 @@ TEST_F(cli_pairs_from, shard_takes_k_of_n_or_is_a_usage_error) {
         {three, "1/1", 0, "all 3 pairs written"},
         {three, "2/3", 0, "all 1 pairs written"},
         {three, "5/7", 0, "all 0 pairs written"},
-        {overlapping, "1/2", 0, "all 2 pairs written"},
-        {overlapping, "2/3", 2, "pairs 1 and 3 fall in different shards but share " + written},
-        {reading, "1/2", 2, "pairs 1 and 2 fall in different shards but share " + written},
+        {overlapping, "1/1", 2, "nothing was written: pairs 1 and 3 would both write \"" + written},
+        {overlapping, "1/2", 2, "nothing was written: pairs 1 and 3 would both write \"" + written},
+        {overlapping, "2/3", 2, "nothing was written: pairs 1 and 3 would both write \"" + written},
+        {reading, "1/2", 2,
+         "nothing was written: pair 1 would write over a picture of pair 2, \"" + written + "\"\n"},
         {three, "0/3", 2, "--shard needs K/N, two whole numbers with 1 <= K <= N, not '0/3'"},
         {three, "4/3", 2, "not '4/3'"},
         {three, "1/0", 2, "not '1/0'"},
@@ -503,6 +509,49 @@ TEST(cli_merge_sets, mistakes_and_failures_leave_the_output_as_it_was) {
     const cli_run help = testing::run_cli({"merge-sets", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(contains(help.out, "Usage: plexa-cli merge-sets OUT.plexa")) << help.out;
+}
+
+TEST(cli_merge_sets, a_set_not_whole_or_sets_at_odds_exit_with_1_and_write_nothing) {
+    const testing::temporary_folder folder;
+    const std::string old = "[main]\ncount=0\n";
+    const std::string good = "[main]\ncount=1\n[image1]\nmain=a-plexa.bmp\nleft=a.bmp\n"
+                             "right=ar.bmp\n";
+    testing::write_whole_file(folder.file("good.plexa"), good);
+    testing::write_whole_file(folder.file("empty.plexa"), "");
+    testing::write_whole_file(folder.file("junk.plexa"), std::string("\x7F"
+                                                                     "ELF\x02\x01\0\0",
+                                                                     8));
+    testing::write_whole_file(folder.file("cut.plexa"), good.substr(0, good.find("right=")));
+    // The same anaglyph, a-plexa.bmp beside a.bmp, from another right picture.
+    testing::write_whole_file(folder.file("other.plexa"),
+                              "[main]\ncount=1\n[image1]\nmain=a-plexa.bmp\nleft=a.bmp\n"
+                              "right=other.bmp\n");
+    const std::string cannot_read = "plexa-cli: Cannot read file \"";
+    struct call {
+        std::string set;
+        std::string message;
+    };
+    const std::vector<call> calls = {
+        {"empty.plexa",
+         cannot_read + "empty.plexa\". Not a set file: its [main] section gives no pair count\n"},
+        {"junk.plexa",
+         cannot_read + "junk.plexa\". Not a set file: its [main] section gives no pair count\n"},
+        {"cut.plexa", cannot_read + "cut.plexa\". The set is cut short or damaged: pair 1 of 1 "
+                                    "is missing or incomplete\n"},
+        {"other.plexa", "plexa-cli: the anaglyph " + folder.file("a-plexa.bmp") +
+                            " is made from different pictures in good.plexa and in other.plexa; "
+                            "no set is preferred, so nothing was written\n"},
+    };
+    for (const call& each : calls) {
+        SCOPED_TRACE(each.set);
+        testing::write_whole_file(folder.file("out.plexa"), old);
+        const cli_run run = testing::run_cli({"merge-sets", "out.plexa", "good.plexa", each.set},
+                                             to_utf8(folder.path()));
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, each.message);
+        EXPECT_EQ(testing::read_whole_file(folder.file("out.plexa")), old);
+    }
 }
 
 } // namespace

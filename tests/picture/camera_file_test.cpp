@@ -218,6 +218,7 @@ TEST_F(camera_file_test, an_mpo_without_two_good_pictures_is_refused_naming_the_
          "The Multi-Picture index points at no JPEG picture"},
         {tampered([](auto& e) { e[1].size = 1; }),
          "The Multi-Picture index points at no JPEG picture"},
+        {tampered([](auto& e) { e[1].offset = 0; }), damaged},
         {too_many_entries.bytes(), damaged},
         {uneven_entries.bytes(), damaged},
         {bad_mark, damaged},

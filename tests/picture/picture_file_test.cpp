@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -516,6 +517,33 @@ TEST_F(picture_file_test, the_extension_chooses_the_kind_regardless_of_case) {
     EXPECT_EQ(channel_distance({0, 0, 255}, bmp.scan_line(0) + 3), 0) << "then red";
 }
 
+// Files named for another kind, or for none, are read as what they hold.
+TEST_F(picture_file_test, the_content_chooses_the_kind_whatever_the_name) {
+    Bitmap small(3, 2);
+    for (std::size_t i = 0; i < small.byte_count(); ++i) {
+        small.data()[i] = static_cast<std::uint8_t>(i * 11);
+    }
+    write_picture_file(small, folder_.file("real.tif"));
+    const std::string tiff = testing::read_whole_file(folder_.file("real.tif"));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"real.png", png_},      {"png.jpg", png_},       {"png.bmp", png_},
+        {"png.TIF", png_},       {"png.txt", png_},       {"png", png_},
+        {"png.", png_},          {"real.jpg", jpeg_},     {"jpeg.png", jpeg_},
+        {"jpeg.bmp", jpeg_},     {"jpeg.tiff", jpeg_},    {"real.bmp", tiny_bmp()},
+        {"bmp.jpg", tiny_bmp()}, {"bmp.gif", tiny_bmp()}, {"real.tiff", tiff},
+        {"tiff.jpg", tiff},
+    };
+    std::map<std::string, Bitmap> read_as_named;
+    for (const auto& [name, contents] : cases) {
+        SCOPED_TRACE(name);
+        const Bitmap picture = read_picture_file(write(name, contents));
+        const auto [known, first] = read_as_named.try_emplace(contents, picture);
+        EXPECT_FALSE(picture.empty());
+        EXPECT_EQ(picture, known->second) << "as the file named for its kind";
+    }
+    EXPECT_EQ(read_as_named.size(), 4u);
+}
+
 TEST_F(picture_file_test, every_listed_extension_is_read) {
     for (const auto& extension : readable_picture_extensions()) {
         Bitmap picture;
@@ -532,10 +560,12 @@ TEST_F(picture_file_test, failures_name_the_file_and_the_reason) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {write("notes.txt", "text"), "Unsupported picture kind \".txt\""},
         {write("picture.GIF", "GIF89a"), "Unsupported picture kind \".gif\""},
-        {write("picture.", png_), "Unsupported picture kind \".\""},
-        {write("picture", png_), "Unsupported picture kind: the name has no extension"},
-        {write("png.jpg", png_), "Not a JPEG file: starts with 0x89 0x50"},
-        {write("jpeg.png", jpeg_), "Not a PNG file"},
+        {write("picture.", "text"), "Unsupported picture kind \".\""},
+        {write("picture", "text"), "Unsupported picture kind: the name has no extension"},
+        {folder_.file("missing.txt"), "Unsupported picture kind \".txt\""},
+        {write("text.jpg", "text"), "Not a JPEG file: starts with 0x74 0x65"},
+        {write("text.png", "text"), "Not a PNG file: the file ends early"},
+        {write("png.mpo", png_), "Not a stereo pair: the file holds fewer than two pictures"},
         {write("empty.png", ""), "Not a PNG file: the file ends early"},
         {write("cut.jpg", jpeg_.substr(0, jpeg_.size() - 30)),
          "Not a JPEG file: the file ends before the picture does"},

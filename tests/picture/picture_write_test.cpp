@@ -348,14 +348,41 @@ TEST(picture_write, tiff_files_of_other_kinds_are_read_too) {
     const std::string png_named_tiff = folder.file("png.tif");
     write_picture_file(noise(4, 4, 8), folder.file("real.png"));
     std::filesystem::rename(folder.file("real.png"), png_named_tiff);
-    try {
-        read_picture_file(png_named_tiff);
-        ADD_FAILURE() << "a PNG file read as TIFF";
-    } catch (const error& failure) {
-        EXPECT_EQ(
-            std::string(failure.what()).rfind("Cannot read file \"" + png_named_tiff + "\". ", 0),
-            0u)
-            << failure.what();
+    EXPECT_EQ(read_picture_file(png_named_tiff), noise(4, 4, 8)) << "read as the PNG it is";
+}
+
+// Every orientation a TIFF can name, as a viewer shows it. The stored picture is grey
+//     10 20 30
+//     40 50 60
+// and each row of the table is what the viewer's rows hold, top to bottom.
+TEST(picture_write, tiff_orientations_show_as_a_viewer_shows_them) {
+    struct orientation_case {
+        int orientation;
+        std::vector<std::vector<int>> shown;
+    };
+    const std::vector<orientation_case> cases = {
+        {ORIENTATION_TOPLEFT, {{10, 20, 30}, {40, 50, 60}}},
+        {ORIENTATION_TOPRIGHT, {{30, 20, 10}, {60, 50, 40}}},
+        {ORIENTATION_BOTRIGHT, {{60, 50, 40}, {30, 20, 10}}},
+        {ORIENTATION_BOTLEFT, {{40, 50, 60}, {10, 20, 30}}},
+        {ORIENTATION_LEFTTOP, {{10, 40}, {20, 50}, {30, 60}}},
+        {ORIENTATION_RIGHTTOP, {{40, 10}, {50, 20}, {60, 30}}},
+        {ORIENTATION_RIGHTBOT, {{60, 30}, {50, 20}, {40, 10}}},
+        {ORIENTATION_LEFTBOT, {{30, 60}, {20, 50}, {10, 40}}},
+    };
+    testing::temporary_folder folder;
+    for (const orientation_case& c : cases) {
+        SCOPED_TRACE("orientation " + std::to_string(c.orientation));
+        const Bitmap picture = read_picture_file(
+            tiff_file(folder.file("turned" + std::to_string(c.orientation) + ".tif"), 8, 1,
+                      PHOTOMETRIC_MINISBLACK, c.orientation, {10, 20, 30, 40, 50, 60}, 3, 2));
+        std::vector<std::vector<int>> shown(static_cast<std::size_t>(picture.height()));
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                shown[static_cast<std::size_t>(y)].push_back(picture.scan_line(y)[x * 3]);
+            }
+        }
+        EXPECT_EQ(shown, c.shown);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/ini_file.h"
 #include "platform/core/native_path.h"
+#include "platform/core/paths.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -247,6 +248,75 @@ TEST(set_file, a_missing_file_lists_nothing) {
     const auto set = read_set_file(folder.file("none.plexa"), program_folder);
     EXPECT_EQ(set.folder, program_folder);
     EXPECT_TRUE(set.entries.empty());
+}
+
+// What a killed run leaves is whole; what a cut copy, a wrong file or an emptied one leaves is
+// refused when the set is named on purpose, never listed as fewer pairs.
+TEST(set_file, a_set_named_on_purpose_must_be_whole) {
+    testing::temporary_folder folder;
+    const std::string two_pairs = "[main]\npath=/p/\ncount=2\n[image1]\nmain=a-plexa.bmp\n"
+                                  "left=a.bmp\nright=ar.bmp\n[image2]\nmain=b-plexa.bmp\n"
+                                  "left=b.bmp\nright=br.bmp\n";
+    const std::string no_count = "Not a set file: its [main] section gives no pair count";
+    const std::string second_missing =
+        "The set is cut short or damaged: pair 2 of 2 is missing or incomplete";
+    struct whole_case {
+        std::string name;
+        std::string text;
+        std::string failure; // "" when it reads
+        std::size_t pairs;
+    };
+    const std::vector<whole_case> cases = {
+        {"whole", two_pairs, "", 2},
+        {"no pair done", "[main]\ncount=0\n", "", 0},
+        {"an empty value passes its pair over",
+         "[main]\ncount=1\n[image1]\nmain=\nleft=a\nright=b\n", "", 0},
+        {"older sections past the count", two_pairs + "[image3]\nmain=c\n", "", 2},
+        {"empty", "", no_count, 0},
+        {"random bytes", std::string("\x89\x01\xFE[\0=z\n\xC3", 9), no_count, 0},
+        {"count not a number", "[main]\ncount=two\n", no_count, 0},
+        {"negative count", "[main]\ncount=-1\n", no_count, 0},
+        {"cut inside a pair", two_pairs.substr(0, two_pairs.find("left=b.bmp") + 4), second_missing,
+         0},
+        {"cut between pairs", two_pairs.substr(0, two_pairs.find("[image2]")), second_missing, 0},
+        {"a huge count in a small file", "[main]\ncount=2147483647\n",
+         "The set is cut short or damaged: pair 1 of 2147483647 is missing or incomplete", 0},
+    };
+    for (const whole_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file("set.plexa");
+        testing::write_whole_file(path, c.text);
+        try {
+            const set_contents set = read_named_set_file(path);
+            EXPECT_EQ(c.failure, "");
+            EXPECT_EQ(set.entries.size(), c.pairs);
+        } catch (const file_error& failure) {
+            EXPECT_EQ(failure.what(), "Cannot read file \"" + path + "\". " + c.failure);
+            EXPECT_EQ(failure.path(), path);
+        }
+    }
+}
+
+TEST(set_file, merging_refuses_one_anaglyph_made_from_different_pictures) {
+    const std::string folder = native("D:\\stereo\\");
+    const set_contents first{folder, {hall, tree}};
+    const set_contents same_again{folder, {tree}};
+    const set_contents other_right{folder, {{"hall_l-plexa.bmp", "hall_l.bmp", "other_r.bmp"}}};
+    // Other names in another folder that come to the same anaglyph file.
+    const set_contents by_another_way{native("D:\\stereo\\deeper\\"),
+                                      {{"hall_l-plexa.bmp", native("..\\hall_l.bmp"), "r.bmp"}}};
+
+    EXPECT_EQ(merge_sets({first, same_again}).entries, (std::vector<set_entry>{hall, tree}));
+    for (const set_contents& clashing : {other_right, by_another_way}) {
+        try {
+            merge_sets({same_again, first, clashing});
+            ADD_FAILURE() << "merged";
+        } catch (const set_conflict& conflict) {
+            EXPECT_EQ(conflict.anaglyph(), absolute_path(folder + "hall_l-plexa.bmp"));
+            EXPECT_EQ(conflict.first_set(), 1u);
+            EXPECT_EQ(conflict.second_set(), 2u);
+        }
+    }
 }
 
 TEST(set_file, only_the_exact_extension_names_a_set) {

@@ -193,6 +193,21 @@ void ini_file::parse(const std::string& text) {
         }
         sections_.back().lines.push_back(std::move(next));
     }
+    index_sections();
+}
+
+void ini_file::index_sections() {
+    sections_by_name_.clear();
+    for (std::size_t at = 0; at < sections_.size(); ++at) {
+        if (sections_[at].has_header) {
+            sections_by_name_[ascii_lower(sections_[at].name)].push_back(at);
+        }
+    }
+}
+
+const std::vector<std::size_t>* ini_file::sections_named(std::string_view name) const {
+    const auto found = sections_by_name_.find(ascii_lower(std::string(trim(name))));
+    return found == sections_by_name_.end() ? nullptr : &found->second;
 }
 
 std::string ini_file::text() const {
@@ -207,13 +222,13 @@ std::string ini_file::text() const {
 }
 
 const ini_file::line* ini_file::find(const std::string& section, const std::string& key) const {
-    const std::string_view wanted_section = trim(section);
+    const std::vector<std::size_t>* named = sections_named(section);
+    if (named == nullptr) {
+        return nullptr;
+    }
     const std::string_view wanted_key = trim(key);
-    for (const auto& candidate : sections_) {
-        if (!candidate.has_header || !same_name(candidate.name, wanted_section)) {
-            continue;
-        }
-        for (const auto& each : candidate.lines) {
+    for (const std::size_t at : *named) {
+        for (const auto& each : sections_[at].lines) {
             if (each.is_entry && same_name(each.key, wanted_key)) {
                 return &each;
             }
@@ -279,6 +294,7 @@ void ini_file::write_string(const std::string& section, const std::string& key,
         flush();
     } catch (...) {
         sections_ = std::move(previous);
+        index_sections();
         throw;
     }
 }
@@ -330,10 +346,8 @@ void ini_file::store(const std::string& section, const std::string& key, const s
     added.key = std::string(key_name);
     added.value = std::string(stored_value);
 
-    for (auto& candidate : sections_) {
-        if (!candidate.has_header || !same_name(candidate.name, section_name)) {
-            continue;
-        }
+    if (const std::vector<std::size_t>* named = sections_named(section_name)) {
+        section_lines& candidate = sections_[named->front()];
         std::size_t after = 0;
         for (std::size_t i = 0; i < candidate.lines.size(); ++i) {
             if (candidate.lines[i].is_entry) {
@@ -357,6 +371,7 @@ void ini_file::store(const std::string& section, const std::string& key, const s
     opened.has_header = true;
     opened.lines.push_back(line{"[" + opened.name + "]", ending, false, {}, {}});
     opened.lines.push_back(std::move(added));
+    sections_by_name_[ascii_lower(opened.name)].push_back(sections_.size());
     sections_.push_back(std::move(opened));
 }
 

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace plexa {
@@ -82,6 +84,8 @@ private:
 
     ini_file() = default;
     void parse(const std::string& text);
+    void index_sections();
+    const std::vector<std::size_t>* sections_named(std::string_view name) const;
     void flush() const;
     const line* find(const std::string& section, const std::string& key) const;
     void store(const std::string& section, const std::string& key, const std::string& value);
@@ -91,6 +95,9 @@ private:
     std::string path_;
     bool on_disk_ = false;
     std::vector<section_lines> sections_;
+    // The positions in sections_ of each section name, lower case, in file order: a set of
+    // thousands of pairs would otherwise walk every section for every key it reads or writes.
+    std::unordered_map<std::string, std::vector<std::size_t>> sections_by_name_;
 };
 
 } // namespace plexa

@@ -57,25 +57,8 @@ QStringList qt_name_filters(const std::string& filter) {
 }
 
 std::string kind_description(const std::string& extension) {
-    if (extension == ".mpo" || extension == ".jps") {
-        return "Stereo camera pictures";
-    }
-    if (extension == ".bmp") {
-        return "Bitmaps";
-    }
-    if (extension == ".jpg" || extension == ".jpeg") {
-        return "JPEG pictures";
-    }
-    if (extension == ".png") {
-        return "PNG pictures";
-    }
-    if (extension == ".tif" || extension == ".tiff") {
-        return "TIFF pictures";
-    }
-    std::string name = extension.substr(extension.empty() ? 0 : 1);
-    std::transform(name.begin(), name.end(), name.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return name + " pictures";
+    const picture_kind* kind = picture_kind_named(extension);
+    return kind != nullptr ? kind->description : extension;
 }
 
 std::string::size_type last_separator(const std::string& path) {
