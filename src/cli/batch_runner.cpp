@@ -103,8 +103,9 @@ private:
         }
         try {
             write();
-        } catch (const std::exception&) {
-            failure_ = format_message(plexa::messages::unable_to_write, absolute_path(path_));
+        } catch (const std::exception& failure) {
+            failure_ = message_with_reason(
+                unable_to_write_error(absolute_path(path_), reason_of(failure)));
         }
     }
 
@@ -175,7 +176,7 @@ std::string shard_conflict(const std::vector<batch_pair>& pairs, std::size_t sha
         }
         for (const file_use& other : users) {
             if (other.position % shard_count != writer->position % shard_count) {
-                return filled(messages::batch_shard_conflict,
+                return format_message(messages::batch_shard_conflict,
                               {numbered(std::min(writer->position, other.position)),
                                numbered(std::max(writer->position, other.position)), path});
             }

@@ -36,6 +36,8 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
         return exit_done;
     }
 
+    // Composing rebases the corrections; a failure is told with those the user gave.
+    const layer_corrections given = make.corrections;
     try {
         pair_pictures pictures;
         make.threads = processor_count();
@@ -43,6 +45,10 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
         report_warning(err, note);
         out << pair_summary(pictures.result, make.corrections) << '\n';
         return exit_done;
+    } catch (const overflow_error&) {
+        return report_failure(
+            err, error(format_message(messages::corrections_too_far_apart,
+                                      corrections_summary(given))));
     } catch (const std::exception& failure) {
         return report_failure(err, failure);
     }

@@ -40,7 +40,7 @@ int run_merge_sets_command(const std::vector<std::string>& arguments, std::ostre
         }
         const set_contents merged = merge_sets(sets);
         write_set_file(files.front(), merged);
-        out << filled(messages::merge_sets_done,
+        out << format_message(messages::merge_sets_done,
                       {std::to_string(merged.entries.size()), files.front()})
             << '\n';
         return exit_done;

@@ -68,8 +68,8 @@ void Tfiles_form::process_buttonClick() {
         try {
             change();
             write_file_atomically(set_path, set.file().text());
-        } catch (const std::exception&) {
-            throw error(format_message(messages::unable_to_write, absolute_path(set_path)));
+        } catch (const std::exception& failure) {
+            throw unable_to_write_error(absolute_path(set_path), reason_of(failure));
         }
     };
     abort_requested = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/error.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -9,7 +11,9 @@ namespace plexa {
 
 // Writes a file so that the old content survives any failure: the bytes go to a new file in the
 // target's folder, which replaces the target only on commit(). Without commit() the new file
-// goes away and the target is untouched.
+// goes away and the target is untouched. The new file is synced before it takes the target's
+// name and the folder after, so that once commit() returns a power cut can bring back neither
+// the old content nor an empty or partial file.
 //
 // On Linux the new file has no name until commit() (O_TMPFILE), so a killed run leaves nothing
 // behind; elsewhere it has a short temporary name, so that a target name of any legal length
@@ -17,6 +21,10 @@ namespace plexa {
 // its owner); one that is not writable is refused and stays as it is. A symbolic link is written
 // through: the file it leads to is replaced, the link stays. Hard links to the old file keep
 // the old content, as the new file replaces the name only.
+//
+// Only regular files are replaced. A target that exists as anything else (a device, a FIFO,
+// after any links) is written into directly, as a shell's redirection would: it stays what it
+// is, and a failure to write (a full device) is the error.
 class atomic_file {
 public:
     // Fails with the system's reason when the target cannot be written or the new file cannot
@@ -33,8 +41,8 @@ public:
     const std::string& target_path() const { return target_path_; }
 
 private:
-    [[noreturn]] void fail(const std::string& why) const;
-    [[noreturn]] void fail_with_errno() const;
+    [[noreturn]] void fail(file_step step, int reason) const;
+    void open_special_target();
     void create_named_temporary();
     void keep_target_attributes();
 
@@ -44,6 +52,7 @@ private:
     std::string temporary_path_; // the new file's name while it has one that is not final
     std::FILE* stream_ = nullptr;
     bool unnamed_ = false; // the new file has no name yet
+    bool special_ = false; // the target is not a regular file and is written into directly
     bool target_exists_ = false;
     // The existing target's permission bits, owner and group (POSIX only).
     std::uint32_t target_mode_ = 0;
