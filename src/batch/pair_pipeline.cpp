@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 
 namespace plexa {
 
-pair_pipeline::pair_pipeline(std::vector<pair_files> pairs, const pair_options& first)
+pair_pipeline::pair_pipeline(std::vector<pair_files> pairs, const pair_options& first,
+                             sync_group* written)
     : pairs_(std::move(pairs)), first_(first), later_(first), release_(pairs_.size()) {
     later_.corrections = rebased_corrections(first.corrections);
     // Each of the threads has a whole pair to itself; more would only take turns.
@@ -15,7 +17,13 @@ pair_pipeline::pair_pipeline(std::vector<pair_files> pairs, const pair_options& 
         std::max(1U, processor_count() / static_cast<unsigned>(std::size(workers_)));
     // Started last: they use every member above.
     for (std::jthread& worker : workers_) {
-        worker = std::jthread([this] { run_pairs(); });
+        worker = std::jthread([this, written] {
+            std::optional<sync_group::member> writing;
+            if (written != nullptr) {
+                writing.emplace(*written);
+            }
+            run_pairs();
+        });
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/pair_step.h"
+#include "platform/core/atomic_file.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -38,7 +39,10 @@ struct pipeline_result {
 // leaves (rebased_corrections), whatever became of the first.
 class pair_pipeline {
 public:
-    pair_pipeline(std::vector<pair_files> pairs, const pair_options& first);
+    // The anaglyphs join `written` when there is one: the owner syncs them together, before the
+    // set file that lists them.
+    pair_pipeline(std::vector<pair_files> pairs, const pair_options& first,
+                  sync_group* written = nullptr);
     // Stops and waits for both threads: a read or write under way is finished first.
     ~pair_pipeline();
     pair_pipeline(const pair_pipeline&) = delete;

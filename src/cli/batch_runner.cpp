@@ -64,7 +64,9 @@ std::vector<std::size_t> pairs_to_wait_for(const std::vector<batch_pair>& pairs,
 // the set is left alone from then on.
 class set_listing {
 public:
-    explicit set_listing(std::string path) : path_(std::move(path)) {
+    // `pictures` holds the anaglyphs written since the last save, which reach the disk first.
+    set_listing(std::string path, sync_group& pictures)
+        : path_(std::move(path)), pictures_(pictures) {
         attempt([&] {
             // What the file holds stays, as a run of the window leaves it.
             writer_.emplace(ini_file::from_text(ini_file(path_).text()));
@@ -94,7 +96,10 @@ public:
     const std::string& failure() const { return failure_; }
 
 private:
-    void save() { write_file_atomically(path_, writer_->file().text()); }
+    void save() {
+        pictures_.sync_all();
+        write_file_atomically(path_, writer_->file().text());
+    }
 
     // Any failure, a name the file cannot hold included, is told as the file's.
     template <typename Write> void attempt(Write&& write) {
@@ -110,6 +115,7 @@ private:
     }
 
     std::string path_;
+    sync_group& pictures_;
     std::optional<set_file_writer> writer_;
     std::string folder_;
     std::string failure_;
@@ -216,7 +222,10 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
     std::size_t done_in_order = 0;
     std::vector<std::size_t> newly_done;
 
+    // The anaglyphs are synced together, each time before the set file is written.
+    sync_group written;
     const auto work = [&] {
+        const sync_group::member writing(written);
         pair_pictures pictures;
         for (;;) {
             std::size_t index = 0;
@@ -261,7 +270,7 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
         }
     };
 
-    set_listing listing(settings.set_file_path);
+    set_listing listing(settings.set_file_path, written);
     {
         std::vector<std::jthread> threads;
         for (std::size_t started = 0; started < thread_count; ++started) {
@@ -301,6 +310,14 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
     }
     listing.finish();
     result.set_file_failure = listing.failure();
+    // A set that could not be written synced nothing; what the run wrote reaches the disk anyway.
+    if (!result.set_file_failure.empty()) {
+        try {
+            written.sync_all();
+        } catch (const std::exception& failure) {
+            result.set_file_failure += "; " + message_with_reason(failure);
+        }
+    }
     return result;
 }
 

@@ -64,9 +64,12 @@ void Tfiles_form::process_buttonClick() {
     // each time waiting on the file system behind the anaglyphs being written.
     const std::string set_path = set_file_path();
     set_file_writer set(ini_file::from_text(ini_file(set_path).text()));
+    // The anaglyphs are synced together, each time before the set file that lists them.
+    sync_group written;
     const auto update_set = [&](const auto& change) {
         try {
             change();
+            written.sync_all();
             write_file_atomically(set_path, set.file().text());
         } catch (const std::exception& failure) {
             throw unable_to_write_error(absolute_path(set_path), reason_of(failure));
@@ -79,7 +82,7 @@ void Tfiles_form::process_buttonClick() {
     {
         pair_options options = link_.pair_options_now();
         options.auto_align = align_each_pair_action->isChecked();
-        pair_pipeline pipeline(pairs, options);
+        pair_pipeline pipeline(pairs, options, &written);
         pipeline.release(0, save_check->isChecked());
         const auto end_run = [&] {
             pipeline.stop();

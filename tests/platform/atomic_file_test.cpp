@@ -61,6 +61,7 @@ TEST(atomic_file, unwritable_targets_fail_with_the_path) {
               "Cannot create file \"" + to_utf8(folder.path()) + "\". " + std::strerror(EISDIR));
 }
 
+#ifndef _WIN32
 // Records every sync with what the target held at that moment.
 class sync_log : public sync_watcher {
 public:
@@ -70,8 +71,9 @@ public:
     sync_log& operator=(const sync_log&) = delete;
 
     void file_synced(std::FILE* stream) override {
-        events.push_back("file of " + std::to_string(std::ftell(stream)) + " bytes, target " +
-                         target_now());
+        struct stat file;
+        const auto size = ::fstat(::fileno(stream), &file) == 0 ? file.st_size : -1;
+        events.push_back("file of " + std::to_string(size) + " bytes, target " + target_now());
     }
     void folder_synced(const std::string& folder) override {
         events.push_back("folder " + folder + ", target " + target_now());
@@ -111,6 +113,38 @@ TEST(atomic_file, the_new_file_is_synced_before_it_takes_the_name_and_the_folder
     { atomic_file abandoned(target); }
     EXPECT_TRUE(syncs.events.empty()) << "nothing to sync without a commit";
 }
+
+// A batch's anaglyphs are synced together, when it asks, before the set file that lists them.
+TEST(atomic_file, files_of_a_sync_group_are_synced_together_when_it_asks) {
+    testing::temporary_folder folder;
+    const auto first = folder.file("a-plexa.bmp");
+    const auto second = folder.file("b-plexa.bmp");
+    const std::string folder_name = to_utf8(folder.path());
+    sync_log syncs(first);
+    sync_group group;
+    std::thread worker([&] {
+        const sync_group::member writing(group);
+        write_file_atomically(first, "first");
+        write_file_atomically(second, "second!");
+    });
+    worker.join();
+    EXPECT_TRUE(syncs.events.empty()) << "nothing synced at commit";
+    EXPECT_EQ(testing::read_whole_file(second), "second!");
+
+    write_file_atomically(folder.file("other thread"), "synced at once");
+    EXPECT_EQ(syncs.events.size(), 2u) << "a thread outside the group syncs its own files";
+    syncs.events.clear();
+
+    group.sync_all();
+    EXPECT_EQ(syncs.events,
+              (std::vector<std::string>{"file of 7 bytes, target \"first\"",
+                                        "file of 5 bytes, target \"first\"",
+                                        "folder " + folder_name + ", target \"first\""}));
+    syncs.events.clear();
+    group.sync_all();
+    EXPECT_TRUE(syncs.events.empty()) << "each file is synced once";
+}
+#endif
 
 TEST(atomic_file, names_of_any_legal_length_and_in_any_script_are_written) {
     testing::temporary_folder folder;

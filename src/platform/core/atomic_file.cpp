@@ -4,6 +4,7 @@
 #include "platform/core/file_io.h"
 #include "platform/core/native_path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <random>
@@ -187,9 +188,10 @@ void atomic_file::commit() {
         return;
     }
     keep_target_attributes();
+    sync_group* const group = sync_group::of_this_thread();
     // Before the new file takes the name: a rename can reach the disk before the data it
     // names, and a power cut in between leaves the target empty.
-    if (!sync_file(stream_)) {
+    if (group == nullptr && !sync_file(stream_)) {
         fail(file_step::write, errno);
     }
 #ifdef __linux__
@@ -228,9 +230,55 @@ void atomic_file::commit() {
         }
     }
     committed_ = true;
+    if (group != nullptr) {
+        group->add(final_path_, folder_);
+        return;
+    }
     // The new name itself lives in the folder, and is only durable once the folder is.
     if (!sync_folder(folder_)) {
         fail(file_step::write, errno);
+    }
+}
+
+namespace {
+
+thread_local sync_group* thread_group = nullptr;
+
+} // namespace
+
+sync_group::member::member(sync_group& group) : previous_(thread_group) {
+    thread_group = &group;
+}
+
+sync_group::member::~member() {
+    thread_group = previous_;
+}
+
+sync_group* sync_group::of_this_thread() {
+    return thread_group;
+}
+
+void sync_group::add(const std::string& file, const std::string& folder) {
+    const std::lock_guard lock(mutex_);
+    files_.push_back(file);
+    if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
+        folders_.push_back(folder);
+    }
+}
+
+void sync_group::sync_all() {
+    const std::lock_guard lock(mutex_);
+    while (!files_.empty()) {
+        if (!sync_file_at(files_.back())) {
+            throw file_error(file_step::write, files_.back(), system_reason(errno));
+        }
+        files_.pop_back();
+    }
+    while (!folders_.empty()) {
+        if (!sync_folder(folders_.back())) {
+            throw file_error(file_step::write, folders_.back(), system_reason(errno));
+        }
+        folders_.pop_back();
     }
 }
 

@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
+#include <vector>
 
 namespace plexa {
 
@@ -13,7 +15,7 @@ namespace plexa {
 // target's folder, which replaces the target only on commit(). Without commit() the new file
 // goes away and the target is untouched. The new file is synced before it takes the target's
 // name and the folder after, so that once commit() returns a power cut can bring back neither
-// the old content nor an empty or partial file.
+// the old content nor an empty or partial file (unless the thread has joined a sync_group).
 //
 // On Linux the new file has no name until commit() (O_TMPFILE), so a killed run leaves nothing
 // behind; elsewhere it has a short temporary name, so that a target name of any legal length
@@ -59,6 +61,44 @@ private:
     std::uint32_t target_owner_ = 0;
     std::uint32_t target_group_ = 0;
     bool committed_ = false;
+};
+
+// Syncing each file as it is committed costs a batch of small pairs most of its time (two syncs
+// a file, and a set file rewritten after every pair). Files committed on a thread that has
+// joined a sync_group skip their own syncs; sync_all() then syncs all of them, and their
+// folders, together. A batch calls it before it writes the set file that lists them, never
+// after, so that a set on the disk never names a picture that a power cut could still take back.
+class sync_group {
+public:
+    sync_group() = default;
+    sync_group(const sync_group&) = delete;
+    sync_group& operator=(const sync_group&) = delete;
+
+    // While one lives, files committed on the thread that made it belong to `group`.
+    class member {
+    public:
+        explicit member(sync_group& group);
+        ~member();
+        member(const member&) = delete;
+        member& operator=(const member&) = delete;
+
+    private:
+        sync_group* previous_;
+    };
+
+    // Syncs every file committed in the group since the last call, then their folders. The
+    // first failure is thrown as a file_error naming the file; the files not synced yet stay
+    // pending.
+    void sync_all();
+
+    // For atomic_file: the group of the calling thread, or nullptr.
+    static sync_group* of_this_thread();
+    void add(const std::string& file, const std::string& folder);
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> files_;
+    std::vector<std::string> folders_;
 };
 
 // Convenience for small files written in one go.

@@ -57,6 +57,16 @@ bool sync_file(std::FILE* stream) {
 #endif
 }
 
+bool sync_file_at(const std::string& utf8_path) {
+#ifdef _WIN32
+    // Windows flushes a file only through a handle that may write to it.
+    const file_handle stream(open_file(utf8_path, "r+b"));
+#else
+    const file_handle stream(open_file(utf8_path, "rb"));
+#endif
+    return stream != nullptr && sync_file(stream.get());
+}
+
 bool sync_folder(const std::string& utf8_folder) {
     if (sync_watcher* watching = watcher.load()) {
         watching->folder_synced(utf8_folder);

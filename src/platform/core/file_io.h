@@ -25,6 +25,9 @@ using file_handle = std::unique_ptr<std::FILE, file_closer>;
 // file that has nothing to sync to (a device, a pipe) counts as synced.
 bool sync_file(std::FILE* stream);
 
+// The same for the file at `utf8_path`, written and closed before.
+bool sync_file_at(const std::string& utf8_path);
+
 // The same for the names in `utf8_folder`: a file created or renamed there stays so. Systems
 // and file systems that cannot sync a folder count as synced.
 bool sync_folder(const std::string& utf8_folder);
