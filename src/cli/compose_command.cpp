@@ -3,6 +3,7 @@
 #include "batch/pair_step.h"
 #include "cli/cli_messages.h"
 #include "cli/command_line.h"
+#include "compose/composer.h"
 #include "platform/core/error.h"
 #include "platform/core/parallel.h"
 
@@ -45,7 +46,7 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
         report_warning(err, note);
         out << pair_summary(pictures.result, make.corrections) << '\n';
         return exit_done;
-    } catch (const overflow_error&) {
+    } catch (const corrections_overflow&) {
         return report_failure(
             err, error(format_message(messages::corrections_too_far_apart,
                                       corrections_summary(given))));
