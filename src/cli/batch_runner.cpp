@@ -58,10 +58,11 @@ std::vector<std::size_t> pairs_to_wait_for(const std::vector<batch_pair>& pairs,
 }
 
 // Lists the written pairs in the set file, in the order of the pairs, as they become known.
-// The set is kept in memory and the file replaced whole once a pair (rewriting it for every key
-// would cost a batch of thousands of pairs more than composing them), so a run killed at any
-// moment leaves a file that lists exactly the pairs done. The first failure to write is kept and
-// the set is left alone from then on.
+// The set is kept in memory and the file replaced whole once for the pairs that became known
+// together (rewriting it for every key would cost a batch of thousands of pairs more than
+// composing them), so a run killed at any moment leaves a file that lists exactly the pairs
+// done. While one replacement waits on the disk the next pairs gather for the one after. The
+// first failure to write is kept and the set is left alone from then on.
 class set_listing {
 public:
     // `pictures` holds the anaglyphs written since the last save, which reach the disk first.
@@ -82,8 +83,16 @@ public:
                                   name_in_set(folder_, pair.left),
                                   name_in_set(folder_, pair.right)};
             writer_->add_pair(folder_, entry);
-            save();
+            changed_ = true;
         });
+    }
+
+    // Writes the pairs added since the last save.
+    void save_added() {
+        if (changed_) {
+            attempt([&] { save(); });
+            changed_ = false;
+        }
     }
 
     void finish() {
@@ -119,6 +128,7 @@ private:
     std::optional<set_file_writer> writer_;
     std::string folder_;
     std::string failure_;
+    bool changed_ = false;
 };
 
 // The anaglyph is newer than both its pictures: made from them as they are now. A time that
@@ -306,6 +316,7 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
                     listing.add(pairs[listed]);
                 }
             }
+            listing.save_added();
         }
     }
     listing.finish();
