@@ -179,10 +179,12 @@ void atomic_file::commit() {
         fail(file_step::write, errno);
     }
     if (special_) {
-        const bool written = sync_file(stream_) && std::fclose(stream_) == 0;
+        const bool synced = sync_file(stream_);
+        const int sync_failure = errno;
+        const bool closed = std::fclose(stream_) == 0;
         stream_ = nullptr;
-        if (!written) {
-            fail(file_step::write, errno);
+        if (!synced || !closed) {
+            fail(file_step::write, synced ? errno : sync_failure);
         }
         committed_ = true;
         return;
