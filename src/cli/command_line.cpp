@@ -2,7 +2,7 @@
 
 #include "cli/cli_messages.h"
 #include "platform/core/error.h"
-#include "platform/core/picture_file.h"
+#include "picture/picture_file.h"
 
 #include <charconv>
 #include <optional>

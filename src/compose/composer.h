@@ -1,7 +1,7 @@
 #pragma once
 
 #include "compose/colour_method.h"
-#include "platform/core/bitmap.h"
+#include "picture/bitmap.h"
 #include "platform/core/error.h"
 
 #include <cstdint>
