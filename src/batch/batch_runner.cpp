@@ -4,6 +4,7 @@
 #include "platform/core/paths.h"
 
 #include <algorithm>
+#include <optional>
 #include <limits>
 #include <map>
 
@@ -82,7 +83,13 @@ void batch_runner::start() {
         running_threads_ = static_cast<unsigned>(count);
     }
     for (std::size_t started = 0; started < count; ++started) {
-        threads_.emplace_back([this] { work(); });
+        threads_.emplace_back([this] {
+            std::optional<sync_group::member> writing;
+            if (options_.written != nullptr) {
+                writing.emplace(*options_.written);
+            }
+            work();
+        });
     }
 }
 

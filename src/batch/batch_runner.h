@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/core/atomic_file.h"
+
 #include "batch/pair_step.h"
 
 #include <atomic>
@@ -59,6 +61,9 @@ struct batch_run_options {
     bool in_pair_order = true;
     // A pair for which this says true is skipped (left as it is on disk).
     std::function<bool(const pair_files&)> up_to_date;
+    // The anaglyphs written join this group when there is one: their owner syncs them together,
+    // before the set file that lists them.
+    sync_group* written = nullptr;
     // Called on a worker thread, one outcome at a time.
     std::function<void(pair_outcome&&)> deliver;
     // Called once, on a worker thread, after the last delivery, when no thread has anything

@@ -67,7 +67,8 @@ std::vector<listed_pair> parse_pair_list(const std::string& text, const std::str
             end = text.size();
         }
         std::string line = text.substr(start, end - start);
-        if (line.ends_with('\r')) {
+        // Every CR at the end: a list converted to CRLF twice ends its lines in CR CR LF.
+        while (line.ends_with('\r')) {
             line.pop_back();
         }
         start = end + 1;

@@ -12,7 +12,8 @@
 
 namespace plexa {
 
-set_listing::set_listing(std::string path) : path_(std::move(path)) {
+set_listing::set_listing(std::string path, sync_group* pictures)
+    : path_(std::move(path)), pictures_(pictures) {
     attempt([&] {
         std::error_code unknown;
         had_file_ = std::filesystem::exists(to_native_path(path_), unknown) || unknown;
@@ -56,7 +57,14 @@ void set_listing::finish() {
 }
 
 void set_listing::save(const set_file_writer& writer) {
+    if (pictures_ != nullptr) {
+        pictures_->sync_all();
+    }
     write_file_atomically(path_, writer.file().text());
+}
+
+file_error set_listing::failure_error() const {
+    return unable_to_write_error(absolute_path(path_), failure_reason_);
 }
 
 template <typename Write> void set_listing::attempt(Write&& write) {
@@ -65,8 +73,9 @@ template <typename Write> void set_listing::attempt(Write&& write) {
     }
     try {
         write();
-    } catch (const std::exception&) {
+    } catch (const std::exception& failure) {
         failure_ = format_message(messages::unable_to_write, absolute_path(path_));
+        failure_reason_ = reason_of(failure);
     }
 }
 

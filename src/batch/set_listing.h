@@ -1,10 +1,13 @@
 #pragma once
 
+#include "platform/core/atomic_file.h"
+#include "platform/core/error.h"
 #include "sets/set_file.h"
 
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -23,7 +26,9 @@ namespace plexa {
 // told as the file's ("Unable to write to PATH"), whatever its cause.
 class set_listing {
 public:
-    explicit set_listing(std::string path);
+    // The anaglyphs in `pictures`, when given, are synced before each write of the set, so that a
+    // set on the disk never names a picture a power cut could still take back.
+    explicit set_listing(std::string path, sync_group* pictures = nullptr);
 
     // Lists the pair at `position` in the run; `folder` is the set's one folder, taken from the
     // first pair listed.
@@ -36,6 +41,8 @@ public:
     std::size_t pairs_listed() const { return listed_.size(); }
     // Empty while every write has succeeded.
     const std::string& failure() const { return failure_; }
+    // The failure with the system's reason beside it, for a box's details or the command line.
+    file_error failure_error() const;
 
 private:
     struct listed_pair {
@@ -47,6 +54,7 @@ private:
     template <typename Write> void attempt(Write&& write);
 
     std::string path_;
+    sync_group* pictures_;
     std::string earlier_text_; // what the file held when the run started
     bool had_file_ = true;     // when in doubt, an earlier set is kept
     std::optional<set_file_writer> writer_;
@@ -54,6 +62,7 @@ private:
     std::vector<listed_pair> listed_;
     bool in_order_ = true;
     std::string failure_;
+    std::error_code failure_reason_;
 };
 
 } // namespace plexa

@@ -125,7 +125,7 @@ batch_request parse_request(const std::vector<std::string>& arguments) {
     if (shard) {
         request.settings.shard = parse_shard(*shard);
         if (!set_given) {
-            request.settings.set_file_path = filled(messages::batch_shard_set_file,
+            request.settings.set_file_path = format_message(messages::batch_shard_set_file,
                                                     {std::to_string(request.settings.shard.number),
                                                      std::to_string(request.settings.shard.count)});
         }
@@ -162,8 +162,8 @@ batch_request parse_request(const std::vector<std::string>& arguments) {
 std::string summary_of(const batch_result& result, const std::string& set_file_path) {
     const std::size_t count = result.outcomes.size();
     std::string summary = result.failed == 0
-                              ? filled(messages::batch_all_written, {std::to_string(count)})
-                              : filled(messages::batch_some_failed,
+                              ? format_message(messages::batch_all_written, {std::to_string(count)})
+                              : format_message(messages::batch_some_failed,
                                        {std::to_string(result.failed), std::to_string(count),
                                         std::to_string(count - result.failed)});
     if (result.skipped != 0) {

@@ -84,7 +84,7 @@ inline constexpr const char* batch_nothing_paired = "no pictures could be paired
 inline constexpr const char* batch_pair_warning = "%s: warning: ";
 inline constexpr const char* batch_bad_jobs = "--jobs needs a number of at least 1, not '%s'";
 inline constexpr const char* batch_bad_shard =
-    "--shard needs K/N, two whole numbers with 1 <= K <= N, not '%s'";
+    "--shard needs K/N, two whole numbers with 1 <= K <= N <= 2147483647, not '%s'";
 inline constexpr const char* batch_pairs_twice =
     "batch takes its pairs from --pairs-from or from the command line, not both: '%s'";
 inline constexpr const char* batch_empty_list = "%s lists no pair";

@@ -68,7 +68,7 @@ std::string shard_conflict(const std::vector<batch_pair>& pairs, std::size_t sha
         }
         for (const file_use& other : users) {
             if (other.position % shard_count != writer->position % shard_count) {
-                return filled(messages::batch_shard_conflict,
+                return format_message(messages::batch_shard_conflict,
                               {numbered(std::min(writer->position, other.position)),
                                numbered(std::max(writer->position, other.position)), path});
             }
@@ -110,7 +110,9 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
     // the jobs.
     const std::string set_folder =
         count == 0 ? std::string() : split_path(absolute_path(pairs.front().left)).folder;
-    set_listing listing(settings.set_file_path);
+    // The anaglyphs are synced together, each time before the set file that lists them.
+    sync_group written;
+    set_listing listing(settings.set_file_path, &written);
 
     batch_run_options options;
     options.pair.corrections = settings.corrections;
@@ -122,6 +124,7 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
     options.positions = positions;
     options.jobs = settings.jobs;
     options.in_pair_order = false;
+    options.written = &written;
     if (settings.skip_existing) {
         options.up_to_date = [&](const pair_files& files) {
             return output_is_up_to_date(files);
@@ -159,7 +162,16 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
     run.start();
     run.wait();
     listing.finish();
-    result.set_file_failure = listing.failure();
+    if (!listing.failure().empty()) {
+        result.set_file_failure = message_with_reason(listing.failure_error());
+        // A set that could not be written synced nothing; what the run wrote reaches the disk
+        // all the same.
+        try {
+            written.sync_all();
+        } catch (const std::exception& failure) {
+            result.set_file_failure += "; " + message_with_reason(failure);
+        }
+    }
     return result;
 }
 

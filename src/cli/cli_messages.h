@@ -112,5 +112,7 @@ inline constexpr const char* align_arguments =
 inline constexpr const char* auto_with_corrections =
     "--auto finds the corrections itself; leave out --red-x, --red-y, --cyan-x and --cyan-y";
 inline constexpr const char* unexpected_argument = "unexpected argument '%s'";
+inline constexpr const char* corrections_too_far_apart =
+    "Integer overflow: the corrections %s lie too far apart on one axis to compose";
 
 } // namespace plexa::cli::messages

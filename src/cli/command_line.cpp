@@ -75,14 +75,6 @@ std::vector<std::string> command_line::parse(const std::vector<std::string>& arg
     return positional;
 }
 
-std::string filled(const char* text, std::initializer_list<std::string> values) {
-    std::string result = text;
-    for (const std::string& value : values) {
-        result = format_message(result.c_str(), value);
-    }
-    return result;
-}
-
 std::int32_t parse_int32(const std::string& text) {
     std::int32_t value = 0;
     const char* end = text.data() + text.size();
@@ -99,7 +91,7 @@ int report_usage_error(std::ostream& err, const usage_error& wrong, const char* 
 }
 
 int report_failure(std::ostream& err, const std::exception& failure) {
-    err << "plexa-cli: " << failure.what() << '\n';
+    err << "plexa-cli: " << message_with_reason(failure) << '\n';
     return exit_failed;
 }
 

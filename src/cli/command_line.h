@@ -52,9 +52,6 @@ private:
     std::vector<option> options_;
 };
 
-// Fills the placeholders of `text` one after another.
-std::string filled(const char* text, std::initializer_list<std::string> values);
-
 // A signed 32-bit decimal number, all of `text`.
 std::int32_t parse_int32(const std::string& text);
 

@@ -3,6 +3,7 @@
 #include "batch/pair_step.h"
 #include "cli/cli_messages.h"
 #include "cli/command_line.h"
+#include "compose/composer.h"
 #include "platform/core/error.h"
 #include "platform/core/parallel.h"
 
@@ -36,6 +37,8 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
         return exit_done;
     }
 
+    // Composing rebases the corrections; a failure is told with those the user gave.
+    const layer_corrections given = make.corrections;
     try {
         pair_pictures pictures;
         make.threads = processor_count();
@@ -44,6 +47,10 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
         report_warning(err, note);
         out << pair_summary(pictures.result, make.corrections) << '\n';
         return exit_done;
+    } catch (const corrections_overflow&) {
+        return report_failure(
+            err, error(format_message(messages::corrections_too_far_apart,
+                                      corrections_summary(given))));
     } catch (const std::exception& failure) {
         return report_failure(err, failure);
     }

@@ -40,13 +40,13 @@ int run_merge_sets_command(const std::vector<std::string>& arguments, std::ostre
         }
         const set_contents merged = merge_sets(sets);
         write_set_file(files.front(), merged);
-        out << filled(messages::merge_sets_done,
+        out << format_message(messages::merge_sets_done,
                       {std::to_string(merged.entries.size()), files.front()})
             << '\n';
         return exit_done;
     } catch (const set_conflict& conflict) {
         err << "plexa-cli: "
-            << filled(messages::merge_sets_conflict,
+            << format_message(messages::merge_sets_conflict,
                       {conflict.anaglyph(), files[conflict.first_set() + 1],
                        files[conflict.second_set() + 1]})
             << '\n';

@@ -197,8 +197,8 @@ void compose_pixels(const Bitmap& left, const Bitmap& right, const layer_correct
     }
 }
 
-void compose_into(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
-                  colour_method method, Bitmap& result) {
+void settle_and_compose(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
+                        colour_method method, Bitmap& result) {
     const axis_outcome x = settle_axis(std::max(left.width(), right.width()),
                                        corrections.red_x_correction, corrections.cyan_x_correction);
     set_result_width(result, x.size);
@@ -210,6 +210,16 @@ void compose_into(const Bitmap& left, const Bitmap& right, layer_corrections& co
     }
     result.resize(x.size, y.size);
     compose_pixels(left, right, corrections, method, x.high, y.high, result);
+}
+
+// The pictures' sizes are far inside 32 bits: every overflow here comes of the corrections.
+void compose_into(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
+                  colour_method method, Bitmap& result) {
+    try {
+        settle_and_compose(left, right, corrections, method, result);
+    } catch (const overflow_error&) {
+        throw corrections_overflow();
+    }
 }
 
 } // namespace

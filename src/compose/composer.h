@@ -2,6 +2,7 @@
 
 #include "compose/colour_method.h"
 #include "picture/bitmap.h"
+#include "platform/core/error.h"
 
 #include <cstdint>
 
@@ -18,6 +19,10 @@ struct layer_corrections {
     friend bool operator==(const layer_corrections&, const layer_corrections&) = default;
 };
 
+// Corrections of one axis too far apart for the composer's 32-bit arithmetic. The message is
+// "Integer overflow", as for any other overflow; a caller that shows more can name them.
+class corrections_overflow : public overflow_error {};
+
 // Composes into `result` (resized in place) by `method`, rebasing `corrections` as it goes.
 //
 // When both corrections of an axis lie on the same side of zero with cyan the farther one, the
@@ -25,7 +30,8 @@ struct layer_corrections {
 // alignment) but stop growing the crop; that composition comes out narrower than the next.
 // Pixels beyond the narrower picture's last column count as black; pictures of different heights
 // fail with "Scan line index out of range" on the first row the shorter one lacks. Corrections
-// that crop everything give the empty picture. On an error, what was done stays done: the
+// that crop everything give the empty picture; corrections too far apart fail with
+// corrections_overflow. On an error, what was done stays done: the
 // rebased corrections, the result's new width (and height) and the rows composed so far.
 void compose_anaglyph(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
                       Bitmap& result, colour_method method = colour_method::colour);

@@ -8,10 +8,13 @@
 #include "window_rules/stored_options.h"
 #include "window_rules/window_placement.h"
 
+#include <iostream>
+
 namespace plexa {
 
 void Tanaglyph_form::load_settings() {
-    const ini_file file(writable_program_file(program_folder, settings_file_name));
+    const ini_file file =
+        open_settings_file(writable_program_file(program_folder, settings_file_name), std::cerr);
 
     placement_environment around;
     around.window = outer_bounds();
@@ -40,7 +43,8 @@ void Tanaglyph_form::load_settings() {
 }
 
 void Tanaglyph_form::save_settings() {
-    ini_file file(writable_program_file(program_folder, settings_file_name));
+    ini_file file =
+        open_settings_file(writable_program_file(program_folder, settings_file_name), std::cerr);
     write_settings(file, make_settings_to_save(to_std_string(path_edit->text()), outer_bounds(),
                                                is_maximised(), plexa::screen().monitors()));
     write_anaglyph_options(file, anaglyph_options{method, jpeg_quality});

@@ -44,7 +44,7 @@ void Tfiles_form::process_buttonClick() {
                          names.output_folder + names.output_name});
         run->entry_texts.push_back(to_std_string(left_list->item(static_cast<int>(i))->text()));
     }
-    run->set = std::make_unique<set_listing>(set_file_path());
+    run->set = std::make_unique<set_listing>(set_file_path(), &run->written);
 
     // The bar counts finished pairs, so it is full once the last one is done or the run stops.
     process_progress->setRange(0, static_cast<int>(pair_count));
@@ -56,6 +56,7 @@ void Tfiles_form::process_buttonClick() {
     run->corrections_at_start = options.pair.corrections;
     run->auto_align = options.pair.auto_align;
     options.jobs = 2;
+    options.written = &run->written;
     options.stop_at_failure = true;
     options.writes_wait_for_release = true;
     options.in_pair_order = true;
@@ -192,7 +193,7 @@ void Tfiles_form::take_pair(batch_run& run, delivered_pair& delivered) {
 
     run.set->add(i, folder, listed);
     if (!run.set->failure().empty()) {
-        throw error(run.set->failure());
+        throw run.set->failure_error();
     }
     if (records.holds(index, generation)) {
         link_.add_browser_entry(run.entry_texts[i], index);
@@ -229,7 +230,7 @@ void Tfiles_form::finish_batch_run_when_done() {
     // The error that stopped the run comes first; a failure of the last write of the set is
     // told only without one.
     if (!run->set->failure().empty()) {
-        throw error(run->set->failure());
+        throw run->set->failure_error();
     }
     if (!abort_requested) {
         hide();

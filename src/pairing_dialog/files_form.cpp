@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+#include <iostream>
 
 namespace plexa {
 
@@ -161,7 +162,7 @@ void Tfiles_form::FormCreate() {
     records.clear();
     processing = false;
     abort_requested = false;
-    const ini_file settings(settings_file_path());
+    const ini_file settings = open_settings_file(settings_file_path(), std::cerr);
     align_each_pair_action->setChecked(read_batch_options(settings).align_each_pair);
 }
 
@@ -171,7 +172,7 @@ std::string Tfiles_form::settings_file_path() const {
 
 // Kept at once: the dialog has no moment of its own at which the program ends.
 void Tfiles_form::align_each_pairClick(bool checked) {
-    ini_file settings(settings_file_path());
+    ini_file settings = open_settings_file(settings_file_path(), std::cerr);
     write_batch_options(settings, batch_options{checked});
 }
 

@@ -220,11 +220,20 @@ struct vector_destination {
     std::vector<std::uint8_t>* file;
 };
 
+// Resizes the vector, false when memory runs out. The caller jumps away only after the handler
+// has ended: a longjmp out of a live catch block never ends its exception.
+bool resize_file(std::vector<std::uint8_t>& file, std::size_t size) {
+    try {
+        file.resize(size);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 void start_vector(j_compress_ptr info) {
     auto* destination = reinterpret_cast<vector_destination*>(info->dest);
-    try {
-        destination->file->resize(std::size_t{1} << 16);
-    } catch (const std::bad_alloc&) {
+    if (!resize_file(*destination->file, std::size_t{1} << 16)) {
         ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
     }
     destination->manager.next_output_byte = destination->file->data();
@@ -234,9 +243,7 @@ void start_vector(j_compress_ptr info) {
 boolean grow_vector(j_compress_ptr info) {
     auto* destination = reinterpret_cast<vector_destination*>(info->dest);
     const std::size_t full = destination->file->size();
-    try {
-        destination->file->resize(full * 2);
-    } catch (const std::bad_alloc&) {
+    if (!resize_file(*destination->file, full * 2)) {
         ERREXIT1(info, JERR_OUT_OF_MEMORY, 0);
     }
     destination->manager.next_output_byte = destination->file->data() + full;

@@ -159,9 +159,14 @@ namespace {
 
 void write_to_memory(png_structp png, png_bytep bytes, std::size_t count) {
     auto* file = static_cast<std::vector<std::uint8_t>*>(png_get_io_ptr(png));
+    bool appended = true;
     try {
         file->insert(file->end(), bytes, bytes + count);
     } catch (const std::bad_alloc&) {
+        appended = false;
+    }
+    // Outside the handler: a longjmp out of a live catch block never ends its exception.
+    if (!appended) {
         png_error(png, png_messages::no_memory);
     }
 }

@@ -18,7 +18,7 @@ constexpr const char* fewer_than_two = "Not a stereo pair: the file holds fewer 
 constexpr const char* damaged_index = "Damaged Multi-Picture index";
 constexpr const char* outside_file = "The Multi-Picture index points outside the file";
 constexpr const char* not_jpeg = "The Multi-Picture index points at no JPEG picture";
-constexpr const char* odd_width = "Not a side-by-side pair: the width of %s pixels is odd";
+constexpr const char* odd_width = "Not a side-by-side pair: the width of %s is odd";
 } // namespace stereo_messages
 
 constexpr std::string_view mpf_signature{"MPF\0", 4};
@@ -42,7 +42,9 @@ void copy_half(const Bitmap& stored, std::int32_t first_column, int orientation,
 void decode_side_by_side(byte_span file, Bitmap& stored) {
     decode_jpeg(file.data(), file.size(), stored);
     if (stored.width() % 2 != 0) {
-        throw error(format_message(stereo_messages::odd_width, std::to_string(stored.width())));
+        const std::int32_t width = stored.width();
+        throw error(format_message(stereo_messages::odd_width,
+                                   std::to_string(width) + (width == 1 ? " pixel" : " pixels")));
     }
 }
 

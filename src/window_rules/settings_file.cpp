@@ -1,6 +1,11 @@
 #include "window_rules/settings_file.h"
 
+#include "platform/core/error.h"
 #include "platform/core/ini_file.h"
+
+#include <mutex>
+#include <ostream>
+#include <set>
 
 namespace plexa {
 
@@ -8,7 +13,29 @@ namespace {
 
 constexpr const char* section = "main";
 
+constexpr const char* unreadable_settings =
+    "plexa: cannot read the settings file %s (%s); it is left as it is and this session's "
+    "settings are not saved";
+
+// The settings files found unreadable in this session; the windows open theirs many times.
+std::mutex unreadable_mutex;
+std::set<std::string> unreadable_paths;
+
 } // namespace
+
+ini_file open_settings_file(const std::string& path, std::ostream& log) {
+    const std::lock_guard lock(unreadable_mutex);
+    if (unreadable_paths.contains(path)) {
+        return ini_file::from_text({});
+    }
+    ini_file file(path);
+    if (!file.read_failure()) {
+        return file;
+    }
+    unreadable_paths.insert(path);
+    log << format_message(unreadable_settings, {path, file.read_failure().message()}) << '\n';
+    return ini_file::from_text({});
+}
 
 stored_settings read_settings(const ini_file& file) {
     stored_settings stored;

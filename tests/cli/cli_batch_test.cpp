@@ -277,7 +277,7 @@ TEST_F(cli_batch, a_set_file_that_cannot_be_written_is_reported_and_the_pairs_st
     const cli_run run = run_cli(to_utf8(folder.path()), arguments);
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(contains(run.err, "plexa-cli: the set file was not written: Unable to write to " +
-                                      set_path + "\n"))
+                                      set_path + ": No such file or directory\n"))
         << run.err;
     EXPECT_TRUE(contains(run.err, "plexa-cli: all 3 pairs written\n")) << run.err;
     for (const pair_pictures& pair : pairs) {

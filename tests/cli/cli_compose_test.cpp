@@ -9,8 +9,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#endif
 
 namespace plexa {
 namespace {
@@ -138,11 +144,21 @@ TEST_F(cli_compose, an_error_exits_with_1_and_leaves_the_output_as_it_was) {
          {l, r, o, "--red-x", "10"},
          o,
          "crop away the whole picture"},
+        // Told with the corrections at fault, as given.
         {"corrections that overflow",
          {l, r, o, "--red-x", "65536", "--cyan-x", "-65536"},
          o,
-         "Integer overflow"},
-        {"output in a missing folder", {l, r, folder.file("nowhere/out.bmp")}, "", "out.bmp"},
+         "plexa-cli: Integer overflow: the corrections red_x=65536 red_y=0 cyan_x=-65536 "
+         "cyan_y=0 lie too far apart on one axis to compose\n"},
+        {"corrections at the ends of their range",
+         {l, r, o, "--red-x", "-2147483648", "--cyan-x", "2147483647"},
+         o,
+         "plexa-cli: Integer overflow: the corrections red_x=-2147483648 red_y=0 "
+         "cyan_x=2147483647 cyan_y=0 lie too far apart on one axis to compose\n"},
+        {"output in a missing folder",
+         {l, r, folder.file("nowhere/out.bmp")},
+         "",
+         "out.bmp\". No such file or directory"},
         {"output is a folder", {l, r, folder.file("a folder")}, "", ""},
     };
     for (const failing_call& c : calls) {
@@ -167,6 +183,29 @@ TEST_F(cli_compose, an_error_exits_with_1_and_leaves_the_output_as_it_was) {
     EXPECT_EQ(run_cli({"compose", l, folder.file("short.bmp"), o}).status, 1);
     EXPECT_FALSE(std::filesystem::exists(output_path)) << "a failed run creates no output";
 }
+
+#ifndef _WIN32
+// Copies of /dev/null and /dev/full made in the test's folder: the machine's own are never a
+// target here.
+TEST_F(cli_compose, a_device_as_output_is_written_into_and_stays_a_device) {
+    const std::string null_device = folder.file("null");
+    const std::string full_device = folder.file("full");
+    if (::mknod(null_device.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0 ||
+        ::mknod(full_device.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0 ||
+        !std::ifstream(null_device)) {
+        GTEST_SKIP() << "no device nodes can be made or opened here";
+    }
+    const cli_run into_null = run_cli({"compose", left_path, right_path, null_device});
+    EXPECT_EQ(into_null.status, 0) << into_null.err;
+    const cli_run into_full = run_cli({"compose", left_path, right_path, full_device});
+    EXPECT_EQ(into_full.status, 1);
+    EXPECT_EQ(into_full.err, "plexa-cli: Cannot write file \"" + full_device +
+                                 "\". No space left on device\n");
+    EXPECT_TRUE(std::filesystem::is_character_file(null_device));
+    EXPECT_TRUE(std::filesystem::is_character_file(full_device));
+    EXPECT_EQ(files_in(folder.path()), 4u) << "the two pictures and the two devices, nothing else";
+}
+#endif
 
 TEST_F(cli_compose, usage_mistakes_exit_with_2_and_touch_nothing) {
     const std::string& l = left_path;

@@ -286,6 +286,9 @@ TEST_F(cli_pairs_from, reads_one_pair_a_line_relative_to_the_list) {
         {"list.txt",
          "../tree.left.bmp\t\t\t../tree.right.bmp\n../hall_l.bmp\t../hall_r.bmp",
          {tree, hall}},
+        // Lines converted to CRLF twice.
+        {"list.txt", "../hall_l.bmp\t../hall_r.bmp\r\r\n../tree.left.bmp\t../tree.right.bmp\r\r\n",
+         {hall, tree}},
         {"list.txt", "../two words_l.bmp\t../#hash_r.bmp\n", {words}},
         {"list.txt", top + "hall_l.bmp\t" + top + "hall_r.bmp\n", {hall}},
         {"list.tsv", "\t../hall_l.bmp\t../hall_r.bmp\t\n", {hall}},
@@ -374,7 +377,8 @@ TEST_F(cli_pairs_from, shard_takes_k_of_n_or_is_a_usage_error) {
         {overlapping, "2/3", 2, "nothing was written: pairs 1 and 3 would both write \"" + written},
         {reading, "1/2", 2,
          "nothing was written: pair 1 would write over a picture of pair 2, \"" + written + "\"\n"},
-        {three, "0/3", 2, "--shard needs K/N, two whole numbers with 1 <= K <= N, not '0/3'"},
+        {three, "0/3", 2, 
+         "--shard needs K/N, two whole numbers with 1 <= K <= N <= 2147483647, not '0/3'"},
         {three, "4/3", 2, "not '4/3'"},
         {three, "1/0", 2, "not '1/0'"},
         {three, "-1/3", 2, "not '-1/3'"},
@@ -387,6 +391,9 @@ TEST_F(cli_pairs_from, shard_takes_k_of_n_or_is_a_usage_error) {
         {three, " 1/3", 2, "not ' 1/3'"},
         {three, "1.0/3", 2, "not '1.0/3'"},
         {three, "1/99999999999", 2, "not '1/99999999999'"},
+        // Its values satisfy 1 <= K <= N; the message says what else they must.
+        {three, "1/2147483648", 2, "N <= 2147483647, not '1/2147483648'"},
+        {three, "2147483647/2147483647", 0, "all 0 pairs written"},
     };
     for (const shard_case& each : cases) {
         SCOPED_TRACE(each.shard + "\n" + each.list);

@@ -461,7 +461,11 @@ TEST_F(settings_window, when_nothing_can_be_written_the_end_reports_it_and_goes_
     run.end();
     ASSERT_EQ(run.boxes.shown().size(), 1u);
     const auto& box = run.boxes.shown()[0];
-    EXPECT_EQ(box.text, "Unable to write to " + to_utf8(locked / "plexa.ini") + ".");
+    const std::string said = "Unable to write to " + to_utf8(locked / "plexa.ini");
+    EXPECT_EQ(box.text, said + ".");
+    // The system's reason (not a folder, or permission denied, as the test runs) on request.
+    EXPECT_TRUE(box.detail.starts_with(said + ": ") && box.detail.size() > said.size() + 2)
+        << box.detail;
     EXPECT_EQ(box.caption, "Plexa");
     EXPECT_EQ(box.icon, message_box_icon::error);
     EXPECT_EQ(anaglyph_form, nullptr) << "the program's end went on";

@@ -395,6 +395,8 @@ TEST(batch_run, an_error_it_does_not_catch_still_finishes_the_set_file) {
         ASSERT_EQ(batch.session.boxes.shown().size(), 1u);
         EXPECT_EQ(batch.session.boxes.shown()[0].text,
                   "Unable to write to " + batch.set_file() + ".");
+        EXPECT_EQ(batch.session.boxes.shown()[0].detail,
+                  "Unable to write to " + batch.set_file() + ": Is a directory");
         EXPECT_FALSE(files_form->processing);
         EXPECT_EQ(files_form->records.record_count, 1);
         EXPECT_TRUE(browser_entries().empty());

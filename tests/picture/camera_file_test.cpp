@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plexa {
@@ -263,17 +264,21 @@ TEST_F(camera_file_test, a_jps_reads_its_right_half_as_the_left_view) {
 }
 
 TEST_F(camera_file_test, a_jps_of_odd_width_is_refused) {
-    std::string odd = encode_jpeg({"AB"});
-    // The width in the frame header: 16 becomes 15.
-    const std::size_t frame = odd.find("\xFF\xC0");
+    const std::string even = encode_jpeg({"AB"});
+    // The width in the frame header, 16, made odd.
+    const std::size_t frame = even.find("\xFF\xC0");
     ASSERT_NE(frame, std::string::npos);
-    odd[frame + 8] = 15;
-    const std::string path = write("odd.jps", odd);
-    const std::string expected =
-        "Cannot read file \"" + path + "\". Not a side-by-side pair: the width of 15 pixels is odd";
-    EXPECT_EQ(message_of([&] { read_stereo_file(path); }), expected);
-    Bitmap picture;
-    EXPECT_EQ(message_of([&] { read_picture_file(path, picture); }), expected);
+    for (const auto& [width, said] : {std::pair{15, "15 pixels"}, std::pair{1, "1 pixel"}}) {
+        std::string odd = even;
+        odd[frame + 8] = static_cast<char>(width);
+        const std::string path = write("odd.jps", odd);
+        const std::string expected = "Cannot read file \"" + path +
+                                     "\". Not a side-by-side pair: the width of " + said +
+                                     " is odd";
+        EXPECT_EQ(message_of([&] { read_stereo_file(path); }), expected);
+        Bitmap picture;
+        EXPECT_EQ(message_of([&] { read_picture_file(path, picture); }), expected);
+    }
 }
 
 TEST_F(camera_file_test, stereo_files_are_known_by_their_extension_in_any_case) {

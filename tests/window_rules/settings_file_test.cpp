@@ -7,7 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,16 +125,117 @@ TEST(settings_file, a_window_reopens_where_it_closed) {
     }
 }
 
-TEST(settings_file, an_unwritable_file_reports_its_path) {
+TEST(settings_file, an_unwritable_file_reports_its_path_and_the_reason) {
     testing::temporary_folder folder;
     const auto path = folder.file(native("missing\\plexa.ini"));
     ini_file file(path);
     try {
         write_settings(file, make_settings_to_save("", {0, 0, 736, 445}, false, one_monitor));
         ADD_FAILURE() << "nothing was reported";
-    } catch (const error& failure) {
+    } catch (const file_error& failure) {
+        // The text stays as it is; the system's reason travels beside it.
         EXPECT_EQ(failure.what(), format_message(messages::unable_to_write, path));
+        EXPECT_EQ(failure.path(), path);
+        EXPECT_EQ(failure.reason(), std::errc::no_such_file_or_directory);
     }
+}
+
+#ifndef _WIN32
+// Runs `step` as a user who may not read the files of the one running the tests, and gives back
+// what it returns. Root reads every file whatever its permissions, so as root the step runs in
+// a child process that first gives up its rights (to nobody's).
+std::string as_unprivileged_user(const std::function<std::string()>& step) {
+    if (::geteuid() != 0) {
+        return step();
+    }
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string said = "cannot give up root";
+        if (::setgid(65534) == 0 && ::setuid(65534) == 0) {
+            said = step();
+        }
+        const bool written =
+            ::write(channel[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string said;
+    char block[512];
+    for (ssize_t count; (count = ::read(channel[0], block, sizeof block)) > 0;) {
+        said.append(block, static_cast<std::size_t>(count));
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return said;
+}
+
+TEST(settings_file, a_file_that_cannot_be_read_is_never_replaced_and_said_once) {
+    testing::temporary_folder folder;
+    const std::string path = folder.file("plexa.ini");
+    const std::string stored = "[main]\nload_path=/photos/\nwidth=900\n";
+    testing::write_whole_file(path, stored);
+    // Anyone may replace the file; nobody but its owner may read it.
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::all);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write);
+
+    const std::string said = as_unprivileged_user([&] {
+        std::ostringstream log;
+        try {
+            // A session opens its settings file several times; each write would replace it.
+            for (int opening = 0; opening < 3; ++opening) {
+                ini_file file = open_settings_file(path, log);
+                if (read_settings(file).width) {
+                    return std::string("a value was read");
+                }
+                write_settings(file, make_settings_to_save("/elsewhere/", {0, 0, 736, 445}, false,
+                                                           one_monitor));
+            }
+        } catch (const std::exception& failure) {
+            return std::string("error: ") + failure.what();
+        }
+        return log.str();
+    });
+
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    EXPECT_EQ(testing::read_whole_file(path), stored);
+    EXPECT_EQ(said, "plexa: cannot read the settings file " + path +
+                        " (Permission denied); it is left as it is and this session's settings "
+                        "are not saved\n");
+}
+#endif
+
+TEST(settings_file, a_file_unreadable_once_stays_alone_for_the_whole_session) {
+    testing::temporary_folder folder;
+    const std::string path = folder.file("plexa.ini");
+    std::filesystem::create_directory(path);
+    std::ostringstream log;
+    EXPECT_EQ(read_settings(open_settings_file(path, log)).width, std::nullopt);
+    EXPECT_NE(log.str().find(path), std::string::npos);
+
+    // Readable now, but the window already shows defaults rather than what it holds.
+    std::filesystem::remove(path);
+    const std::string stored = "[main]\nwidth=900\n";
+    testing::write_whole_file(path, stored);
+    ini_file later = open_settings_file(path, log);
+    EXPECT_EQ(read_settings(later).width, std::nullopt);
+    write_settings(later, make_settings_to_save("", {0, 0, 736, 445}, false, one_monitor));
+    EXPECT_EQ(testing::read_whole_file(path), stored);
+    const std::string said = log.str();
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+
+    // A missing file is no failure: it is made at the first write.
+    const std::string fresh = folder.file("fresh.ini");
+    ini_file made = open_settings_file(fresh, log);
+    write_settings(made, make_settings_to_save("", {0, 0, 736, 445}, false, one_monitor));
+    EXPECT_EQ(read_settings(ini_file(fresh)).width, 736);
 }
 
 } // namespace

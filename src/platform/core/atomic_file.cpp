@@ -4,8 +4,8 @@
 #include "platform/core/file_io.h"
 #include "platform/core/native_path.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -83,20 +83,24 @@ atomic_file::atomic_file(std::string target_path) : target_path_(std::move(targe
     std::error_code failure;
     const fs::file_status status = fs::status(final_path, failure);
     if (fs::is_directory(status)) {
-        fail(std::strerror(EISDIR));
+        fail(file_step::create, EISDIR);
     }
     target_exists_ = fs::exists(status);
+    if (target_exists_ && !fs::is_regular_file(status)) {
+        open_special_target();
+        return;
+    }
     if (target_exists_) {
         // Replacing a file needs only a writable folder; a read-only target must stay so.
         constexpr auto any_write =
             fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
         if ((status.permissions() & any_write) == fs::perms::none) {
-            fail(std::strerror(EACCES));
+            fail(file_step::create, EACCES);
         }
 #ifndef _WIN32
         struct stat target;
         if (::access(final_path_.c_str(), W_OK) != 0 || ::stat(final_path_.c_str(), &target) != 0) {
-            fail_with_errno();
+            fail(file_step::create, errno);
         }
         target_mode_ = target.st_mode & 0777;
         target_owner_ = target.st_uid;
@@ -123,7 +127,17 @@ void atomic_file::create_named_temporary() {
     }
     if (stream_ == nullptr) {
         temporary_path_.clear();
-        fail_with_errno();
+        fail(file_step::create, errno);
+    }
+}
+
+// A device or a FIFO has no folder entry of ours to swap: renaming over it would put a regular
+// file in its place (/dev/null turned into a picture). A socket cannot be opened and is refused.
+void atomic_file::open_special_target() {
+    special_ = true;
+    stream_ = open_file(final_path_, "wb");
+    if (stream_ == nullptr) {
+        fail(file_step::create, errno);
     }
 }
 
@@ -138,7 +152,7 @@ atomic_file::~atomic_file() {
 
 void atomic_file::write(const void* bytes, std::size_t count) {
     if (count != 0 && std::fwrite(bytes, 1, count, stream_) != count) {
-        fail_with_errno();
+        fail(file_step::write, errno);
     }
 }
 
@@ -155,23 +169,40 @@ void atomic_file::keep_target_attributes() {
             ::fchown(descriptor, static_cast<uid_t>(-1), target_group_);
     }
     if (::fchmod(descriptor, static_cast<mode_t>(target_mode_)) != 0) {
-        fail_with_errno();
+        fail(file_step::write, errno);
     }
 #endif
 }
 
 void atomic_file::commit() {
     if (std::fflush(stream_) != 0) {
-        fail_with_errno();
+        fail(file_step::write, errno);
+    }
+    if (special_) {
+        const bool synced = sync_file(stream_);
+        const int sync_failure = errno;
+        const bool closed = std::fclose(stream_) == 0;
+        stream_ = nullptr;
+        if (!synced || !closed) {
+            fail(file_step::write, synced ? errno : sync_failure);
+        }
+        committed_ = true;
+        return;
     }
     keep_target_attributes();
+    sync_group* const group = sync_group::of_this_thread();
+    // Before the new file takes the name: a rename can reach the disk before the data it
+    // names, and a power cut in between leaves the target empty.
+    if (group == nullptr && !sync_file(stream_)) {
+        fail(file_step::write, errno);
+    }
 #ifdef __linux__
     if (unnamed_) {
         const int descriptor = ::fileno(stream_);
         bool linked = !target_exists_ && link_unnamed(descriptor, final_path_);
         if (!linked) {
             if (!target_exists_ && errno != EEXIST) {
-                fail_with_errno();
+                fail(file_step::create, errno);
             }
             // linkat cannot replace a name: link beside the target, then rename over it.
             for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
@@ -183,7 +214,7 @@ void atomic_file::commit() {
             }
             if (!linked) {
                 temporary_path_.clear();
-                fail_with_errno();
+                fail(file_step::create, errno);
             }
         }
     }
@@ -191,24 +222,70 @@ void atomic_file::commit() {
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
     if (!closed) {
-        fail_with_errno();
+        fail(file_step::write, errno);
     }
     if (!temporary_path_.empty()) {
         std::error_code failure;
         fs::rename(to_native_path(temporary_path_), to_native_path(final_path_), failure);
         if (failure) {
-            fail(failure.message());
+            throw file_error(file_step::create, target_path_, failure);
         }
     }
     committed_ = true;
+    if (group != nullptr) {
+        group->add(final_path_, folder_);
+        return;
+    }
+    // The new name itself lives in the folder, and is only durable once the folder is.
+    if (!sync_folder(folder_)) {
+        fail(file_step::write, errno);
+    }
 }
 
-void atomic_file::fail(const std::string& why) const {
-    throw error("Cannot create file \"" + target_path_ + "\". " + why);
+namespace {
+
+thread_local sync_group* thread_group = nullptr;
+
+} // namespace
+
+sync_group::member::member(sync_group& group) : previous_(thread_group) {
+    thread_group = &group;
 }
 
-void atomic_file::fail_with_errno() const {
-    fail(std::strerror(errno));
+sync_group::member::~member() {
+    thread_group = previous_;
+}
+
+sync_group* sync_group::of_this_thread() {
+    return thread_group;
+}
+
+void sync_group::add(const std::string& file, const std::string& folder) {
+    const std::lock_guard lock(mutex_);
+    files_.push_back(file);
+    if (std::find(folders_.begin(), folders_.end(), folder) == folders_.end()) {
+        folders_.push_back(folder);
+    }
+}
+
+void sync_group::sync_all() {
+    const std::lock_guard lock(mutex_);
+    while (!files_.empty()) {
+        if (!sync_file_at(files_.back())) {
+            throw file_error(file_step::write, files_.back(), system_reason(errno));
+        }
+        files_.pop_back();
+    }
+    while (!folders_.empty()) {
+        if (!sync_folder(folders_.back())) {
+            throw file_error(file_step::write, folders_.back(), system_reason(errno));
+        }
+        folders_.pop_back();
+    }
+}
+
+void atomic_file::fail(file_step step, int reason) const {
+    throw file_error(step, target_path_, system_reason(reason));
 }
 
 void write_file_atomically(const std::string& target_path, const std::string& contents) {

@@ -15,7 +15,7 @@ inline bool fits_int32(std::int64_t value) {
 
 inline std::int32_t checked_narrow(std::int64_t value) {
     if (!fits_int32(value)) {
-        throw error(messages::integer_overflow);
+        throw overflow_error();
     }
     return static_cast<std::int32_t>(value);
 }

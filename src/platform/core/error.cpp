@@ -1,10 +1,60 @@
 #include "platform/core/error.h"
 
-#include <cstring>
 #include <exception>
 #include <new>
 
 namespace plexa {
+
+namespace {
+
+// Each followed by the system's reason.
+constexpr const char* cannot_open = "Cannot open file \"%s\". %s";
+constexpr const char* cannot_read = "Cannot read file \"%s\". %s";
+constexpr const char* cannot_create = "Cannot create file \"%s\". %s";
+constexpr const char* cannot_write = "Cannot write file \"%s\". %s";
+
+const char* step_message(file_step step) {
+    switch (step) {
+    case file_step::open:
+        return cannot_open;
+    case file_step::read:
+        return cannot_read;
+    case file_step::create:
+        return cannot_create;
+    case file_step::write:
+        break;
+    }
+    return cannot_write;
+}
+
+} // namespace
+
+overflow_error::overflow_error() : error(messages::integer_overflow) {}
+
+file_error::file_error(file_step step, std::string path, std::error_code reason)
+    : error(format_message(step_message(step), {path, reason.message()})), path_(std::move(path)),
+      reason_(reason), message_has_reason_(true) {}
+
+std::error_code reason_of(const std::exception& failure) {
+    const auto* file_failure = dynamic_cast<const file_error*>(&failure);
+    return file_failure != nullptr ? file_failure->reason() : std::error_code();
+}
+
+file_error unable_to_write_error(const std::string& path, std::error_code reason) {
+    return file_error(path, format_message(messages::unable_to_write, path), reason);
+}
+
+std::string message_with_reason(const std::exception& failure) {
+    const auto* file_failure = dynamic_cast<const file_error*>(&failure);
+    if (file_failure == nullptr || !file_failure->reason() || file_failure->message_has_reason()) {
+        return failure.what();
+    }
+    return std::string(failure.what()) + ": " + file_failure->reason().message();
+}
+
+std::error_code system_reason(int number) {
+    return {number, std::generic_category()};
+}
 
 std::string file_failure_detail(const std::string& path) {
     try {
@@ -20,15 +70,26 @@ std::string file_failure_detail(const std::string& path) {
     }
 }
 
-std::string format_message(const char* message_template, const std::string& value) {
-    std::string text = message_template;
-    for (const char* placeholder : {"%s", "%d"}) {
-        const auto at = text.find(placeholder);
-        if (at != std::string::npos) {
-            return text.replace(at, std::strlen(placeholder), value);
+std::string format_message(std::string_view message_template,
+                           std::initializer_list<std::string_view> values) {
+    std::string text;
+    const std::string_view* next = values.begin();
+    std::size_t at = 0;
+    while (at < message_template.size()) {
+        const bool placeholder = message_template[at] == '%' && at + 1 < message_template.size() &&
+                                 (message_template[at + 1] == 's' || message_template[at + 1] == 'd');
+        if (placeholder && next != values.end()) {
+            text += *next++;
+            at += 2;
+        } else {
+            text += message_template[at++];
         }
     }
     return text;
+}
+
+std::string format_message(std::string_view message_template, std::string_view value) {
+    return format_message(message_template, {value});
 }
 
 } // namespace plexa

@@ -20,4 +20,27 @@ struct file_closer {
 };
 using file_handle = std::unique_ptr<std::FILE, file_closer>;
 
+// Puts what has been written to `stream` (flushed already) on the disk, not only in the
+// system's cache, so that a power cut cannot take it back. False with errno set on failure. A
+// file that has nothing to sync to (a device, a pipe) counts as synced.
+bool sync_file(std::FILE* stream);
+
+// The same for the file at `utf8_path`, written and closed before.
+bool sync_file_at(const std::string& utf8_path);
+
+// The same for the names in `utf8_folder`: a file created or renamed there stays so. Systems
+// and file systems that cannot sync a folder count as synced.
+bool sync_folder(const std::string& utf8_folder);
+
+// Sees every sync as it happens; tests use it to tell when and what the program syncs.
+class sync_watcher {
+public:
+    virtual ~sync_watcher() = default;
+    virtual void file_synced(std::FILE* stream) = 0;
+    virtual void folder_synced(const std::string& utf8_folder) = 0;
+};
+
+// Until called again; nullptr watches nothing. The caller keeps ownership.
+void watch_syncs(sync_watcher* watcher);
+
 } // namespace plexa

@@ -6,6 +6,7 @@
 #include "platform/core/native_path.h"
 #include "platform/core/paths.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
@@ -117,27 +118,42 @@ std::optional<std::int32_t> parse_integer(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
-std::string read_file_or_nothing(const std::string& path) {
-    std::error_code ignored;
-    if (std::filesystem::is_directory(to_native_path(path), ignored)) {
-        return {};
+// A missing file reads as an empty one; a file that is there but cannot be read gives the
+// system's reason instead.
+struct file_text {
+    std::string text;
+    std::error_code failure;
+};
+
+file_text read_file_if_any(const std::string& path) {
+    std::error_code failure;
+    if (std::filesystem::is_directory(to_native_path(path), failure)) {
+        return {{}, system_reason(EISDIR)};
     }
     const file_handle stream(open_file(path, "rb"));
     if (stream == nullptr) {
-        return {};
+        if (errno == ENOENT || errno == ENOTDIR) {
+            return {};
+        }
+        return {{}, system_reason(errno)};
     }
-    std::string text;
+    file_text file;
     char block[4096];
     while (const std::size_t count = std::fread(block, 1, sizeof block, stream.get())) {
-        text.append(block, count);
+        file.text.append(block, count);
     }
-    return std::ferror(stream.get()) != 0 ? std::string{} : text;
+    if (std::ferror(stream.get()) != 0) {
+        return {{}, system_reason(errno != 0 ? errno : EIO)};
+    }
+    return file;
 }
 
 } // namespace
 
 ini_file::ini_file(std::string path) : path_(std::move(path)), on_disk_(true) {
-    parse(read_file_or_nothing(path_));
+    file_text file = read_file_if_any(path_);
+    read_failure_ = file.failure;
+    parse(file.text);
 }
 
 ini_file ini_file::from_text(const std::string& text) {
@@ -381,15 +397,15 @@ void ini_file::flush() const {
     }
     try {
         write_file_atomically(path_, text());
-    } catch (const error&) {
-        fail_to_write();
+    } catch (const error& failure) {
+        fail_to_write(reason_of(failure));
     }
 }
 
-void ini_file::fail_to_write() const {
+void ini_file::fail_to_write(std::error_code reason) const {
     std::error_code failure;
     const auto full_path = std::filesystem::absolute(to_native_path(path_), failure);
-    throw error(format_message(messages::unable_to_write, failure ? path_ : to_utf8(full_path)));
+    throw unable_to_write_error(failure ? path_ : to_utf8(full_path), reason);
 }
 
 } // namespace plexa

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -30,7 +31,8 @@ namespace plexa {
 //   "5" is true, "true" gives the default. Writes use plain decimal and "1" / "0".
 class ini_file {
 public:
-    // Reads `path` if it exists; a missing or unreadable file is an empty one.
+    // Reads `path` if it exists; a missing or unreadable file is an empty one, and an unreadable
+    // one tells why through read_failure().
     explicit ini_file(std::string path);
 
     // An in-memory file that is never written anywhere (tests, parsers).
@@ -55,7 +57,8 @@ public:
     // A new key goes at the end of its section (after its last key, before any blank lines or
     // comments that trail it), a known key keeps its place, a new section goes at the end of the
     // file. Fails with "Unable to write to %s" (full path) when the file cannot be written; the
-    // file on disk and this object then keep their previous content. A value with a blank at
+    // file on disk and this object then keep their previous content; the error is a file_error
+    // with the system's reason beside that text. A value with a blank at
     // either end, or with a double quote at both, is written in double quotes so that it reads
     // back as itself; every other value is written as it is.
     // Names and values that would not read back as written (a line break anywhere, an empty
@@ -63,6 +66,10 @@ public:
     void write_string(const std::string& section, const std::string& key, const std::string& value);
     void write_integer(const std::string& section, const std::string& key, std::int32_t value);
     void write_bool(const std::string& section, const std::string& key, bool value);
+
+    // Why the file could not be read although it is there (permissions, an I/O error, a
+    // folder of that name); empty when it was read or is missing.
+    const std::error_code& read_failure() const { return read_failure_; }
 
     // The file's text as it would be written.
     std::string text() const;
@@ -89,11 +96,12 @@ private:
     void flush() const;
     const line* find(const std::string& section, const std::string& key) const;
     void store(const std::string& section, const std::string& key, const std::string& value);
-    [[noreturn]] void fail_to_write() const;
+    [[noreturn]] void fail_to_write(std::error_code reason = {}) const;
     std::string new_line_ending() const;
 
     std::string path_;
     bool on_disk_ = false;
+    std::error_code read_failure_;
     std::vector<section_lines> sections_;
     // The positions in sections_ of each section name, lower case, in file order: a set of
     // thousands of pairs would otherwise walk every section for every key it reads or writes.

@@ -4,7 +4,6 @@
 #include "platform/core/native_path.h"
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,11 +13,8 @@ namespace plexa {
 
 namespace {
 
-// Followed by the reason.
-constexpr const char* cannot_open = "Cannot open file \"%s\". ";
-
 [[noreturn]] void fail(const std::string& path, int reason) {
-    throw file_error(path, format_message(cannot_open, path) + std::strerror(reason));
+    throw file_error(file_step::open, path, system_reason(reason));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/window/application.h"
 
+#include "platform/core/error.h"
 #include "platform/window/message_box.h"
 #include "platform/window/qt_text.h"
 
@@ -49,16 +50,16 @@ std::string error_box_text(const std::string& message) {
     return message;
 }
 
-void show_error_box(const std::string& message) {
+void show_error_box(const std::string& message, const std::string& detail) {
     show_message_box(error_box_text(message), application_title, message_box_buttons::ok,
-                     message_box_icon::error);
+                     message_box_icon::error, detail);
 }
 
 namespace {
 
-void report(const std::string& message) {
+void report(const std::string& message, const std::string& detail = {}) {
     try {
-        show_error_box(message);
+        show_error_box(message, detail);
     } catch (...) {
         // A box that cannot even be shown must still not carry an exception into Qt.
     }
@@ -71,7 +72,9 @@ bool run_handler(const std::function<void()>& handler) {
         handler();
         return true;
     } catch (const std::exception& failure) {
-        report(failure.what());
+        // The box's text stays the error's own; what the system said is there on request.
+        const std::string full = message_with_reason(failure);
+        report(failure.what(), full == failure.what() ? std::string() : full);
     } catch (...) {
         report("Unexpected error");
     }

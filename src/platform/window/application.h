@@ -31,8 +31,8 @@ void clear_quit_request();
 std::string error_box_text(const std::string& message);
 
 // The default error box: the message (with error_box_text's full stop), the title as caption,
-// an error icon and OK.
-void show_error_box(const std::string& message);
+// an error icon and OK; `detail`, when there is one, is shown on request (the system's reason).
+void show_error_box(const std::string& message, const std::string& detail = {});
 
 // Every event handler of the windows is entered through this: an exception it lets out is
 // shown in the default error box and stops there, so none ever crosses Qt's event loop.
