@@ -30,6 +30,7 @@ protected:
 
     Tanaglyph_form& start(std::vector<std::string> files) {
         files.insert(files.begin(), "--open");
+        session.reset();
         session = std::make_unique<plexa_session>(std::move(files));
         return *anaglyph_form;
     }
@@ -55,7 +56,6 @@ TEST_F(open_at_start, one_picture_loads_as_left_and_two_as_a_pair) {
     EXPECT_EQ(window.left_work_image, right);
     EXPECT_EQ(window.left_image->picture(), right);
     EXPECT_TRUE(session->boxes.shown().empty());
-    session.reset();
 
     // Handed in right first: the names' marks decide.
     Tanaglyph_form& again = start({file("hall_right.bmp"), file("hall_left.bmp")});
@@ -83,8 +83,8 @@ TEST_F(open_at_start, a_stereo_file_loads_both_sides) {
 // The set's pairs are listed by name in batch mode, where the browser is on show; a press on an
 // entry then loads its pair.
 TEST_F(open_at_start, a_set_file_is_listed_in_the_browser) {
-    write_set_file(file("trip.plexa"),
-                   {pictures.file("") , {{"hall-plexa.bmp", "hall_left.bmp", "hall_right.bmp"},
+    write_set_file(file("trip.plexa"), {pictures.file(""),
+                                        {{"hall-plexa.bmp", "hall_left.bmp", "hall_right.bmp"},
                                          {"back-plexa.bmp", "hall_right.bmp", "hall_left.bmp"}}});
     Tanaglyph_form& window = start({file("trip.plexa")});
     EXPECT_TRUE(session->boxes.shown().empty());
@@ -118,9 +118,14 @@ TEST_F(open_at_start, what_cannot_be_opened_gets_its_error_box_and_changes_nothi
          {file("hall_left.bmp"), file("hall_right.bmp"), file("hall_left.bmp")},
          "Open one picture, two pictures, a stereo file or set files.",
          "Plexa"},
-        {"not a picture", {file("notes.txt")}, "notes.txt is not a picture Plexa can read.",
+        {"not a picture",
+         {file("notes.txt")},
+         "notes.txt is not a picture Plexa can read.",
          "Plexa"},
-        {"a missing set file", {file("gone.plexa")}, "", "Plexa"},
+        {"a missing set file",
+         {file("gone.plexa")},
+         "Cannot open file \"" + file("gone.plexa") + "\".",
+         "Plexa"},
     };
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.what);
@@ -132,7 +137,6 @@ TEST_F(open_at_start, what_cannot_be_opened_gets_its_error_box_and_changes_nothi
         EXPECT_TRUE(window.right_work_image.empty());
         EXPECT_FALSE(window.batch_mode);
         EXPECT_EQ(window.file_listbox->count(), 0);
-        session.reset();
     }
 }
 
