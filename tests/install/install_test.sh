@@ -119,7 +119,7 @@ if command -v lintian >/dev/null && command -v dpkg-shlibdeps >/dev/null; then
         fail "cpack failed: $said"
     else
         for package in "$packages"/*.deb; do
-            if ! said=$(lintian --no-tag-display-limit "$package" 2>&1) ||
+            if ! said=$(lintian --tag-display-limit 0 "$package" 2>&1) ||
                 echo "$said" | grep -q '^[EW]: '; then
                 fail "lintian $(basename "$package") reported: $said"
             fi
