@@ -10,7 +10,8 @@ namespace plexa {
 // What the files named at start with --open load into the main window, apart from any widget.
 // Pictures take the way a drop on the window takes them, except that one plain picture loads as
 // Left; set files are listed in the browser. Whatever cannot be taken refuses the whole request
-// with one of the messages below, and nothing changes.
+// with one of the messages below (or the drop's for a file that is no picture), and nothing
+// changes.
 struct opened_files {
     std::vector<std::string> set_files; // listed in this order
     dropped_pair pair;                  // an empty path leaves that side as it is
