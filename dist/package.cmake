@@ -2,14 +2,23 @@
 
 set(CPACK_PACKAGE_NAME plexa)
 set(CPACK_PACKAGE_VENDOR "The Plexa developers")
-set(PLEXA_PACKAGE_MAINTAINER "The Plexa developers <plexa@users.noreply.github.com>"
-    CACHE STRING "Maintainer named in the packages")
 set(CPACK_PACKAGE_CONTACT "${PLEXA_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "make red/cyan anaglyphs from stereo pairs")
+# Debian shows the lines as they stand, so each stays under 80 characters; CPack indents them
+# and turns the empty line into Debian's paragraph mark.
 set(CPACK_PACKAGE_DESCRIPTION "\
-Plexa composes red/cyan anaglyphs from stereo pairs of BMP, JPEG and PNG pictures. \
-In its window the red and the cyan layer are nudged pixel by pixel until the pair lines up; \
-many pairs are composed at once in a batch run. plexa-cli does the same without a window.")
+Plexa turns stereo pairs into red/cyan anaglyphs, to be seen through red/cyan
+glasses. Its window loads a left and a right picture, composes them in one of
+five colour methods (colour, half colour, grey, optimised, Dubois) and nudges
+the red and the cyan layer pixel by pixel until the pair lines up, or lets
+Align find the shift from the pictures' features.
+
+It reads BMP, JPEG (turned as its EXIF orientation says), PNG and TIFF
+pictures and the stereo files of 3D cameras (MPO, JPS), and writes the
+anaglyph as BMP, JPEG, PNG or TIFF. Many pairs are composed at once in a batch
+run, whose set file lists them for browsing later. A file manager opens
+pictures, stereo files and set files in it directly. plexa-cli does the same
+work without a window.")
 set(CPACK_STRIP_FILES ON)
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
     set(CPACK_GENERATOR DEB)

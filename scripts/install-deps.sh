@@ -7,7 +7,7 @@ packages="build-essential cmake ninja-build pkg-config git
     libopencv-core-dev libopencv-imgproc-dev libopencv-features2d-dev libopencv-calib3d-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth openbox xdotool imagemagick
-    desktop-file-utils appstream groff-base librsvg2-bin"
+    desktop-file-utils appstream groff-base librsvg2-bin shared-mime-info lintian"
 
 missing=""
 for package in $packages; do

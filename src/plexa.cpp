@@ -1,19 +1,25 @@
 #include "app/program_windows.h"
 #include "program_info.h"
+#include "window_rules/start_arguments.h"
 
 #include <QApplication>
 #include <QDirIterator>
 #include <QIcon>
-#include <cstring>
 #include <iostream>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
-    // Answered before QApplication exists, so that it needs no display.
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::cout << "plexa " << plexa::program_version << '\n';
-            return 0;
-        }
+    // Answered before QApplication exists, so that they need no display.
+    const plexa::start_arguments arguments =
+        plexa::parse_start_arguments(std::vector<std::string>(argv + 1, argv + argc));
+    if (arguments.help) {
+        std::cout << plexa::start_help_text;
+        return 0;
+    }
+    if (arguments.version) {
+        std::cout << "plexa " << plexa::program_version << '\n';
+        return 0;
     }
     QApplication application(argc, argv);
     QIcon icon;

@@ -179,7 +179,7 @@ plexa_session::plexa_session(std::vector<std::string> arguments,
     initialise_application();
     clear_quit_request();
     create_windows(std::move(main_window));
-    anaglyph_form->show();
+    show_main_window();
     process_events();
 }
 

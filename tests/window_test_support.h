@@ -160,7 +160,8 @@ pixel pixel_at(const Bitmap& picture, std::int32_t x, std::int32_t y);
 
 // The program as plexa.cpp starts it, with every outside service scripted: the executable lies
 // in a temporary folder, the arguments are the test's, there is one 1920 x 1080 monitor. The
-// main window is shown; the end runs the windows' destruction as the program's end does.
+// main window is shown and opens what --open names; the end runs the windows' destruction as
+// the program's end does.
 class plexa_session {
 public:
     explicit plexa_session(std::vector<std::string> arguments = {},

@@ -4,8 +4,11 @@
 #include "batch/record_table.h"
 #include "pairing_dialog/files_form.h"
 #include "platform/window/application.h"
+#include "platform/window/runtime_environment.h"
+#include "window_rules/start_arguments.h"
 
 #include <QApplication>
+#include <QTimer>
 
 namespace plexa {
 
@@ -93,12 +96,19 @@ void destroy_windows() {
     load_folder.clear();
 }
 
+void show_main_window() {
+    anaglyph_form->show();
+    QTimer::singleShot(0, anaglyph_form, [] {
+        anaglyph_form->open_files(parse_start_arguments(environment().arguments()).files_to_open);
+    });
+}
+
 int run_program() {
     initialise_application();
     create_windows();
     int exit_code = 0;
     if (!quit_requested()) {
-        anaglyph_form->show();
+        show_main_window();
         exit_code = QApplication::exec();
     }
     destroy_windows();

@@ -23,6 +23,10 @@ void create_windows(std::unique_ptr<Tanaglyph_form> main_window = nullptr);
 // before its FormDestroy runs; last the record table and the unit's globals are released.
 void destroy_windows();
 
+// Shows the main window; what the command line's --open names is opened in it as the first
+// thing the event loop does, so that the window is on show behind any error box.
+void show_main_window();
+
 // The whole run on the caller's QApplication: title, windows, message loop until a quit
 // request, then the windows' end. Returns the loop's exit code.
 int run_program();

@@ -53,7 +53,10 @@ void Tanaglyph_form::plexa_buttonClick() {
     if (!open_plexa_file.execute() || !has_set_extension(open_plexa_file.file_name)) {
         return;
     }
-    const set_contents set = read_set_file(open_plexa_file.file_name, program_folder);
+    list_set(read_set_file(open_plexa_file.file_name, program_folder));
+}
+
+void Tanaglyph_form::list_set(const set_contents& set) {
     for (const set_entry& entry : set.entries) {
         add_browser_entry(entry.main, records_->add_names_only(set.folder + entry.left,
                                                                set.folder + entry.right));

@@ -4,6 +4,8 @@
 #include "platform/window/application.h"
 #include "platform/window/dropped_files.h"
 #include "platform/window/image_view.h"
+#include "sets/set_file.h"
+#include "window_rules/opened_files.h"
 #include "window_rules/picture_drop.h"
 
 #include <QDropEvent>
@@ -38,16 +40,28 @@ void Tanaglyph_form::dropEvent(QDropEvent* event) {
     run_handler([&] {
         const dropped_pair pair = main_window_drop(paths, place);
         finish_key_nudges();
-        // A stereo file is the whole pair, as with Left or Right.
-        if (pair.left == pair.right && is_stereo_file(pair.left)) {
-            load_stereo_pair(pair.left);
-            return;
+        load_pair(pair);
+    });
+}
+
+// Every set is read before any is listed, so one that cannot be read lists nothing at all. The
+// browser is on show only in batch mode, so a set switches to it, as Mode would.
+void Tanaglyph_form::open_files(const std::vector<std::string>& paths) {
+    run_handler([&] {
+        const opened_files opened = files_to_open(paths);
+        std::vector<set_contents> sets;
+        for (const std::string& path : opened.set_files) {
+            sets.push_back(read_named_set_file(path));
         }
-        if (!pair.left.empty() && load_picture(left_image, left_work_image, pair.left)) {
-            left_loaded = true;
+        if (!sets.empty() && !batch_mode) {
+            set_mode(true);
         }
-        if (!pair.right.empty() && load_picture(right_image, right_work_image, pair.right)) {
-            right_loaded = true;
+        for (const set_contents& set : sets) {
+            list_set(set);
+        }
+        if (!opened.pair.left.empty() || !opened.pair.right.empty()) {
+            finish_key_nudges();
+            load_pair(opened.pair);
         }
     });
 }

@@ -11,6 +11,8 @@
 #include "picture/stereo_codec.h"
 #include "platform/window/file_dialogs.h"
 #include "platform/window/form.h"
+#include "sets/set_file.h"
+#include "window_rules/picture_drop.h"
 #include "window_rules/shortcut_table.h"
 
 #include <QFrame>
@@ -25,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace plexa {
 
@@ -48,8 +51,8 @@ struct pairing_dialog_link {
 // in batch mode, the file panel with the browser of batch and set pairs.
 //
 // Its methods are split by topic: anaglyph_form.cpp (components, creation, close, destruction),
-// anaglyph_pair_commands.cpp, anaglyph_layout.cpp, anaglyph_settings.cpp and
-// anaglyph_batch_browser.cpp.
+// anaglyph_pair_commands.cpp, anaglyph_layout.cpp, anaglyph_settings.cpp,
+// anaglyph_batch_browser.cpp and anaglyph_drops.cpp (drops and the files named at start).
 class Tanaglyph_form : public form {
     Q_OBJECT
 
@@ -136,6 +139,12 @@ public:
     bool load_image(image_view* preview, Bitmap& work);
     // Reads `path` into `work` and shows it in `preview`, as load_image does after its dialog.
     bool load_picture(image_view* preview, Bitmap& work, const std::string& path);
+    // Loads the sides `pair` names (both from one stereo file when it names that for both),
+    // as a drop does; false, with the load's error box, when a picture cannot be read.
+    bool load_pair(const dropped_pair& pair);
+    // Loads what the command line's --open names, as a drop does, or lists its set files in
+    // the browser; what cannot be opened gets its error box and changes nothing.
+    void open_files(const std::vector<std::string>& paths);
     void save_image();
     void left_buttonClick();
     void right_buttonClick();
@@ -173,6 +182,8 @@ public:
                           std::string& file_name);
     void path_buttonClick();
     void plexa_buttonClick();
+    // Appends a set's pairs to the browser and the record table, names only.
+    void list_set(const set_contents& set);
     // The point is in the list's own coordinates.
     void file_listboxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void save_batch_buttonClick();

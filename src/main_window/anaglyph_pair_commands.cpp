@@ -112,6 +112,38 @@ bool Tanaglyph_form::load_stereo_pair(const std::string& path) {
     return true;
 }
 
+// A stereo file named for both sides is the whole pair. Every picture is read before either
+// side changes, so a file that fails leaves both as they were.
+bool Tanaglyph_form::load_pair(const dropped_pair& pair) {
+    if (pair.left == pair.right && is_stereo_file(pair.left)) {
+        return load_stereo_pair(pair.left);
+    }
+    Bitmap left;
+    Bitmap right;
+    for (const auto& [path, picture] : {std::pair{&pair.left, &left}, {&pair.right, &right}}) {
+        if (path->empty()) {
+            continue;
+        }
+        try {
+            read_picture_file(*path, *picture);
+        } catch (...) {
+            report_load_failure(*path);
+            return false;
+        }
+    }
+    if (!pair.left.empty()) {
+        left_work_image.swap(left);
+        left_image->show_picture(left_work_image);
+        left_loaded = true;
+    }
+    if (!pair.right.empty()) {
+        right_work_image.swap(right);
+        right_image->show_picture(right_work_image);
+        right_loaded = true;
+    }
+    return true;
+}
+
 // A stereo file is the whole pair, whichever button chose it: as if Left and Right had each
 // been chosen with its views.
 void Tanaglyph_form::load_side(image_view* preview, Bitmap& work, bool& loaded) {

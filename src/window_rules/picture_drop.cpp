@@ -15,17 +15,6 @@ bool is_digit(char c) {
     return std::isdigit(static_cast<unsigned char>(c)) != 0;
 }
 
-bool readable(const std::string& path) {
-    const std::string name = ascii_lower(bare_name(path));
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string::npos) {
-        return false;
-    }
-    const std::string extension = name.substr(dot);
-    const auto& known = readable_picture_extensions();
-    return std::find(known.begin(), known.end(), extension) != known.end();
-}
-
 void check_pictures(const std::vector<std::string>& paths) {
     if (paths.empty()) {
         throw error(drop_messages::not_a_file);
@@ -34,7 +23,7 @@ void check_pictures(const std::vector<std::string>& paths) {
         if (path.empty()) {
             throw error(drop_messages::not_a_file);
         }
-        if (!readable(path)) {
+        if (!is_picture_name(path)) {
             throw error(format_message(drop_messages::not_a_picture, bare_name(path)));
         }
     }
@@ -123,6 +112,17 @@ int natural_compare(const std::string& a, const std::string& b) {
 }
 
 } // namespace
+
+bool is_picture_name(const std::string& path) {
+    const std::string name = ascii_lower(bare_name(path));
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) {
+        return false;
+    }
+    const std::string extension = name.substr(dot);
+    const auto& known = readable_picture_extensions();
+    return std::find(known.begin(), known.end(), extension) != known.end();
+}
 
 bool is_left_of(const std::string& first, const std::string& second) {
     const view_mark a = mark_of(first);

@@ -28,6 +28,9 @@ dropped_pair main_window_drop(const std::vector<std::string>& paths, drop_place 
 // Every dropped path, in order, for a list that takes any number of pictures.
 std::vector<std::string> list_drop(const std::vector<std::string>& paths);
 
+// The name ends in an extension of a picture kind the program reads, in any case.
+bool is_picture_name(const std::string& path);
+
 // Which of two pictures is the left view: a name marked as one view (hall_L.jpg, hall-left.png,
 // hall.right.bmp, IMG12R.jpg) decides; otherwise the name that sorts first, ignoring case and
 // taking runs of digits by their value (img9 before img10).

@@ -1,6 +1,7 @@
 #include "window_rules/start_folders.h"
 
 #include "platform/core/paths.h"
+#include "window_rules/start_arguments.h"
 
 namespace plexa {
 
@@ -15,8 +16,8 @@ std::string folder_part(const std::string& path) {
 
 std::string initial_load_folder(const std::string& program_folder,
                                 const std::vector<std::string>& arguments) {
-    return with_final_separator(arguments.empty() ? program_folder
-                                                  : folder_part(arguments.front()));
+    const std::optional<std::string> first = parse_start_arguments(arguments).first_argument;
+    return with_final_separator(first ? folder_part(*first) : program_folder);
 }
 
 } // namespace plexa
