@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (arguments.version) {
-        std::cout << "plexa " << plexa::program_version << '\n';
+        std::cout << "plexa " << plexa::program_version << '\n' << plexa::program_licence;
         return 0;
     }
     QApplication application(argc, argv);

@@ -55,7 +55,11 @@ for file in $expected; do
 done
 
 answer=$("$prefix/bin/plexa-cli" --version) || fail "plexa-cli --version failed"
-[ "$answer" = "plexa-cli $version" ] || fail "plexa-cli --version said '$answer'"
+# The version on the first line, then the licence.
+[ "$(echo "$answer" | head -n 1)" = "plexa-cli $version" ] || fail "plexa-cli --version said '$answer'"
+echo "$answer" | grep -q "GNU GPL version 3 or later" || fail "plexa-cli --version names no licence"
+grep -q "^License: GPL-3.0-or-later" "$prefix/share/doc/plexa/copyright" ||
+    fail "the copyright file names no GPL-3.0-or-later"
 "$prefix/bin/plexa-cli" --help | grep -q -- "--version" || fail "plexa-cli --help omits --version"
 
 if command -v groff >/dev/null; then
@@ -72,7 +76,10 @@ if [ "$with_windows" = ON ]; then
     # Without a display: the answer must come before the program needs one.
     answer=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$prefix/bin/plexa" --version) ||
         fail "plexa --version failed"
-    [ "$answer" = "plexa $version" ] || fail "plexa --version said '$answer'"
+    [ "$(echo "$answer" | head -n 1)" = "plexa $version" ] || fail "plexa --version said '$answer'"
+    echo "$answer" | grep -q "GNU GPL version 3 or later" || fail "plexa --version names no licence"
+    grep -q "<project_license>GPL-3.0-or-later</project_license>" "$prefix/$metainfo" ||
+        fail "the metainfo names no GPL-3.0-or-later project licence"
     env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$prefix/bin/plexa" --help |
         grep -q -- "--open FILE" || fail "plexa --help omits --open"
 
