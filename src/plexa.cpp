@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     // Answered before QApplication exists, so that it needs no display.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
-            std::cout << "plexa " << plexa::program_version << '\n';
+            std::cout << "plexa " << plexa::program_version << '\n' << plexa::program_licence;
             return 0;
         }
     }

@@ -20,6 +20,21 @@ std::string pair_summary(const Bitmap& result, const layer_corrections& correcti
            corrections_summary(corrections);
 }
 
+view_style view_of(const pair_options& options) {
+    return {options.glasses, options.method, options.layout};
+}
+
+viewing_layout layout_for_output(viewing_layout layout, const std::string& output_path) {
+    if (!holds_stereo_pair(output_path) || layout == viewing_layout::wiggle) {
+        return layout;
+    }
+    if (layout != viewing_layout::anaglyph && layout != viewing_layout::side_by_side) {
+        throw error(format_message(batch_messages::stereo_file_layout,
+                                   std::string(viewing_layout_label(layout))));
+    }
+    return viewing_layout::side_by_side;
+}
+
 void load_pair_picture(const std::string& path, stereo_view view, Bitmap& picture) {
     // An empty picture is loaded straight into its own buffer; a full one would be kept intact
     // for the case of failure at the price of a new buffer, and a failed pair needs nothing kept.
@@ -46,7 +61,7 @@ std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& 
         options.corrections = alignment.corrections;
         note = std::move(alignment.message);
     }
-    compose_anaglyph(left, right, options.corrections, result, options.method);
+    compose_view(left, right, options.corrections, result, view_of(options));
     return note;
 }
 
@@ -56,10 +71,17 @@ void write_pair_result(const Bitmap& result, const std::string& output_path,
         throw error(format_message(batch_messages::empty_result,
                                    pair_summary(result, options.corrections)));
     }
+    if (options.layout == viewing_layout::wiggle || holds_stereo_pair(output_path)) {
+        const stereo_views views = split_side_by_side(result);
+        write_stereo_pair_file(views.left, views.right, output_path, options.write,
+                               options.threads);
+        return;
+    }
     write_picture_file(result, output_path, options.write, options.threads);
 }
 
 std::string run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures) {
+    options.layout = layout_for_output(options.layout, files.output);
     load_pair_pictures(files, options, pictures);
     std::string note = compose_pair(pictures.left, pictures.right, options, pictures.result);
     write_pair_result(pictures.result, files.output, options);

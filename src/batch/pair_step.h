@@ -26,7 +26,18 @@ struct pair_options {
     // Processor threads one pair may use: with two or more, its two pictures are read side by
     // side and a JPEG anaglyph is encoded in strips. What is made is the same either way.
     unsigned threads = 1;
+    // The glasses `method` is for, and how the views are shown: view_of(*this).
+    anaglyph_glasses glasses = anaglyph_glasses::red_cyan;
+    viewing_layout layout = viewing_layout::anaglyph;
 };
+
+// The glasses, method and layout of `options`, as compose_view takes them.
+view_style view_of(const pair_options& options);
+
+// The layout a pair is composed in for `output_path`: an .mpo file holds the two views, so it is
+// made from them side by side, as is a wiggle's animation; other names keep `layout`. A layout
+// other than the anaglyph or side by side cannot go into an .mpo file: an error.
+viewing_layout layout_for_output(viewing_layout layout, const std::string& output_path);
 
 // The three files of one pair. The left picture is the left view of its file and the right
 // picture the right view, so a stereo file named as both is a pair by itself.
@@ -57,8 +68,8 @@ void load_pair_picture(const std::string& path, stereo_view view, Bitmap& pictur
 void load_pair_pictures(const pair_files& files, const pair_options& options,
                         pair_pictures& pictures);
 
-// Composes into `result` (resized in place) by options.method with options.corrections, which
-// it rebases; on an error the rebased corrections stay. With options.auto_align the pair's
+// Composes into `result` (resized in place) what view_of(options) shows, with options.corrections,
+// which it rebases; on an error the rebased corrections stay. With options.auto_align the pair's
 // alignment first replaces options.corrections, and what the alignment says for the user
 // (nothing matched, or a turn or change of scale that shifts cannot undo) is returned;
 // otherwise the return is empty.
@@ -66,7 +77,8 @@ std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& 
                          Bitmap& result);
 
 // Writes the anaglyph in the format its name asks for, atomically: an error leaves an existing
-// file intact.
+// file intact. A wiggle, and anything named .mpo, is written from the two halves of `result`
+// (composed side by side for it, see layout_for_output) as the animation or the stereo file.
 void write_pair_result(const Bitmap& result, const std::string& output_path,
                        const pair_options& options);
 
@@ -76,7 +88,8 @@ std::string corrections_summary(const layer_corrections& corrections);
 // A composition as plexa-cli reports it: "5x8 red_x=0 red_y=0 cyan_x=3 cyan_y=0".
 std::string pair_summary(const Bitmap& result, const layer_corrections& corrections);
 
-// The whole step: load both pictures, compose, write. Returns what compose_pair returns.
+// The whole step: load both pictures, compose (in layout_for_output, which options.layout then
+// holds), write. Returns what compose_pair returns.
 std::string run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures);
 
 } // namespace plexa

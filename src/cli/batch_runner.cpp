@@ -64,7 +64,7 @@ std::vector<std::size_t> pairs_to_wait_for(const std::vector<batch_pair>& pairs,
 // the set is left alone from then on.
 class set_listing {
 public:
-    explicit set_listing(std::string path) : path_(std::move(path)) {
+    set_listing(std::string path, viewing_layout layout) : path_(std::move(path)), layout_(layout) {
         attempt([&] {
             // What the file holds stays, as a run of the window leaves it.
             writer_.emplace(ini_file::from_text(ini_file(path_).text()));
@@ -76,7 +76,7 @@ public:
             if (folder_.empty()) {
                 folder_ = split_path(absolute_path(pair.left)).folder;
             }
-            const set_entry entry{output_name(split_path(absolute_path(pair.left)).name),
+            const set_entry entry{output_name(split_path(absolute_path(pair.left)).name, layout_),
                                   name_in_set(folder_, pair.left),
                                   name_in_set(folder_, pair.right)};
             writer_->add_pair(folder_, entry);
@@ -109,6 +109,7 @@ private:
     }
 
     std::string path_;
+    viewing_layout layout_;
     std::optional<set_file_writer> writer_;
     std::string folder_;
     std::string failure_;
@@ -194,7 +195,8 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
     batch_result result;
     result.outcomes.resize(count);
     for (std::size_t index = 0; index < count; ++index) {
-        const record_names names = make_record_names(pairs[index].left, pairs[index].right);
+        const record_names names =
+            make_record_names(pairs[index].left, pairs[index].right, settings.layout);
         result.outcomes[index].output_path = names.output_folder + names.output_name;
     }
     std::vector<std::string> output_paths;
@@ -238,7 +240,9 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
                                       settings.auto_align,
                                       settings.method,
                                       settings.write,
-                                      threads_per_pair};
+                                      threads_per_pair,
+                                      settings.glasses,
+                                      settings.layout};
                     outcome.warning =
                         run_pair_step({pairs[index].left, pairs[index].right, outcome.output_path},
                                       make, pictures);
@@ -260,7 +264,7 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
         }
     };
 
-    set_listing listing(settings.set_file_path);
+    set_listing listing(settings.set_file_path, settings.layout);
     {
         std::vector<std::jthread> threads;
         for (std::size_t started = 0; started < thread_count; ++started) {

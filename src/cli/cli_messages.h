@@ -94,6 +94,20 @@ inline constexpr const char* not_a_number = "'%s' is not a whole number from -21
                                             "2147483647";
 inline constexpr const char* unknown_method =
     "unknown colour method '%s'; the methods are colour, half-colour, grey, optimised and dubois";
+inline constexpr const char* unknown_glasses =
+    "unknown glasses '%s'; the glasses are red-cyan, green-magenta and amber-blue";
+inline constexpr const char* unknown_layout =
+    "unknown layout '%s'; the layouts are anaglyph, side-by-side, cross-eyed, over-under and "
+    "wiggle";
+inline constexpr const char* bad_wiggle_ms =
+    "--wiggle-ms needs a whole number of milliseconds from 10 to 60000, not '%s'";
+inline constexpr const char* method_not_for_glasses =
+    "the colour method %s is made for red-cyan glasses only, not for %s";
+inline constexpr const char* wiggle_ms_without_wiggle = "--wiggle-ms is for --layout wiggle";
+inline constexpr const char* wiggle_needs_animation =
+    "a wiggle is an animation: name OUTPUT .gif or .webp, not '%s'";
+inline constexpr const char* mpo_takes_no_layout =
+    "an .mpo file holds the two views themselves; leave out --layout %s";
 inline constexpr const char* bad_quality = "--quality needs a whole number from 1 to 100, not '%s'";
 inline constexpr const char* compose_arguments =
     "compose needs LEFT, RIGHT and OUTPUT, or a stereo file (.mpo, .jps) and OUTPUT";

@@ -17,6 +17,8 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
     command_line options;
     add_correction_options(options, make.corrections);
     add_picture_options(options, make.method, make.write);
+    view_choice view;
+    add_view_options(options, view, make.write);
     options.add_flag("--auto", make.auto_align);
     options.add_flag("--help", help);
     options.add_flag("-h", help);
@@ -27,6 +29,8 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
         if (!help) {
             files = pair_arguments(files, 1, messages::compose_arguments);
             check_auto_alone(make.auto_align, make.corrections);
+            check_view_choice(make.method, view);
+            check_output_for_layout(view.layout, files[2]);
         }
     } catch (const usage_error& wrong) {
         return report_usage_error(err, wrong, messages::try_compose_help);
@@ -39,6 +43,8 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
     try {
         pair_pictures pictures;
         make.threads = processor_count();
+        make.glasses = view.glasses;
+        make.layout = view.layout;
         const std::string note = run_pair_step({files[0], files[1], files[2]}, make, pictures);
         report_warning(err, note);
         out << pair_summary(pictures.result, make.corrections) << '\n';

@@ -31,7 +31,7 @@ int run(const std::vector<std::string>& arguments) {
         return exit_done;
     }
     if (command == "--version") {
-        std::cout << "plexa-cli " << program_version << '\n';
+        std::cout << "plexa-cli " << program_version << '\n' << program_licence;
         return exit_done;
     }
     const std::vector<std::string> rest(arguments.begin() + 1, arguments.end());

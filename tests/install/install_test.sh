@@ -50,8 +50,17 @@ for file in $expected; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 
+# The version on the first line, then the licence.
 answer=$("$prefix/bin/plexa-cli" --version) || fail "plexa-cli --version failed"
-[ "$answer" = "plexa-cli $version" ] || fail "plexa-cli --version said '$answer'"
+[ "$(echo "$answer" | head -n 1)" = "plexa-cli $version" ] || fail "plexa-cli --version said '$answer'"
+echo "$answer" | grep -q "GNU GPL version 3 or later" || fail "plexa-cli --version names no licence"
+
+# The licence the metadata and the package state, and its text beside the documentation.
+copyright="share/doc/plexa/copyright"
+[ -f "$prefix/$copyright" ] || fail "not installed: $copyright"
+grep -q "^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/" \
+    "$prefix/$copyright" || fail "$copyright is not in the machine-readable format"
+grep -q "^License: GPL-3.0-or-later" "$prefix/$copyright" || fail "$copyright names no GPL-3.0-or-later"
 "$prefix/bin/plexa-cli" --help | grep -q -- "--version" || fail "plexa-cli --help omits --version"
 
 if command -v groff >/dev/null; then
@@ -66,7 +75,8 @@ if [ "$with_windows" = ON ]; then
     # Without a display: the answer must come before the program needs one.
     answer=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$prefix/bin/plexa" --version) ||
         fail "plexa --version failed"
-    [ "$answer" = "plexa $version" ] || fail "plexa --version said '$answer'"
+    [ "$(echo "$answer" | head -n 1)" = "plexa $version" ] || fail "plexa --version said '$answer'"
+    echo "$answer" | grep -q "GNU GPL version 3 or later" || fail "plexa --version names no licence"
 
     silent_pass desktop-file-validate "$prefix/$applications"
     appstream_pass validate "$prefix/$metainfo"
@@ -80,6 +90,10 @@ if [ "$with_windows" = ON ]; then
     icon=$(sed -n 's/^Icon=//p' "$prefix/$applications")
     ls "$prefix"/share/icons/hicolor/*/apps/"$icon".* >/dev/null 2>&1 ||
         fail "the desktop entry's icon '$icon' is not installed"
+    grep -q "<project_license>GPL-3.0-or-later</project_license>" "$prefix/$metainfo" ||
+        fail "the metainfo names no GPL-3.0-or-later project licence"
+    grep -q "<metadata_license>CC0-1.0</metadata_license>" "$prefix/$metainfo" ||
+        fail "the metainfo names no metadata licence"
     grep -q "<launchable type=\"desktop-id\">$desktop_id.desktop</launchable>" \
         "$prefix/$metainfo" || fail "the metainfo does not launch $desktop_id.desktop"
 fi
