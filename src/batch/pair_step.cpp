@@ -80,6 +80,20 @@ void write_pair_result(const Bitmap& result, const std::string& output_path,
     write_picture_file(result, output_path, options.write, options.threads);
 }
 
+void export_pair_result(const Bitmap& left, const Bitmap& right, const Bitmap& result,
+                        const std::string& output_path, pair_options options) {
+    const viewing_layout needed = layout_for_output(options.layout, output_path);
+    if (needed == options.layout) {
+        write_pair_result(result, output_path, options);
+        return;
+    }
+    options.layout = needed;
+    options.auto_align = false;
+    Bitmap views;
+    compose_view(left, right, options.corrections, views, view_of(options));
+    write_pair_result(views, output_path, options);
+}
+
 std::string run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures) {
     options.layout = layout_for_output(options.layout, files.output);
     load_pair_pictures(files, options, pictures);

@@ -82,6 +82,12 @@ std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& 
 void write_pair_result(const Bitmap& result, const std::string& output_path,
                        const pair_options& options);
 
+// Writes what `result` shows (composed from `left` and `right` by `options`) under `output_path`,
+// as write_pair_result does; a name that needs another layout (an .mpo holds the views, see
+// layout_for_output) gets the pair composed again in that one, from the same corrections.
+void export_pair_result(const Bitmap& left, const Bitmap& right, const Bitmap& result,
+                        const std::string& output_path, pair_options options);
+
 // Corrections as plexa-cli prints them: "red_x=0 red_y=0 cyan_x=3 cyan_y=0".
 std::string corrections_summary(const layer_corrections& corrections);
 

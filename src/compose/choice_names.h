@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <cstddef>
 #include <optional>
 #include <string_view>
 
@@ -39,6 +41,13 @@ std::optional<Choice> choice_from_name(const Table& table, std::string_view name
         }
     }
     return std::nullopt;
+}
+
+// The choice after `choice` in `all`, the first one after the last.
+template <typename Choice, std::size_t count>
+Choice next_choice(const std::array<Choice, count>& all, Choice choice) {
+    const auto at = std::find(all.begin(), all.end(), choice);
+    return all[(static_cast<std::size_t>(at - all.begin()) + 1) % count];
 }
 
 } // namespace plexa

@@ -32,9 +32,7 @@ std::string_view colour_method_label(colour_method method) {
 }
 
 colour_method next_colour_method(colour_method method) {
-    const auto at = std::find(colour_methods.begin(), colour_methods.end(), method);
-    const std::size_t index = static_cast<std::size_t>(at - colour_methods.begin());
-    return colour_methods[(index + 1) % colour_methods.size()];
+    return next_choice(colour_methods, method);
 }
 
 } // namespace plexa

@@ -26,6 +26,10 @@ std::string_view glasses_label(anaglyph_glasses kind) {
     return names_of(names, kind).label;
 }
 
+anaglyph_glasses next_glasses(anaglyph_glasses kind) {
+    return next_choice(all_glasses, kind);
+}
+
 bool method_fits_glasses(colour_method method, anaglyph_glasses kind) {
     return method != colour_method::optimised || kind == anaglyph_glasses::red_cyan;
 }

@@ -24,6 +24,9 @@ std::optional<anaglyph_glasses> glasses_from_name(std::string_view name);
 // "Red/cyan", "Green/magenta", "Amber/blue": what a menu or the readout shows.
 std::string_view glasses_label(anaglyph_glasses kind);
 
+// The glasses after `kind` in all_glasses, the first after the last.
+anaglyph_glasses next_glasses(anaglyph_glasses kind);
+
 // Whether `method` has weights for `kind`: Optimised is worked out for red/cyan glasses alone.
 bool method_fits_glasses(colour_method method, anaglyph_glasses kind);
 

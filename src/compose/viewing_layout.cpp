@@ -28,4 +28,8 @@ std::string_view viewing_layout_label(viewing_layout layout) {
     return names_of(names, layout).label;
 }
 
+viewing_layout next_viewing_layout(viewing_layout layout) {
+    return next_choice(viewing_layouts, layout);
+}
+
 } // namespace plexa

@@ -25,4 +25,7 @@ std::optional<viewing_layout> viewing_layout_from_name(std::string_view name);
 // "Anaglyph", "Side by side", "Cross-eyed", "Over and under", "Wiggle".
 std::string_view viewing_layout_label(viewing_layout layout);
 
+// The layout after `layout` in viewing_layouts, the first after the last.
+viewing_layout next_viewing_layout(viewing_layout layout);
+
 } // namespace plexa

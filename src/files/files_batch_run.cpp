@@ -48,8 +48,9 @@ void Tfiles_form::process_buttonClick() {
     const std::vector<std::string> rights(right_paths.begin(), right_paths.begin() + pair_count);
     std::vector<pair_files> pairs;
     std::vector<std::string> entry_texts; // the left list's texts, shown in the browser
+    const viewing_layout layout = link_.pair_options_now().layout;
     for (std::size_t i = 0; i < pair_count; ++i) {
-        const record_names names = make_record_names(lefts[i], rights[i]);
+        const record_names names = make_record_names(lefts[i], rights[i], layout);
         pairs.push_back({names.left_folder + names.left_name, names.right_folder + names.right_name,
                          names.output_folder + names.output_name});
         entry_texts.push_back(to_std_string(left_list->item(static_cast<int>(i))->text()));
@@ -93,7 +94,7 @@ void Tfiles_form::process_buttonClick() {
                 pipeline.release(i + 1, save_check->isChecked());
             }
             const std::int32_t k = records.record_count;
-            records.start_record(lefts[i], rights[i]);
+            records.start_record(lefts[i], rights[i], layout);
             const auto entry = [&]() -> image_record& {
                 return records.image_records.at(static_cast<std::size_t>(k));
             };
