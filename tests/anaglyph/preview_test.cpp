@@ -188,6 +188,8 @@ TEST_F(preview, the_readout_tells_the_corrections_as_composed_and_the_zoom) {
     expected.fit = true;
     expected.scale = view.scale();
     expected.colour_method = "Colour";
+    expected.glasses = "Red/cyan";
+    expected.layout = "Anaglyph";
     EXPECT_EQ(view.readout().toStdString(), preview_readout_text(expected));
     EXPECT_NE(view.readout().toStdString().find("Zoom  Fit "), std::string::npos);
 
