@@ -268,6 +268,8 @@ void Tanaglyph_form::save_image() {
         return;
     }
     save_picture_dialog.file_name = to_std_string(path_edit->text());
+    // A wiggle is an animation: a name without an extension makes it a GIF.
+    save_picture_dialog.default_extension = layout == viewing_layout::wiggle ? "gif" : "bmp";
     if (!save_picture_dialog.execute()) {
         return;
     }

@@ -16,7 +16,12 @@ std::string corrections_summary(const layer_corrections& corrections) {
 }
 
 std::string pair_summary(const Bitmap& result, const layer_corrections& corrections) {
-    return std::to_string(result.width()) + "x" + std::to_string(result.height()) + " " +
+    return pair_summary(result.width(), result.height(), corrections);
+}
+
+std::string pair_summary(std::int32_t width, std::int32_t height,
+                         const layer_corrections& corrections) {
+    return std::to_string(width) + "x" + std::to_string(height) + " " +
            corrections_summary(corrections);
 }
 
@@ -82,7 +87,9 @@ void write_pair_result(const Bitmap& result, const std::string& output_path,
 
 void export_pair_result(const Bitmap& left, const Bitmap& right, const Bitmap& result,
                         const std::string& output_path, pair_options options) {
-    const viewing_layout needed = layout_for_output(options.layout, output_path);
+    // An .mpo holds the views whatever the layout on show.
+    const viewing_layout needed =
+        holds_stereo_pair(output_path) ? viewing_layout::side_by_side : options.layout;
     if (needed == options.layout) {
         write_pair_result(result, output_path, options);
         return;

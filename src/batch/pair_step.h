@@ -83,8 +83,8 @@ void write_pair_result(const Bitmap& result, const std::string& output_path,
                        const pair_options& options);
 
 // Writes what `result` shows (composed from `left` and `right` by `options`) under `output_path`,
-// as write_pair_result does; a name that needs another layout (an .mpo holds the views, see
-// layout_for_output) gets the pair composed again in that one, from the same corrections.
+// as write_pair_result does; an .mpo name, which holds the two views whatever the layout, gets
+// them composed again side by side from the same corrections.
 void export_pair_result(const Bitmap& left, const Bitmap& right, const Bitmap& result,
                         const std::string& output_path, pair_options options);
 
@@ -93,6 +93,8 @@ std::string corrections_summary(const layer_corrections& corrections);
 
 // A composition as plexa-cli reports it: "5x8 red_x=0 red_y=0 cyan_x=3 cyan_y=0".
 std::string pair_summary(const Bitmap& result, const layer_corrections& corrections);
+std::string pair_summary(std::int32_t width, std::int32_t height,
+                         const layer_corrections& corrections);
 
 // The whole step: load both pictures, compose (in layout_for_output, which options.layout then
 // holds), write. Returns what compose_pair returns.

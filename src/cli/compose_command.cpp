@@ -47,7 +47,12 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
         make.layout = view.layout;
         const std::string note = run_pair_step({files[0], files[1], files[2]}, make, pictures);
         report_warning(err, note);
-        out << pair_summary(pictures.result, make.corrections) << '\n';
+        // A wiggle and an .mpo file are made of the two views: each one's size is told.
+        const bool two_views = make.layout == viewing_layout::wiggle || holds_stereo_pair(files[2]);
+        const Bitmap& made = pictures.result;
+        out << pair_summary(two_views ? made.width() / 2 : made.width(), made.height(),
+                            make.corrections)
+            << '\n';
         return exit_done;
     } catch (const std::exception& failure) {
         return report_failure(err, failure);

@@ -294,8 +294,10 @@ void compose_anaglyph(const Bitmap& left, const Bitmap& right, layer_corrections
 
 void compose_view(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
                   Bitmap& result, const view_style& style) {
-    // Checked before anything changes, the corrections included.
-    channel_mix_of(style.method, style.glasses);
+    // Checked before anything changes, the corrections included; only an anaglyph mixes.
+    if (style.layout == viewing_layout::anaglyph) {
+        channel_mix_of(style.method, style.glasses);
+    }
     const auto compose = [&](Bitmap& into) {
         if (style.layout == viewing_layout::anaglyph) {
             compose_into(left, right, corrections, style.method, style.glasses, into);

@@ -14,8 +14,8 @@ struct preview_readout {
     double scale = 1.0; // device pixels per picture pixel as shown
     std::string colour_method;
     std::string status;
-    std::string glasses; // before the status line, like the method
-    std::string layout;
+    std::string glasses{}; // before the status line, like the method
+    std::string layout{};
 };
 
 // The zoom as the readout and the menus name it: "100 %", "Fit 12 %", "6.3 %" below ten.

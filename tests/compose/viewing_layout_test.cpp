@@ -23,6 +23,7 @@ Bitmap noise(int width, int height, std::mt19937& random) {
 // The part of `picture` from (x, y) on, `width` x `height`, black beyond its right edge.
 Bitmap cut(const Bitmap& picture, int x, int y, int width, int height) {
     Bitmap part(width, height);
+    part.fill(0);
     for (int row = 0; row < height; ++row) {
         for (int column = 0; column < width; ++column) {
             if (x + column < picture.width()) {
@@ -72,7 +73,7 @@ TEST(viewing_layouts, every_layout_places_the_two_views_the_anaglyph_is_made_of)
         layer_corrections none;
         Bitmap remade;
         compose_anaglyph(left_view, right_view, none, remade);
-        ASSERT_TRUE(same_pixels(remade, anaglyph));
+        ASSERT_TRUE(same_pixels(remade, anaglyph)) << c.left_width << "/" << c.right_width;
 
         for (const viewing_layout layout :
              {viewing_layout::side_by_side, viewing_layout::cross_eyed, viewing_layout::over_under,

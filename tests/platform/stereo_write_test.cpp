@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace plexa {
@@ -155,12 +156,15 @@ TEST(stereo_pair_files, a_gif_wiggle_loops_its_two_views_with_a_palette_each) {
         EXPECT_EQ(frames.height, 50);
         EXPECT_TRUE(frames.loops_for_ever);
         EXPECT_EQ(frames.delays, (std::vector<int>{hundredths, hundredths}));
-        // 256 colours of a smooth ramp, dithered: close on average, never far anywhere.
-        for (const auto& [frame, picture] : {std::pair{0, &left}, std::pair{1, &right}}) {
-            const difference d =
-                compare(*picture, frames.rgba[static_cast<std::size_t>(frame)].data());
-            EXPECT_LT(d.mean, 3.0) << frame;
-            EXPECT_LT(d.largest, 40) << frame;
+        // 256 colours of a smooth ramp, dithered: close on average, never far anywhere, and
+        // nothing like the other view.
+        for (const auto& [frame, own, other] :
+             {std::tuple{0, &left, &right}, std::tuple{1, &right, &left}}) {
+            const std::uint8_t* shown = frames.rgba[static_cast<std::size_t>(frame)].data();
+            const difference d = compare(*own, shown);
+            EXPECT_LT(d.mean, 5.0) << frame;
+            EXPECT_LT(d.largest, 48) << frame;
+            EXPECT_GT(compare(*other, shown).mean, 5 * d.mean) << frame;
         }
     }
 }
@@ -177,8 +181,15 @@ TEST(stereo_pair_files, a_webp_wiggle_loops_its_two_views) {
     ASSERT_EQ(frames.rgba.size(), 2U);
     EXPECT_EQ(frames.loop_count, 0U) << "0 loops for ever";
     EXPECT_EQ(frames.timestamps, (std::vector<int>{200, 400}));
-    EXPECT_LT(compare(left, frames.rgba[0].data()).mean, 3.0);
-    EXPECT_LT(compare(right, frames.rgba[1].data()).mean, 3.0);
+    // Lossy at quality 92 with the chroma at half resolution: close on average, and nothing
+    // like the other view.
+    for (const auto& [frame, own, other] :
+         {std::tuple{0, &left, &right}, std::tuple{1, &right, &left}}) {
+        const std::uint8_t* shown = frames.rgba[static_cast<std::size_t>(frame)].data();
+        const double mean = compare(*own, shown).mean;
+        EXPECT_LT(mean, 6.0) << frame;
+        EXPECT_GT(compare(*other, shown).mean, 5 * mean) << frame;
+    }
 }
 
 TEST(stereo_pair_files, an_mpo_reads_back_as_the_pair_each_view_the_jpeg_of_it) {

@@ -75,7 +75,9 @@ indexed_frame quantise(const Bitmap& view) {
         rgba[at * 4 + 3] = 255;
     }
     const std::unique_ptr<liq_attr, liq_attr_free> attr(liq_attr_create());
-    if (!attr) {
+    // Speed 8 keeps a camera-sized frame to seconds; the difference in quality hides in the
+    // dithering.
+    if (!attr || liq_set_speed(attr.get(), 8) != LIQ_OK) {
         throw error(wiggle_messages::palette_failed);
     }
     const std::unique_ptr<liq_image, liq_image_free> image(
