@@ -4,11 +4,11 @@
 // window's event loop went without turning (a 1 ms timer on the UI thread) during the run. The
 // machine is shared, so processor time is counted beside wall time: the window's whole process
 // (its worker threads and the UI thread), the UI thread alone, and the plexa-cli child.
-#include "anaglyph/anaglyph_form.h"
+#include "main_window/anaglyph_form.h"
 #include "app/program_windows.h"
 #include "bench_pictures.h"
-#include "files/files_form.h"
-#include "platform/core/picture_file.h"
+#include "pairing_dialog/files_form.h"
+#include "picture/picture_file.h"
 #include "platform/window/application.h"
 #include "platform/window/qt_text.h"
 #include "window_session.h"

@@ -1,9 +1,9 @@
 // Reading and writing a camera-sized 24-bit BMP, against a plain read and write of a file of the
 // same size; and writing it in each format a name can ask for, against the BMP.
 #include "bench_pictures.h"
-#include "platform/core/bmp_codec.h"
+#include "picture/bmp_codec.h"
 #include "platform/core/parallel.h"
-#include "platform/core/picture_file.h"
+#include "picture/picture_file.h"
 
 #include <benchmark/benchmark.h>
 

@@ -6,7 +6,7 @@
 #include "bench_pictures.h"
 #include "compose/composer.h"
 #include "platform/core/parallel.h"
-#include "platform/core/picture_file.h"
+#include "picture/picture_file.h"
 
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>

@@ -1,7 +1,7 @@
 // Loading a camera-sized JPEG, to be read against libvips loading the same file:
 // bench/compare/compare.sh makes the file, names it in PLEXA_BENCH_JPEG and times both.
-#include "platform/core/bitmap.h"
-#include "platform/core/picture_file.h"
+#include "picture/bitmap.h"
+#include "picture/picture_file.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 // One nudge on a loaded camera-sized pair, from the click on the arrow to the repainted preview:
 // the composition, its copy into main_image and the scaling for display.
-#include "anaglyph/anaglyph_form.h"
-#include "anaglyph/zoom_view.h"
+#include "main_window/anaglyph_form.h"
+#include "main_window/zoom_view.h"
 #include "app/program_windows.h"
 #include "platform/window/image_view.h"
 #include "window_session.h"

@@ -1,7 +1,7 @@
 // Turning a camera-sized picture as its EXIF orientation says, beside a plain copy of the same
 // picture: every turned load pays one such turn on top of decoding.
 #include "bench_pictures.h"
-#include "platform/core/exif_orientation.h"
+#include "picture/exif_orientation.h"
 
 #include <benchmark/benchmark.h>
 

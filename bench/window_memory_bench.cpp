@@ -1,7 +1,7 @@
 // The memory a 6000 x 4000 pair takes in the main window once loaded and composed: the process's
 // resident set then, and how much the pair added to it. Run on its own (the other window
 // benchmarks keep their pictures in memory), e.g. --benchmark_filter=memory.
-#include "anaglyph/anaglyph_form.h"
+#include "main_window/anaglyph_form.h"
 #include "app/program_windows.h"
 #include "bench_pictures.h"
 #include "platform/window/image_view.h"

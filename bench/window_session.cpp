@@ -1,9 +1,9 @@
 #include "window_session.h"
 
-#include "anaglyph/anaglyph_form.h"
+#include "main_window/anaglyph_form.h"
 #include "app/program_windows.h"
 #include "bench_pictures.h"
-#include "platform/core/picture_file.h"
+#include "picture/picture_file.h"
 #include "platform/window/application.h"
 
 #include <QTest>

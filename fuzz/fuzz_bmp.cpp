@@ -1,8 +1,8 @@
 // libFuzzer target for the BMP reader. Any input is either refused with our error or decoded;
 // reading it from a file gives the same picture or the same refusal as decoding it in memory;
 // and a decoded picture survives a write and a second read unchanged.
-#include "platform/core/bitmap.h"
-#include "platform/core/bmp_codec.h"
+#include "picture/bitmap.h"
+#include "picture/bmp_codec.h"
 #include "platform/core/error.h"
 #include "platform/core/file_io.h"
 

@@ -2,8 +2,8 @@
 // and the two stereo decoders. Any input is refused with our error or read; an orientation is
 // always 1 to 8, and the views an index gives lie inside the input and start a JPEG.
 #include "platform/core/error.h"
-#include "platform/core/exif_orientation.h"
-#include "platform/core/stereo_codec.h"
+#include "picture/exif_orientation.h"
+#include "picture/stereo_codec.h"
 
 #include <cstddef>
 #include <cstdint>

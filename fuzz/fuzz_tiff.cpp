@@ -1,8 +1,8 @@
 // libFuzzer target for the TIFF reader. Any input is either refused with our error or decoded,
 // and a decoded picture survives our TIFF writer and a second read unchanged.
-#include "platform/core/bitmap.h"
+#include "picture/bitmap.h"
 #include "platform/core/error.h"
-#include "platform/core/tiff_codec.h"
+#include "picture/tiff_codec.h"
 
 #include <cstddef>
 #include <cstdint>

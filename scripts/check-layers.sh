@@ -1,9 +1,12 @@
 #!/bin/sh
-# Checks that the source folders keep to their layers (see the README's developer section):
-# - Qt only in anaglyph/, files/, app/ and platform/window/; every other folder is Qt-free;
+# Checks that the source folders keep to their layers (a second net beside the build,
+# where each folder's library sees only the headers of the layers below it):
+# - Qt only in main_window/, pairing_dialog/, app/ and platform/window/; every other folder is
+#   Qt-free;
 # - nothing includes from a Qt folder unless it is one itself, and app/ is included by no one
 #   but the program's entry;
-# - platform/ includes only platform/, and platform/core/ only platform/core/;
+# - platform/core/ includes only itself, picture/ only itself and platform/core/, platform/window/
+#   only platform/ and picture/;
 # - the two windows do not include each other.
 # Prints each breach and fails when there is one.
 set -u
@@ -24,7 +27,7 @@ for file in $(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | sort); do
     folder=${file%/*}
     [ "$folder" = "$file" ] && folder=.
     case "$folder" in
-        anaglyph | files | app | platform/window) qt=yes ;;
+        main_window | pairing_dialog | app | platform/window) qt=yes ;;
         *) qt=no ;;
     esac
     if [ "$qt" = no ] && [ "$file" != plexa.cpp ]; then
@@ -35,7 +38,7 @@ for file in $(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | sort); do
     for included in $(includes "$file"); do
         target=${included%/*}
         case "$target" in
-            anaglyph | files | app | platform/window)
+            main_window | pairing_dialog | app | platform/window)
                 if [ "$qt" = no ] && [ "$file" != plexa.cpp ]; then
                     breach "$file" "includes $included from a Qt folder"
                 fi ;;
@@ -43,9 +46,11 @@ for file in $(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | sort); do
         case "$folder:$target" in
             platform/core:platform/core) ;;
             platform/core:*) breach "$file" "includes $included from above platform/core" ;;
-            platform/window:platform/*) ;;
+            picture:picture | picture:platform/core) ;;
+            picture:*) breach "$file" "includes $included from above picture" ;;
+            platform/window:platform/* | platform/window:picture) ;;
             platform/window:*) breach "$file" "includes $included from above platform" ;;
-            anaglyph:files | files:anaglyph) breach "$file" "includes $included from the other window" ;;
+            main_window:pairing_dialog | pairing_dialog:main_window) breach "$file" "includes $included from the other window" ;;
         esac
         if [ "$target" = app ] && [ "$folder" != app ] && [ "$file" != plexa.cpp ]; then
             breach "$file" "includes $included: only the entry creates the windows"

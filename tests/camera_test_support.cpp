@@ -1,6 +1,6 @@
 #include "camera_test_support.h"
 
-#include "platform/core/jpeg_codec.h"
+#include "picture/jpeg_codec.h"
 
 #include <algorithm>
 #include <map>

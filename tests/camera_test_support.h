@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/bitmap.h"
+#include "picture/bitmap.h"
 
 #include <array>
 #include <cstdint>

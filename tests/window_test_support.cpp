@@ -1,8 +1,8 @@
 #include "window_test_support.h"
 
-#include "anaglyph/anaglyph_form.h"
+#include "main_window/anaglyph_form.h"
 #include "app/program_windows.h"
-#include "platform/core/picture_file.h"
+#include "picture/picture_file.h"
 #include "platform/window/application.h"
 
 #include <QApplication>

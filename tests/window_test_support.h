@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/program_windows.h"
-#include "platform/core/bitmap.h"
+#include "picture/bitmap.h"
 #include "platform/window/file_dialogs.h"
 #include "platform/window/message_box.h"
 #include "platform/window/monitors.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "align/point_match.h"
-#include "platform/core/bitmap.h"
+#include "picture/bitmap.h"
 
 namespace plexa {
 

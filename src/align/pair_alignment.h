@@ -1,7 +1,7 @@
 #pragma once
 
 #include "compose/composer.h"
-#include "platform/core/bitmap.h"
+#include "picture/bitmap.h"
 
 #include <string>
 

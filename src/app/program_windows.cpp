@@ -1,8 +1,8 @@
 #include "app/program_windows.h"
 
-#include "anaglyph/anaglyph_form.h"
+#include "main_window/anaglyph_form.h"
 #include "batch/record_table.h"
-#include "files/files_form.h"
+#include "pairing_dialog/files_form.h"
 #include "platform/window/application.h"
 
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "batch/output_naming.h"
 
 #include "platform/core/paths.h"
-#include "platform/core/picture_file.h"
+#include "picture/picture_file.h"
 
 namespace plexa {
 

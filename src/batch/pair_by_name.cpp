@@ -2,7 +2,7 @@
 
 #include "platform/core/native_path.h"
 #include "platform/core/paths.h"
-#include "platform/core/picture_file.h"
+#include "picture/picture_file.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #include "batch/batch_messages.h"
 #include "platform/core/error.h"
 #include "platform/core/native_path.h"
-#include "platform/core/picture_file.h"
+#include "picture/picture_file.h"
 #include "platform/core/text_file.h"
 #include "sets/set_file.h"
 

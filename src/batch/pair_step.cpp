@@ -4,7 +4,7 @@
 #include "batch/batch_messages.h"
 #include "platform/core/error.h"
 #include "platform/core/parallel.h"
-#include "platform/core/picture_file.h"
+#include "picture/picture_file.h"
 
 namespace plexa {
 

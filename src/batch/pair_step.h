@@ -1,9 +1,9 @@
 #pragma once
 
 #include "compose/composer.h"
-#include "platform/core/bitmap.h"
-#include "platform/core/picture_file.h"
-#include "platform/core/stereo_codec.h"
+#include "picture/bitmap.h"
+#include "picture/picture_file.h"
+#include "picture/stereo_codec.h"
 
 #include <string>
 

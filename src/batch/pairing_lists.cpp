@@ -2,7 +2,7 @@
 
 #include "batch/pair_by_name.h"
 #include "platform/core/error.h"
-#include "platform/core/picture_file.h"
+#include "picture/picture_file.h"
 
 namespace plexa {
 

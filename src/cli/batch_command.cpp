@@ -9,7 +9,7 @@
 #include "cli/progress_report.h"
 #include "platform/core/error.h"
 #include "platform/core/parallel.h"
-#include "platform/core/picture_file.h"
+#include "picture/picture_file.h"
 #include "sets/set_file.h"
 
 #include <exception>

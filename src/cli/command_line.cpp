@@ -2,8 +2,8 @@
 
 #include "cli/cli_messages.h"
 #include "platform/core/error.h"
+#include "picture/picture_file.h"
 #include "platform/core/paths.h"
-#include "platform/core/picture_file.h"
 
 #include <charconv>
 #include <filesystem>

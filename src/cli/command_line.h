@@ -1,7 +1,7 @@
 #pragma once
 
 #include "compose/composer.h"
-#include "platform/core/picture_file.h"
+#include "picture/picture_file.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,8 +3,8 @@
 #include "compose/colour_method.h"
 #include "compose/glasses.h"
 #include "compose/viewing_layout.h"
-#include "platform/core/bitmap.h"
-#include "platform/core/stereo_codec.h"
+#include "picture/bitmap.h"
+#include "picture/stereo_codec.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 #include "align/pair_alignment.h"
 
 #include "compose/composer.h"
-#include "platform/core/jpeg_codec.h"
+#include "picture/jpeg_codec.h"
 #include "stereo_scene_support.h"
 
 #include <gtest/gtest.h>

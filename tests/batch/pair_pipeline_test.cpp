@@ -1,6 +1,6 @@
 #include "batch/pair_pipeline.h"
 #include "platform/core/native_path.h"
-#include "platform/core/picture_file.h"
+#include "picture/picture_file.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "batch/pair_step.h"
 
 #include "camera_test_support.h"
-#include "platform/core/bmp_codec.h"
-#include "platform/core/picture_file.h"
+#include "picture/bmp_codec.h"
+#include "picture/picture_file.h"
 #include "stereo_scene_support.h"
 #include "test_support.h"
 

@@ -1,8 +1,8 @@
 #include "cli/cli_runner.h"
 #include "compose/composer.h"
-#include "platform/core/bmp_codec.h"
+#include "picture/bmp_codec.h"
 #include "platform/core/native_path.h"
-#include "platform/core/picture_file.h"
+#include "picture/picture_file.h"
 #include "stereo_scene_support.h"
 #include "test_support.h"
 

@@ -1,9 +1,9 @@
 #include "cli/cli_runner.h"
 #include "cli/cli_test_support.h"
 #include "compose/composer.h"
-#include "platform/core/bmp_codec.h"
+#include "picture/bmp_codec.h"
 #include "platform/core/native_path.h"
-#include "platform/core/picture_file.h"
+#include "picture/picture_file.h"
 #include "sets/set_file.h"
 #include "test_support.h"
 

@@ -1,7 +1,7 @@
 #include "cli/cli_runner.h"
 #include "compose/composer.h"
 #include "platform/core/native_path.h"
-#include "platform/core/picture_file.h"
+#include "picture/picture_file.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "platform/core/native_path.h"
-#include "platform/core/picture_file.h"
+#include "picture/picture_file.h"
 #include "platform/window/file_dialogs.h"
 #include "test_support.h"
 #include "window_test_support.h"

@@ -2,7 +2,7 @@
 
 #include "platform/core/error.h"
 #include "platform/core/native_path.h"
-#include "platform/core/picture_file.h"
+#include "picture/picture_file.h"
 #include "platform/window/message_box.h"
 #include "platform/window/qt_text.h"
 

@@ -13,12 +13,14 @@ image_view::image_view(QWidget* parent) : QWidget(parent) {}
 void image_view::show_picture(const Bitmap& picture) {
     shown_ = &picture;
     replan();
+    emit picture_changed();
 }
 
 void image_view::show_copy(const Bitmap& picture) {
     own_.assign(picture);
     shown_ = &own_;
     replan();
+    emit picture_changed();
 }
 
 Bitmap& image_view::own_picture() {

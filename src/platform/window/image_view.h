@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/bitmap.h"
+#include "picture/bitmap.h"
 
 #include <QImage>
 #include <QRect>
@@ -39,6 +39,10 @@ public:
     // is empty.
     static QRect fitted_rect(int picture_width, int picture_height, int view_width,
                              int view_height);
+
+signals:
+    // show_picture or show_copy put a picture (possibly an empty one) on show.
+    void picture_changed();
 
 protected:
     // The display copy in device pixels: the picture column each of its columns shows and the

@@ -1,0 +1,280 @@
+#include "main_window/anaglyph_form.h"
+
+#include "platform/window/application.h"
+#include "platform/window/image_view.h"
+#include "platform/window/message_box.h"
+#include "platform/window/qt_text.h"
+#include "platform/window/runtime_environment.h"
+#include "sets/set_file.h"
+#include "window_rules/start_folders.h"
+
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QStyle>
+#include <QVBoxLayout>
+#include <string>
+#include <string_view>
+
+namespace plexa {
+
+std::string program_folder;
+std::string load_folder;
+std::int32_t monitor_index = -1;
+bool resizing = false;
+
+namespace {
+
+// Positions are left, top, width, height inside the parent, as designed.
+template <class Widget>
+Widget* make(QWidget* parent, const char* name, int left, int top, int width, int height) {
+    auto* widget = new Widget(parent);
+    widget->setObjectName(name);
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QFrame* make_panel(QWidget* parent, const char* name, int left, int top, int width, int height,
+                   bool bevel = true) {
+    auto* panel = make<QFrame>(parent, name, left, top, width, height);
+    if (bevel) {
+        panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        panel->setLineWidth(1);
+    }
+    return panel;
+}
+
+QFont bold(QFont font) {
+    font.setBold(true);
+    return font;
+}
+
+template <class Widget>
+Widget* make_captioned(QWidget* parent, const char* name, const char* caption, int left, int top,
+                       int width, int height) {
+    auto* widget = make<Widget>(parent, name, left, top, width, height);
+    widget->setText(caption);
+    widget->setFont(bold(widget->font()));
+    return widget;
+}
+
+// A label takes the room its caption needs in the platform's font. It grows to the left, since
+// its right edge lines up with the arrows beside it, and evenly up and down.
+QLabel* fit_caption(QLabel* label) {
+    const QSize needed = label->sizeHint();
+    QRect place = label->geometry();
+    if (needed.width() > place.width()) {
+        place.setLeft(place.right() + 1 - needed.width());
+    }
+    if (needed.height() > place.height()) {
+        place.setTop(place.top() - (needed.height() - place.height()) / 2);
+        place.setHeight(needed.height());
+    }
+    label->setGeometry(place);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QToolButton* make_glyph_button(QWidget* parent, const char* name, QStyle::StandardPixmap glyph,
+                               int left, int top, int size, int glyph_size) {
+    auto* button = make<QToolButton>(parent, name, left, top, size, size);
+    button->setIcon(button->style()->standardIcon(glyph));
+    button->setIconSize(QSize(glyph_size, glyph_size));
+    return button;
+}
+
+QToolButton* make_arrow(QWidget* parent, const char* name, QStyle::StandardPixmap arrow, int left,
+                        int top) {
+    auto* button = make_glyph_button(parent, name, arrow, left, top, 16, 12);
+    button->setAutoRaise(true);
+    return button;
+}
+
+// Screen readers, and whatever drives the program from outside, find a control by its
+// accessible name; a control without a caption gets one, and a glyph button a tooltip too.
+template <class Widget> Widget* described(Widget* widget, const char* name, const char* tip = "") {
+    widget->setAccessibleName(name);
+    widget->setToolTip(tip);
+    return widget;
+}
+
+// The arrows move a layer by one pixel; `layer` is "red" or "cyan", `way` the arrow's.
+QToolButton* make_layer_arrow(QWidget* parent, const char* name, QStyle::StandardPixmap arrow,
+                              int left, int top, const char* layer, const char* way) {
+    const bool red = std::string_view(layer) == "red";
+    const std::string accessible = std::string("Move ") + layer + " layer " + way;
+    const std::string tip = std::string("Move the ") + layer + " layer (the " +
+                            (red ? "left" : "right") + " picture) " + way + " by one pixel";
+    return described(make_arrow(parent, name, arrow, left, top), accessible.c_str(), tip.c_str());
+}
+
+} // namespace
+
+Tanaglyph_form::Tanaglyph_form() : open_plexa_file(set_file_filter) {
+    setObjectName("anaglyph_form");
+    setWindowTitle("anaglyph_form");
+    set_designed_bounds(11, 110, 929, 445);
+
+    main_panel = make_panel(this, "main_panel", 0, 0, 921, 418);
+    auto* fill = new QVBoxLayout(this);
+    fill->setContentsMargins(0, 0, 0, 0);
+    fill->addWidget(main_panel);
+
+    left_right_images_panel = make_panel(main_panel, "left_right_images_panel", 0, 0, 257, 361);
+    left_image = make<image_view>(left_right_images_panel, "left_image", 8, 9, 241, 168);
+    right_image = make<image_view>(left_right_images_panel, "right_image", 8, 184, 241, 169);
+
+    main_image_panel = make_panel(main_panel, "main_image_panel", 257, 0, 472, 361);
+    main_image = make<zoom_view>(main_image_panel, "main_image", 8, 8, 457, 345);
+    left_image->setAccessibleName("Left picture");
+    right_image->setAccessibleName("Right picture");
+    main_image->setAccessibleName("Anaglyph");
+
+    control_panel = make_panel(main_panel, "control_panel", 0, 361, 729, 57);
+    left_button = make_captioned<QPushButton>(control_panel, "left_button", "Left", 8, 14, 59, 25);
+    right_button =
+        make_captioned<QPushButton>(control_panel, "right_button", "Right", 80, 14, 59, 25);
+    swap_button =
+        make_captioned<QPushButton>(control_panel, "swap_button", "Swap", 160, 14, 59, 25);
+    create_button =
+        make_captioned<QPushButton>(control_panel, "create_button", "Create", 232, 14, 59, 25);
+    save_button =
+        make_captioned<QPushButton>(control_panel, "save_button", "Export", 304, 14, 59, 25);
+    left_label =
+        fit_caption(make_captioned<QLabel>(control_panel, "left_label", "Left", 376, 16, 23, 13));
+    red_up_correction_button = make_layer_arrow(control_panel, "red_up_correction_button",
+                                                QStyle::SP_ArrowUp, 416, 3, "red", "up");
+    red_left_correction_button = make_layer_arrow(control_panel, "red_left_correction_button",
+                                                  QStyle::SP_ArrowLeft, 400, 19, "red", "left");
+    red_right_correction_button = make_layer_arrow(control_panel, "red_right_correction_button",
+                                                   QStyle::SP_ArrowRight, 432, 19, "red", "right");
+    red_down_correction_button = make_layer_arrow(control_panel, "red_down_correction_button",
+                                                  QStyle::SP_ArrowDown, 416, 35, "red", "down");
+    right_label =
+        fit_caption(make_captioned<QLabel>(control_panel, "right_label", "Right", 456, 16, 31, 13));
+    cyan_up_correction_button = make_layer_arrow(control_panel, "cyan_up_correction_button",
+                                                 QStyle::SP_ArrowUp, 512, 3, "cyan", "up");
+    cyan_left_correction_button = make_layer_arrow(control_panel, "cyan_left_correction_button",
+                                                   QStyle::SP_ArrowLeft, 496, 19, "cyan", "left");
+    cyan_right_correction_button =
+        make_layer_arrow(control_panel, "cyan_right_correction_button", QStyle::SP_ArrowRight, 528,
+                         19, "cyan", "right");
+    cyan_down_correction_button = make_layer_arrow(control_panel, "cyan_down_correction_button",
+                                                   QStyle::SP_ArrowDown, 512, 33, "cyan", "down");
+    reset_button =
+        make_captioned<QPushButton>(control_panel, "reset_button", "Reset", 560, 16, 65, 25);
+    mode_button =
+        make_captioned<QPushButton>(control_panel, "mode_button", "Mode", 632, 16, 65, 25);
+    // Where FormCanResize stops taking sizes in single mode, so that a drag stops there too.
+    // Batch mode's wider limit is left to FormCanResize: a maximised window must keep its size.
+    set_minimum_outer_width_client_height(control_panel->width() + 2, control_panel->height() + 63);
+
+    file_panel = make_panel(main_panel, "file_panel", 730, 0, 193, 353, false);
+    path_edit =
+        described(make<QLineEdit>(file_panel, "path_edit", 8, 8, 129, 21), "Picture folder");
+    path_button = described(
+        make_glyph_button(file_panel, "path_button", QStyle::SP_DirOpenIcon, 142, 8, 22, 16),
+        "Open picture folder", "Choose the pictures of a batch, starting in the picture folder");
+    plexa_button = described(
+        make_glyph_button(file_panel, "plexa_button", QStyle::SP_DriveFDIcon, 166, 8, 22, 16),
+        "Open set file", "Open a set file and add its pairs to the list");
+    file_listbox =
+        described(make<QListWidget>(file_panel, "file_listbox", 8, 32, 180, 321), "Pairs");
+    file_listbox->viewport()->installEventFilter(this);
+    file_panel->hide();
+
+    progress_panel = make_panel(main_panel, "progress_panel", 730, 352, 193, 65, false);
+    save_progress = make<QProgressBar>(progress_panel, "save_progress", 10, 6, 178, 21);
+    save_batch_button =
+        make_captioned<QPushButton>(progress_panel, "save_batch_button", "Save", 9, 34, 89, 25);
+    clear_batch_button =
+        make_captioned<QPushButton>(progress_panel, "clear_batch_button", "Clear", 98, 34, 89, 25);
+    progress_panel->hide();
+
+    const auto on_click = [this](QAbstractButton* button, void (Tanaglyph_form::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this,
+                guarded([this, handler] { (this->*handler)(); }));
+    };
+    on_click(left_button, &Tanaglyph_form::left_buttonClick);
+    on_click(right_button, &Tanaglyph_form::right_buttonClick);
+    on_click(swap_button, &Tanaglyph_form::swap_buttonClick);
+    on_click(create_button, &Tanaglyph_form::create_buttonClick);
+    on_click(save_button, &Tanaglyph_form::save_buttonClick);
+    on_click(red_up_correction_button, &Tanaglyph_form::red_up_correction_buttonClick);
+    on_click(red_left_correction_button, &Tanaglyph_form::red_left_correction_buttonClick);
+    on_click(red_right_correction_button, &Tanaglyph_form::red_right_correction_buttonClick);
+    on_click(red_down_correction_button, &Tanaglyph_form::red_down_correction_buttonClick);
+    on_click(cyan_up_correction_button, &Tanaglyph_form::cyan_up_correction_buttonClick);
+    on_click(cyan_left_correction_button, &Tanaglyph_form::cyan_left_correction_buttonClick);
+    on_click(cyan_right_correction_button, &Tanaglyph_form::cyan_right_correction_buttonClick);
+    on_click(cyan_down_correction_button, &Tanaglyph_form::cyan_down_correction_buttonClick);
+    on_click(reset_button, &Tanaglyph_form::reset_buttonclick);
+    on_click(mode_button, &Tanaglyph_form::mode_buttonClick);
+    on_click(path_button, &Tanaglyph_form::path_buttonClick);
+    on_click(plexa_button, &Tanaglyph_form::plexa_buttonClick);
+    on_click(save_batch_button, &Tanaglyph_form::save_batch_buttonClick);
+    on_click(clear_batch_button, &Tanaglyph_form::clear_batch_buttonClick);
+
+    set_up_keys();
+    setAcceptDrops(true);
+}
+
+bool Tanaglyph_form::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && handle_key(watched, static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
+    if (watched == file_listbox->viewport() && event->type() == QEvent::MouseButtonPress) {
+        const auto* press = static_cast<QMouseEvent*>(event);
+        const QPoint at = press->position().toPoint();
+        run_handler(
+            [&] { file_listboxMouseDown(press->button(), press->modifiers(), at.x(), at.y()); });
+    }
+    return form::eventFilter(watched, event);
+}
+
+void Tanaglyph_form::link_batch(record_table& table, pairing_dialog_link link) {
+    records_ = &table;
+    pairing_ = std::move(link);
+}
+
+void Tanaglyph_form::FormCreate() {
+    left_loaded = false;
+    right_loaded = false;
+    // Every Bitmap is 24-bit, main_image's included; the work pictures start empty.
+    left_work_image = Bitmap();
+    right_work_image = Bitmap();
+    result_work_image = Bitmap();
+    corrections = layer_corrections{};
+    update_hint();
+    update_readout();
+    resizing = false;
+    set_mode(false);
+    program_folder = folder_part(environment().executable_path());
+    load_folder = initial_load_folder(program_folder, environment().arguments());
+    resize_form();
+    load_settings();
+}
+
+void Tanaglyph_form::FormClose(close_action& action) {
+    if (!pairing_.processing()) {
+        action = close_action::caFree;
+        return;
+    }
+    const auto answer =
+        show_message_box(anaglyph_messages::abort_question, anaglyph_messages::abort_caption,
+                         message_box_buttons::ok_cancel);
+    if (answer == message_box_result::ok) {
+        pairing_.request_abort();
+    } else {
+        action = close_action::caNone;
+    }
+}
+
+void Tanaglyph_form::FormDestroy() {
+    if (batch_mode && !is_maximised()) {
+        set_mode(false);
+        resize_form();
+    }
+    save_settings();
+}
+
+} // namespace plexa

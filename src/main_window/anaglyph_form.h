@@ -1,0 +1,262 @@
+#pragma once
+
+#include "main_window/zoom_view.h"
+#include "batch/pair_step.h"
+#include "batch/record_table.h"
+#include "compose/colour_method.h"
+#include "compose/composer.h"
+#include "compose/glasses.h"
+#include "compose/viewing_layout.h"
+#include "picture/bitmap.h"
+#include "picture/picture_file.h"
+#include "picture/stereo_codec.h"
+#include "platform/window/file_dialogs.h"
+#include "platform/window/form.h"
+#include "window_rules/shortcut_table.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace plexa {
+
+class image_view;
+
+// What the main window needs of the pairing dialog, handed in by whoever creates both.
+struct pairing_dialog_link {
+    // Shows the dialog with the pictures chosen from `folder` and `name` (possibly a mask);
+    // false when the user cancelled.
+    std::function<bool(const std::string& folder, const std::string& name)> select_files;
+    std::function<void()> hide;
+    // A batch run is under way; the close question asks before the program may end.
+    std::function<bool()> processing;
+    std::function<void()> request_abort;
+    // Reads a picture (a stereo file's `view`) into a work picture, reporting a failure the
+    // pairing dialog's way.
+    std::function<bool(Bitmap& slot, const std::string& path, stereo_view view)> load_image;
+};
+
+// The main window: one stereo pair at a time (load, swap, compose, nudge, reset, export) and,
+// in batch mode, the file panel with the browser of batch and set pairs.
+//
+// Its methods are split by topic: anaglyph_form.cpp (components, creation, close, destruction),
+// anaglyph_pair_commands.cpp, anaglyph_layout.cpp, anaglyph_settings.cpp and
+// anaglyph_batch_browser.cpp.
+class Tanaglyph_form : public form {
+    Q_OBJECT
+
+public:
+    Tanaglyph_form();
+
+    // Components, owned by the window; positions inside their parents as designed.
+    QFrame* main_panel;
+    QFrame* left_right_images_panel;
+    image_view* left_image;
+    image_view* right_image;
+    QFrame* main_image_panel;
+    zoom_view* main_image;
+    QFrame* control_panel;
+    QPushButton* left_button;
+    QPushButton* right_button;
+    QPushButton* swap_button;
+    QPushButton* create_button;
+    QPushButton* save_button;
+    QLabel* left_label;
+    QToolButton* red_up_correction_button;
+    QToolButton* red_left_correction_button;
+    QToolButton* red_right_correction_button;
+    QToolButton* red_down_correction_button;
+    QLabel* right_label;
+    QToolButton* cyan_up_correction_button;
+    QToolButton* cyan_left_correction_button;
+    QToolButton* cyan_right_correction_button;
+    QToolButton* cyan_down_correction_button;
+    QPushButton* reset_button;
+    QPushButton* mode_button;
+    QFrame* file_panel;
+    QLineEdit* path_edit;
+    QToolButton* path_button;
+    QToolButton* plexa_button;
+    QListWidget* file_listbox;
+    QFrame* progress_panel;
+    QProgressBar* save_progress;
+    QPushButton* save_batch_button;
+    QPushButton* clear_batch_button;
+    picture_open_dialog open_picture_dialog;
+    picture_save_dialog save_picture_dialog;
+    file_open_dialog open_plexa_file;
+
+    // State.
+    bool left_loaded = false;
+    bool right_loaded = false;
+    Bitmap left_work_image;   // full-size left picture, never drawn
+    Bitmap right_work_image;  // full-size right picture, never drawn
+    Bitmap result_work_image; // full-size anaglyph of the last composition here
+    layer_corrections
+        corrections; // red_x_correction, red_y_correction, cyan_x_correction, cyan_y_correction
+    bool batch_mode = false;
+    // How anaglyphs are made and written here and in the batch run; kept in the settings file.
+    colour_method method = colour_method::colour;
+    int jpeg_quality = default_jpeg_quality;
+    anaglyph_glasses glasses = anaglyph_glasses::red_cyan;
+    viewing_layout layout = viewing_layout::anaglyph;
+    int wiggle_ms = default_wiggle_frame_ms;
+    // Compositions shown here so far; held keys must not make one per repeat.
+    std::uint64_t compositions_made = 0;
+
+    // Before create_form: the record table the browser lists, shared with the pairing dialog.
+    void link_batch(record_table& table, pairing_dialog_link link);
+
+    // The options pairs are made with here, for this window and its batch run alike.
+    pair_options pair_options_now() const;
+
+    // Creation, close and destruction.
+    void FormCreate() override;
+    void FormClose(close_action& action) override;
+    void FormDestroy() override;
+
+    // Composing: only when `go`, with the window's corrections (which it may rebase); the
+    // result is then shown in main_image.
+    void create_image(bool go, Bitmap& result, const Bitmap& left, const Bitmap& right);
+
+    // A composition made elsewhere (a batch run) becomes this window's latest: the corrections
+    // it left are taken over and the anaglyph is shown.
+    void take_composition(const Bitmap& result, const layer_corrections& composed_with);
+
+    // Pair commands. Left and Right take a stereo file as both pictures at once.
+    bool load_image(image_view* preview, Bitmap& work);
+    // Reads `path` into `work` and shows it in `preview`, as load_image does after its dialog.
+    bool load_picture(image_view* preview, Bitmap& work, const std::string& path);
+    void save_image();
+    void left_buttonClick();
+    void right_buttonClick();
+    void swap_buttonClick();
+    void create_buttonClick();
+    void save_buttonClick();
+    void red_up_correction_buttonClick();
+    void red_down_correction_buttonClick();
+    void red_left_correction_buttonClick();
+    void red_right_correction_buttonClick();
+    void cyan_up_correction_buttonClick();
+    void cyan_down_correction_buttonClick();
+    void cyan_left_correction_buttonClick();
+    void cyan_right_correction_buttonClick();
+    void reset_buttonclick();
+    // Sets the corrections that align the pair and composes, as that many nudges would; what
+    // the alignment has to say shows in the readout.
+    void align_command();
+    // Takes `chosen` for Create, the nudges and the batch run, and composes with it.
+    void set_method(colour_method chosen);
+    // The same for the glasses (a method without weights for them gives way to Colour) and
+    // for the layout the preview, Export and the batch run show the pair in.
+    void set_glasses(anaglyph_glasses chosen);
+    void set_layout(viewing_layout chosen);
+
+    // Layout and modes.
+    void resize_form();
+    void set_mode(bool batch);
+    void FormResize() override;
+    bool FormCanResize(int& new_width, int& new_height) override;
+    void mode_buttonClick();
+
+    // Settings file.
+    void load_settings();
+    void save_settings();
+
+    // Folder prompt, set loading and batch browser.
+    void process_filename(const std::string& default_file_name, std::string& folder,
+                          std::string& file_name);
+    void path_buttonClick();
+    void plexa_buttonClick();
+    // The point is in the list's own coordinates.
+    void file_listboxMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void save_batch_buttonClick();
+    void clear_batch_buttonClick();
+    // Browser entries: a text and the index of its record in the shared record table.
+    void add_browser_entry(const std::string& text, std::int32_t record_index);
+    std::int32_t browser_entry_record(int entry) const;
+
+    // Keys, the large preview's menu and readout (anaglyph_keys.cpp).
+    void run_command(const key_binding& binding);
+    // The large preview's context menu, at a point of main_image; the caller owns it.
+    QMenu* main_image_menu(QPoint at);
+    void show_shortcuts();
+    // The readout tells about the anaglyph on show, so it shows only with one.
+    void update_readout();
+    // Until a picture is on show anywhere in the window, the large preview says what to do first.
+    void update_hint();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void set_up_keys();
+    bool handle_key(QObject* watched, QKeyEvent* key);
+    void key_nudge(std::int32_t layer_corrections::*correction, std::int32_t change);
+    // A key nudge composes once control is back in the event loop, so that presses queued
+    // meanwhile (a held key) are taken together. Before another command the pending
+    // composition is either made (finish) or, when that command composes anyway, reduced to
+    // the rebase it would have made (settle): either way every press counts as one click.
+    void finish_key_nudges();
+    void settle_key_nudges();
+    void compose_pair();
+    std::string status_; // the readout's last line: what the last Align had to say
+    void load_side(image_view* preview, Bitmap& work, bool& loaded);
+    bool choose_picture();
+    // Both views of a stereo file as the two pictures, both sides then loaded.
+    bool load_stereo_pair(const std::string& path);
+    image_record& record_at(std::int32_t index);
+    void nudge(std::int32_t& correction, std::int32_t change);
+
+    // A wiggle is shown as Export writes it: its two frames in turn.
+    void show_composition(const Bitmap& result, bool own);
+    void show_next_wiggle_frame();
+    QTimer wiggle_timer_;
+    stereo_views wiggle_frames_;
+    bool wiggle_right_shown_ = false;
+
+    record_table* records_ = nullptr;
+    pairing_dialog_link pairing_;
+    QTimer key_composition_;
+};
+
+// The unit's globals.
+extern std::string program_folder; // the executable's folder, ending in path_separator
+extern std::string load_folder;    // first argument's folder, else program_folder
+extern std::int32_t monitor_index; // the monitor the window is placed on
+extern bool resizing;              // a layout pass is running
+
+// Texts of this window's messages.
+namespace anaglyph_messages {
+inline constexpr const char* abort_caption = "Abort";
+inline constexpr const char* abort_question =
+    "Do you want to abort processing? Press OK to abort, or Cancel to continue";
+inline constexpr const char* resource_error_caption = "Resource error";
+// Not the pairing dialog's text: that one reads "because of", and both are as users know them.
+inline constexpr const char* resource_error =
+    "An exception has been raised, more than likely becauseof lack of memory";
+inline constexpr const char* nothing_to_export =
+    "There is no anaglyph to export yet. Press Create to compose one first.";
+inline constexpr const char* delete_caption = "Delete confirmation";
+inline constexpr const char* delete_question = "Are you sure you want to remove all images?";
+inline constexpr const char* list_index_out_of_bounds = "List index out of bounds (%d)";
+// The empty window's hint; a line naming the help key follows it.
+inline constexpr const char* first_step_hint = "Open a left and a right picture with Left and "
+                                               "Right or drop them here, or one stereo camera "
+                                               "file (MPO, JPS).";
+inline constexpr const char* help_key_hint = " lists the keys.";
+} // namespace anaglyph_messages
+
+} // namespace plexa

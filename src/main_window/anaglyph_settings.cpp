@@ -1,0 +1,58 @@
+#include "main_window/anaglyph_form.h"
+
+#include "platform/core/ini_file.h"
+#include "platform/window/monitors.h"
+#include "platform/window/program_file_location.h"
+#include "platform/window/qt_text.h"
+#include "window_rules/settings_file.h"
+#include "window_rules/stored_options.h"
+#include "window_rules/window_placement.h"
+
+namespace plexa {
+
+void Tanaglyph_form::load_settings() {
+    const ini_file file(writable_program_file(program_folder, settings_file_name));
+
+    placement_environment around;
+    around.window = outer_bounds();
+    around.monitors = plexa::screen().monitors();
+    around.screen_width = plexa::screen().primary_screen_width();
+    around.screen_height = plexa::screen().primary_screen_height();
+    around.load_folder = load_folder;
+    around.size_accepted = [this](std::int32_t width, std::int32_t height) {
+        return FormCanResize(width, height);
+    };
+    const window_settings settings = load_window_settings(read_settings(file), around);
+
+    load_folder = settings.load_folder;
+    path_edit->setText(to_qstring(settings.path_edit_text));
+    monitor_index = settings.monitor_index;
+    // The size was weighed step by step above; setting it asks FormCanResize once more, with
+    // the same answer.
+    const screen_rect& place = settings.window;
+    set_outer_bounds(place.left, place.top, place.width, place.height);
+    // Last, so that the rectangle above is the one a maximised window is restored to.
+    set_maximised(settings.maximised);
+
+    const anaglyph_options options = read_anaglyph_options(file);
+    method = options.method;
+    jpeg_quality = options.jpeg_quality;
+    const view_options view = read_view_options(file);
+    glasses = view.glasses;
+    layout = view.layout;
+    wiggle_ms = view.wiggle_ms;
+    // A settings file written by hand may pair a method with glasses it has no weights for.
+    if (!method_fits_glasses(method, glasses)) {
+        method = colour_method::colour;
+    }
+}
+
+void Tanaglyph_form::save_settings() {
+    ini_file file(writable_program_file(program_folder, settings_file_name));
+    write_settings(file, make_settings_to_save(to_std_string(path_edit->text()), outer_bounds(),
+                                               is_maximised(), plexa::screen().monitors()));
+    write_anaglyph_options(file, anaglyph_options{method, jpeg_quality});
+    write_view_options(file, view_options{glasses, layout, wiggle_ms});
+}
+
+} // namespace plexa

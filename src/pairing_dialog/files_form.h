@@ -1,0 +1,162 @@
+#pragma once
+
+#include "batch/pair_step.h"
+#include "batch/pairing_lists.h"
+#include "batch/record_table.h"
+#include "picture/bitmap.h"
+#include "picture/stereo_codec.h"
+#include "platform/window/form.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QFrame>
+#include <QListWidget>
+#include <QMenu>
+#include <QProgressBar>
+#include <QPushButton>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plexa {
+
+class image_view;
+class picture_open_dialog;
+
+// What the pairing dialog needs of the main window, handed in by whoever creates both.
+struct main_window_link {
+    // The main window's composer: composes with its options (rebasing its corrections) and
+    // shows the result there.
+    std::function<void(Bitmap& result, const Bitmap& left, const Bitmap& right)> create_image;
+    // Takes a batch pair's composition as the main window's latest: shows the anaglyph and keeps
+    // the corrections composing left.
+    std::function<void(const Bitmap& result, const layer_corrections& corrections)>
+        take_composition;
+    // The options the main window makes pairs with now.
+    std::function<pair_options()> pair_options_now;
+    // Appends an entry to the main window's batch browser.
+    std::function<void(const std::string& text, std::int32_t record_index)> add_browser_entry;
+    // The picture dialog the two windows share, so that both start where the user last was.
+    std::function<picture_open_dialog&()> picture_dialog;
+    // The folder the program keeps its files in, ending in path_separator.
+    std::function<std::string()> program_folder;
+};
+
+// The pairing dialog: sorts many pictures into left and right lists, keeps the table of batch
+// items and runs the batch. Created hidden at start; closing it only hides it.
+//
+// Its methods are split by topic: files_form.cpp (components, creation, choosing and sorting
+// pictures), files_record_table.cpp and files_batch_run.cpp.
+class Tfiles_form : public form, public pairing_lists {
+    Q_OBJECT
+
+public:
+    // The record table is shared with the main window, which lists and empties it.
+    Tfiles_form(record_table& table, main_window_link link);
+
+    // Components, owned by the window; positions inside open_panel as designed.
+    QFrame* open_panel;
+    QListWidget* left_list;
+    image_view* display_image;
+    QProgressBar* process_progress;
+    QListWidget* middle_list;
+    QPushButton* process_button;
+    QPushButton* reset_button;
+    QCheckBox* ram_check;
+    QCheckBox* save_check;
+    QListWidget* right_list;
+
+    // The pairing state (left_paths, left_selected, ...) is the pairing_lists base: each list
+    // box shows bare names, its path list the full path of the same picture at the same index.
+
+    // The batch items; entries 0 .. record_count - 1 are in use.
+    record_table& records;
+
+    // A batch run is under way; the main window asks before it lets the program end.
+    bool processing = false;
+    // Asks the run under way to stop at its next check.
+    bool abort_requested = false;
+
+    void FormCreate() override;
+
+    // Shows the dialog with empty lists and puts the pictures chosen in the multi-select picture
+    // dialog (starting in `folder` with `name`, which may be a mask) into the middle list, and
+    // stereo files into both side lists, each a pair by itself. False when the user cancels; the
+    // caller then hides the dialog.
+    bool select_files(const std::string& folder, const std::string& name);
+
+    // The middle list's menu, also reached by keys while the dialog is active.
+    QAction* pair_by_name_action;
+    QAction* align_each_pair_action; // checked: every pair of a run is aligned on its own
+
+    // Moves the middle list's pictures that pair by their names to the ends of the side lists.
+    void pair_by_nameClick();
+    // The middle list's context menu, built afresh; the caller pops it up.
+    QMenu* middle_list_menu();
+
+    // Appends pictures, as chosen or dropped on the middle list: stereo files to both side lists,
+    // each a pair by itself, the rest to the middle list.
+    void add_middle_pictures(const std::vector<std::string>& paths);
+
+    // The point is in the list's own coordinates; the shift state plays no part.
+    void left_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void middle_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+    void right_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
+
+    // Appends a record for the pair. With `load`, both pictures are read (a stereo file's left
+    // and right view), composed with the main window's composer (which shows the result there)
+    // and, as the two check boxes say when they are read, freed or saved. True only when `load` was
+    // set and the pair was composed. A picture that fails to load has been reported; its record
+    // stays, counted, with its names. An error it lets out (an anaglyph that cannot be saved)
+    // leaves record_count as it was.
+    bool create_image_record(const std::string& left_path, const std::string& right_path,
+                             bool load);
+
+    // Reads a picture into a slot, creating the slot's picture when it has none. A failure of
+    // any kind shows the one "Resource error" message and returns false; a picture created for
+    // the load then stays, empty, and one that existed keeps what it held. A stereo file gives
+    // its `view`, any other picture itself: a record reads its left picture's left view and its
+    // right picture's right view, so that a stereo file named as both sides is a pair.
+    bool load_image(std::unique_ptr<Bitmap>& slot, const std::string& path,
+                    stereo_view view = stereo_view::left);
+    bool load_image(Bitmap& slot, const std::string& path, stereo_view view = stereo_view::left);
+
+    void process_buttonClick();
+    void reset_buttonClick();
+
+signals:
+    // A batch run has taken a pair and will list it next; input that arrives during a run acts
+    // as if it came at this point.
+    void between_pairs();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QListWidget* list_box(pairing_side side) const;
+    // Shows every path list in its list box again, the armed items highlighted.
+    void show_lists();
+    void list_mouse_down(pairing_side which, Qt::MouseButton button, int x, int y);
+    void preview(const std::string& path);
+    // Inside a catch block, or with the failure caught elsewhere.
+    static void report_load_failure(const std::string& path);
+    static void report_load_failure(const std::string& path, std::exception_ptr failure);
+    std::string set_file_path() const;
+    std::string settings_file_path() const;
+    void align_each_pairClick(bool checked);
+
+    main_window_link link_;
+};
+
+// Texts of this window's messages.
+namespace files_messages {
+// Not the main window's text: that one reads "becauseof", and both are as users know them.
+inline constexpr const char* resource_error_caption = "Resource error";
+inline constexpr const char* resource_error =
+    "An exception has been raised, more than likely because of lack of memory";
+} // namespace files_messages
+
+} // namespace plexa

@@ -1,0 +1,85 @@
+#include "pairing_dialog/files_form.h"
+
+#include "platform/core/error.h"
+#include "picture/picture_file.h"
+#include "platform/window/message_box.h"
+
+namespace plexa {
+
+// Every cause (a missing file, an unknown kind, damaged data, a real lack of memory) gets the
+// same words; the details say which file and what really went wrong.
+void Tfiles_form::report_load_failure(const std::string& path) {
+    show_message_box(files_messages::resource_error, files_messages::resource_error_caption,
+                     message_box_buttons::ok, message_box_icon::none, file_failure_detail(path));
+}
+
+void Tfiles_form::report_load_failure(const std::string& path, std::exception_ptr failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (...) {
+        report_load_failure(path);
+    }
+}
+
+// The entry is counted only once the creation has run to its end: after an error that escapes,
+// the next creation reuses it.
+bool Tfiles_form::create_image_record(const std::string& left_path, const std::string& right_path,
+                                      bool load) {
+    const std::int32_t k = records.record_count;
+    records.start_record(left_path, right_path, link_.pair_options_now().layout);
+
+    // The entry is looked up by index at every step: the message box of a failed load lets
+    // other events run, and nothing must hold on to a place in the table across them.
+    const auto entry = [this, k]() -> image_record& {
+        return records.image_records.at(static_cast<std::size_t>(k));
+    };
+    bool composed = false;
+    if (load &&
+        load_image(entry().left_picture, entry().left_folder + entry().left_name,
+                   stereo_view::left) &&
+        load_image(entry().right_picture, entry().right_folder + entry().right_name,
+                   stereo_view::right)) {
+        entry().result_picture = std::make_unique<Bitmap>();
+        link_.create_image(*entry().result_picture, *entry().left_picture, *entry().right_picture);
+        if (ram_check->isChecked()) {
+            entry().left_picture.reset();
+            entry().right_picture.reset();
+        }
+        if (save_check->isChecked()) {
+            write_pair_result(*entry().result_picture, entry().output_folder + entry().output_name,
+                              link_.pair_options_now());
+            if (ram_check->isChecked()) {
+                entry().result_picture.reset();
+            }
+        }
+        composed = true;
+    }
+    records.count_started();
+    return composed;
+}
+
+bool Tfiles_form::load_image(std::unique_ptr<Bitmap>& slot, const std::string& path,
+                             stereo_view view) {
+    try {
+        if (!slot) {
+            slot = std::make_unique<Bitmap>();
+        }
+        read_picture_view(path, view, *slot);
+    } catch (...) {
+        report_load_failure(path);
+        return false;
+    }
+    return true;
+}
+
+bool Tfiles_form::load_image(Bitmap& slot, const std::string& path, stereo_view view) {
+    try {
+        read_picture_view(path, view, slot);
+    } catch (...) {
+        report_load_failure(path);
+        return false;
+    }
+    return true;
+}
+
+} // namespace plexa

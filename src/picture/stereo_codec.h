@@ -1,0 +1,48 @@
+#pragma once
+
+#include "picture/bitmap.h"
+#include "picture/jpeg_segments.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace plexa {
+
+// The two views of a stereo file (a stereo camera's pair in one file).
+enum class stereo_view { left, right };
+
+struct stereo_views {
+    Bitmap left;
+    Bitmap right;
+};
+
+// Where an MPO file's left and right views lie: the first two pictures of the Multi-Picture
+// index in the first picture's header (large thumbnails, which merely preview the first picture,
+// are not views). Every range is checked to lie in the file and to start a JPEG; a file with
+// fewer than two pictures, or an index that is damaged or points elsewhere, is an error.
+struct byte_range {
+    std::size_t offset;
+    std::size_t size;
+};
+std::array<byte_range, 2> mpo_view_ranges(byte_span file);
+
+// One view, or both, of an MPO file held in memory, each with its own EXIF orientation.
+void decode_mpo_view(byte_span file, stereo_view view, Bitmap& picture);
+stereo_views decode_mpo(byte_span file);
+
+// The MPO file of a pair (views of one size, not empty): each view a 4:4:4 JPEG at `quality`
+// (encoded on up to `threads` threads), the first one carrying the Multi-Picture index that
+// lists both as the two views of a stereo pair, as a stereo camera writes them.
+std::vector<std::uint8_t> encode_mpo(const Bitmap& left, const Bitmap& right, int quality,
+                                     unsigned threads = 1);
+
+// One view, or both, of a JPS file held in memory: a JPEG whose left half is the right eye's
+// view and whose right half is the left eye's (the order for crossed eyes). The file's EXIF
+// orientation applies to each view, as it would to a JPEG of that view alone. An odd width is
+// an error.
+void decode_jps_view(byte_span file, stereo_view view, Bitmap& picture);
+stereo_views decode_jps(byte_span file);
+
+} // namespace plexa

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "compose/colour_method.h"
+#include "compose/glasses.h"
+#include "compose/viewing_layout.h"
+#include "picture/picture_file.h"
+
+namespace plexa {
+
+class ini_file;
+
+// Options the windows keep in the settings file beside the main section's keys, each group in
+// a section of its own, so that the main section stays as it always was. A missing section or
+// key, and a value that is not one the option takes, read as the default. A write that fails
+// throws "Unable to write to %s".
+
+// The pairing dialog's batch run: section "batch".
+struct batch_options {
+    bool align_each_pair = false; // key "align"
+};
+
+batch_options read_batch_options(const ini_file& file);
+void write_batch_options(ini_file& file, const batch_options& options);
+
+// How the main window makes and writes anaglyphs: section "anaglyph".
+struct anaglyph_options {
+    colour_method method = colour_method::colour; // key "method", by its name: "dubois"
+    int jpeg_quality = default_jpeg_quality;      // key "jpeg_quality", 1 to 100
+
+    friend bool operator==(const anaglyph_options&, const anaglyph_options&) = default;
+};
+
+anaglyph_options read_anaglyph_options(const ini_file& file);
+// Writes nothing while the options are the defaults and the file has no such section, so a user
+// who never changes them keeps the settings file exactly as before.
+void write_anaglyph_options(ini_file& file, const anaglyph_options& options);
+
+// What the main window makes of a pair beside the colour method: section "view".
+struct view_options {
+    anaglyph_glasses glasses = anaglyph_glasses::red_cyan; // key "glasses": "green-magenta"
+    viewing_layout layout = viewing_layout::anaglyph;      // key "layout": "side-by-side"
+    int wiggle_ms = default_wiggle_frame_ms; // key "wiggle_ms", min_wiggle_ms to max_wiggle_ms
+
+    friend bool operator==(const view_options&, const view_options&) = default;
+};
+
+view_options read_view_options(const ini_file& file);
+// Like write_anaglyph_options: nothing while the defaults stand and the file has no section.
+void write_view_options(ini_file& file, const view_options& options);
+
+} // namespace plexa

@@ -1,0 +1,180 @@
+#include "main_window/anaglyph_form.h"
+#include "app/program_windows.h"
+#include "camera_test_support.h"
+#include "pairing_dialog/files_form.h"
+#include "picture/picture_file.h"
+#include "window_test_support.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace plexa {
+namespace {
+
+using testing::plexa_session;
+using testing::process_events;
+using testing::write_test_picture;
+
+// Drops as a file manager makes them: file addresses, at a point of the receiving widget.
+class drops : public ::testing::Test {
+protected:
+    drops() : window(*anaglyph_form) {
+        left = write_test_picture(file("scene_left.bmp"), 20, 10, 1);
+        right = write_test_picture(file("scene_right.bmp"), 20, 10, 2);
+        testing::write_whole_file(file("notes.txt"), "not a picture");
+        testing::write_whole_file(file("broken.bmp"), "not a picture either");
+    }
+
+    std::string file(const std::string& name) const { return session.folder.file(name); }
+
+    static QList<QUrl> files(const std::vector<std::string>& paths) {
+        QList<QUrl> urls;
+        for (const std::string& path : paths) {
+            urls.push_back(QUrl::fromLocalFile(QString::fromStdString(path)));
+        }
+        return urls;
+    }
+
+    // Drops `urls` on `target` at `at` (its centre when not given); the event goes where Qt
+    // would send it: the nearest widget that takes drops.
+    void drop(QWidget* target, const QList<QUrl>& urls, std::optional<QPoint> at = {}) {
+        QWidget* receiver = target;
+        while (!receiver->acceptDrops()) {
+            receiver = receiver->parentWidget();
+        }
+        const QPoint point = target->mapTo(receiver, at.value_or(target->rect().center()));
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(receiver, &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        QDropEvent dropped(QPointF(point), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(receiver, &dropped);
+        process_events();
+    }
+
+    void expect_refused(const std::string& message) {
+        ASSERT_EQ(session.boxes.shown().size(), 1u);
+        const message_box_request& box = session.boxes.shown()[0];
+        EXPECT_EQ(box.text, message);
+        EXPECT_EQ(box.caption, "Plexa");
+        EXPECT_EQ(box.icon, message_box_icon::error);
+        session.boxes.forget();
+    }
+
+    plexa_session session;
+    Tanaglyph_form& window;
+    Bitmap left;
+    Bitmap right;
+};
+
+TEST_F(drops, one_picture_loads_on_the_side_of_its_preview_two_load_as_a_pair) {
+    drop(window.left_image, files({file("scene_right.bmp")}));
+    EXPECT_TRUE(window.left_loaded);
+    EXPECT_FALSE(window.right_loaded);
+    EXPECT_EQ(window.left_work_image, right);
+    EXPECT_EQ(window.left_image->picture(), right);
+
+    drop(window.right_image, files({file("scene_left.bmp")}));
+    EXPECT_TRUE(window.right_loaded);
+    EXPECT_EQ(window.right_work_image, left);
+    EXPECT_EQ(window.right_image->picture(), left);
+    EXPECT_TRUE(window.result_work_image.empty()) << "a load composes nothing";
+
+    // Two at once, the right one first and on the large preview: the names decide.
+    drop(window.main_image, files({file("scene_right.bmp"), file("scene_left.bmp")}));
+    EXPECT_EQ(window.left_work_image, left);
+    EXPECT_EQ(window.right_work_image, right);
+    EXPECT_EQ(window.left_image->picture(), left);
+    EXPECT_EQ(window.right_image->picture(), right);
+    EXPECT_TRUE(session.boxes.shown().empty());
+}
+
+TEST_F(drops, a_stereo_file_anywhere_loads_both_sides) {
+    testing::write_whole_file(file("trip.mpo"),
+                              testing::stereo_mpo(testing::encode_jpeg({"ABC", "DEF"}),
+                                                  testing::encode_jpeg({"GHI", "JKL"})));
+    const stereo_views views = read_stereo_file(file("trip.mpo"));
+    for (QWidget* target : std::initializer_list<QWidget*>{window.right_image, window.main_image}) {
+        window.left_loaded = window.right_loaded = false;
+        drop(target, files({file("trip.mpo")}));
+        EXPECT_TRUE(window.left_loaded && window.right_loaded)
+            << target->objectName().toStdString();
+        EXPECT_EQ(window.left_work_image, views.left);
+        EXPECT_EQ(window.right_work_image, views.right);
+        EXPECT_EQ(window.right_image->picture(), views.right);
+    }
+    EXPECT_TRUE(session.boxes.shown().empty());
+}
+
+TEST_F(drops, anything_else_is_refused_and_changes_nothing) {
+    drop(window.left_image, files({file("scene_left.bmp")}));
+    drop(window.right_image, files({file("scene_right.bmp")}));
+    ASSERT_TRUE(session.boxes.shown().empty());
+
+    const struct {
+        const char* what;
+        QWidget* target;
+        QList<QUrl> urls;
+        std::string message;
+    } refusals[] = {
+        {"one picture beside the previews", window.main_image, files({file("scene_right.bmp")}),
+         "Drop one picture on the left or right preview, or two pictures or a stereo file anywhere "
+         "on the window."},
+        {"three pictures", window.left_image,
+         files({file("scene_left.bmp"), file("scene_right.bmp"), file("scene_left.bmp")}),
+         "Drop one picture on the left or right preview, or two pictures or a stereo file anywhere "
+         "on the window."},
+        {"not a picture", window.left_image, files({file("notes.txt")}),
+         "notes.txt is not a picture Plexa can read."},
+        {"a picture and something else", window.main_image,
+         files({file("scene_right.bmp"), file("notes.txt")}),
+         "notes.txt is not a picture Plexa can read."},
+        {"a web address",
+         window.left_image,
+         {QUrl("https://example.org/a.jpg")},
+         "Only picture files can be dropped here."},
+        {"no files at all", window.right_image, {}, "Only picture files can be dropped here."},
+    };
+    for (const auto& refusal : refusals) {
+        SCOPED_TRACE(refusal.what);
+        drop(refusal.target, refusal.urls);
+        expect_refused(refusal.message);
+        EXPECT_EQ(window.left_work_image, left);
+        EXPECT_EQ(window.right_work_image, right);
+    }
+
+    // A picture name with content that does not load: the loading's own message.
+    drop(window.right_image, files({file("broken.bmp")}));
+    ASSERT_EQ(session.boxes.shown().size(), 1u);
+    EXPECT_EQ(session.boxes.shown()[0].caption, "Resource error");
+    EXPECT_EQ(window.right_work_image, right);
+    EXPECT_EQ(window.right_image->picture(), right);
+}
+
+TEST_F(drops, pictures_dropped_on_the_middle_list_are_added_to_it) {
+    files_form->show();
+    process_events();
+    files_form->add_middle_pictures({file("scene_left.bmp")});
+    QWidget* middle = files_form->middle_list->viewport();
+    drop(middle, files({file("scene_right.bmp"), file("scene_left.bmp")}));
+    EXPECT_EQ(files_form->middle_paths,
+              (std::vector<std::string>{file("scene_left.bmp"), file("scene_right.bmp"),
+                                        file("scene_left.bmp")}));
+    ASSERT_EQ(files_form->middle_list->count(), 3);
+    EXPECT_EQ(files_form->middle_list->item(1)->text(), "scene_right.bmp");
+    EXPECT_TRUE(session.boxes.shown().empty());
+
+    drop(middle, files({file("scene_right.bmp"), file("notes.txt")}));
+    expect_refused("notes.txt is not a picture Plexa can read.");
+    EXPECT_EQ(files_form->middle_paths.size(), 3u);
+    EXPECT_EQ(files_form->middle_list->count(), 3);
+    EXPECT_TRUE(files_form->left_paths.empty());
+    EXPECT_TRUE(files_form->right_paths.empty());
+}
+
+} // namespace
+} // namespace plexa

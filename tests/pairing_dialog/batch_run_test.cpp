@@ -1,0 +1,451 @@
+#include "main_window/anaglyph_form.h"
+#include "pairing_dialog/files_form.h"
+#include "pairing_dialog/files_test_support.h"
+#include "platform/core/ini_file.h"
+#include "platform/core/native_path.h"
+#include "picture/picture_file.h"
+#include "platform/window/application.h"
+#include "platform/window/image_view.h"
+#include "sets/set_file.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace plexa {
+namespace {
+
+using testing::add_item;
+using testing::anaglyph_of;
+using testing::browser_entries;
+using testing::browser_entry;
+using testing::make_folder;
+using testing::picture_files;
+using testing::plexa_session;
+
+bool exists(const std::string& path) {
+    return std::filesystem::exists(to_native_path(path));
+}
+
+// A session whose pairing dialog is on show with `pairs` pairs l1/r1, l2/r2, ... in its left and
+// right lists, left pictures in "left", right ones in "right".
+struct batch_session {
+    explicit batch_session(int pairs, int extra_lefts = 0) {
+        left_folder = make_folder(session, "left");
+        right_folder = make_folder(session, "right");
+        for (int i = 1; i <= pairs + extra_lefts; ++i) {
+            lefts.push_back(files.add(left_folder, "l" + std::to_string(i) + ".bmp"));
+            add_item(files_form->left_list, files_form->left_paths, lefts.back());
+        }
+        for (int i = 1; i <= pairs; ++i) {
+            rights.push_back(files.add(right_folder, "r" + std::to_string(i) + ".bmp"));
+            add_item(files_form->right_list, files_form->right_paths, rights.back());
+        }
+        files_form->show();
+        testing::process_events();
+    }
+
+    std::string set_file() const { return session.folder.file("last-set.plexa"); }
+
+    void process() { testing::click(files_form->process_button); }
+
+    // Sections image1 .. image<up_to> of the set file as they stand, whatever its count says.
+    std::vector<set_entry> set_sections(int up_to) const {
+        const ini_file set(set_file());
+        std::vector<set_entry> sections;
+        for (int i = 1; i <= up_to; ++i) {
+            const std::string name = "image" + std::to_string(i);
+            sections.push_back({set.read_string(name, "main", "-"),
+                                set.read_string(name, "left", "-"),
+                                set.read_string(name, "right", "-")});
+        }
+        return sections;
+    }
+    std::int32_t set_count() const {
+        return ini_file(set_file()).read_integer("main", "count", -1);
+    }
+    std::string set_folder() const { return ini_file(set_file()).read_string("main", "path", "-"); }
+
+    // The section a run writes for pair i (from 1).
+    static set_entry section_of_pair(int i) {
+        const std::string n = std::to_string(i);
+        return {"l" + n + "-plexa.bmp", "l" + n + ".bmp", "r" + n + ".bmp"};
+    }
+
+    plexa_session session;
+    std::string left_folder;
+    std::string right_folder;
+    picture_files files;
+    std::vector<std::string> lefts;
+    std::vector<std::string> rights;
+};
+
+std::vector<set_entry> sections_of_pairs(int first, int last) {
+    std::vector<set_entry> sections;
+    for (int i = first; i <= last; ++i) {
+        sections.push_back(batch_session::section_of_pair(i));
+    }
+    return sections;
+}
+
+bool bar_full() {
+    return files_form->process_progress->value() == files_form->process_progress->maximum();
+}
+
+void expect_resource_error(const message_box_request& box) {
+    EXPECT_EQ(box.text, "An exception has been raised, more than likely because of lack of memory");
+    EXPECT_EQ(box.caption, "Resource error");
+}
+
+// Records made earlier (a set read, an earlier run) keep their places and entries; the run's
+// records come after them, and its set file lists only its own pairs.
+TEST(batch_run, composes_every_pair_lists_it_and_writes_the_set) {
+    for (const int records_before : {0, 2}) {
+        SCOPED_TRACE(::testing::Message() << records_before << " records before");
+        batch_session batch(3);
+        std::vector<browser_entry> expected_entries;
+        for (int i = 0; i < records_before; ++i) {
+            files_form->create_image_record(batch.left_folder + "old_l.bmp",
+                                            batch.right_folder + "old_r.bmp", false);
+            anaglyph_form->add_browser_entry("old-plexa.bmp", i);
+            expected_entries.push_back({"old-plexa.bmp", i});
+        }
+
+        batch.process();
+
+        EXPECT_TRUE(batch.session.boxes.shown().empty());
+        EXPECT_FALSE(files_form->isVisible());
+        EXPECT_FALSE(files_form->processing);
+        EXPECT_TRUE(bar_full());
+        ASSERT_EQ(files_form->records.record_count, records_before + 3);
+        for (int i = 0; i < 3; ++i) {
+            const image_record& record = files_form->records.image_records[records_before + i];
+            EXPECT_EQ(record.left_folder + record.left_name, batch.lefts[i]);
+            EXPECT_EQ(record.right_folder + record.right_name, batch.rights[i]);
+            ASSERT_NE(record.result_picture, nullptr);
+            EXPECT_EQ(*record.result_picture,
+                      anaglyph_of(batch.files[batch.lefts[i]], batch.files[batch.rights[i]]));
+            EXPECT_TRUE(record.left_picture && record.right_picture) << "both boxes are off";
+            expected_entries.push_back({"l" + std::to_string(i + 1) + ".bmp", records_before + i});
+        }
+        EXPECT_EQ(browser_entries(), expected_entries);
+        EXPECT_EQ(anaglyph_form->main_image->picture(),
+                  *files_form->records.image_records.back().result_picture);
+
+        EXPECT_EQ(batch.set_folder(), batch.left_folder);
+        EXPECT_EQ(batch.set_count(), 3);
+        EXPECT_EQ(batch.set_sections(3), sections_of_pairs(1, 3));
+        EXPECT_EQ(files_form->left_paths, batch.lefts) << "a run leaves the lists as they are";
+        EXPECT_EQ(files_form->right_paths, batch.rights);
+    }
+}
+
+TEST(batch_run, a_picture_that_does_not_load_ends_the_run_at_its_pair) {
+    batch_session batch(3);
+    std::filesystem::remove(to_native_path(batch.rights[1]));
+
+    batch.process();
+
+    ASSERT_EQ(batch.session.boxes.shown().size(), 1u);
+    expect_resource_error(batch.session.boxes.shown()[0]);
+    ASSERT_EQ(files_form->records.record_count, 2);
+    const image_record& failed = files_form->records.image_records[1];
+    EXPECT_EQ(failed.right_name, "r2.bmp");
+    ASSERT_NE(failed.left_picture, nullptr);
+    EXPECT_EQ(*failed.left_picture, batch.files[batch.lefts[1]]);
+    ASSERT_NE(failed.right_picture, nullptr);
+    EXPECT_TRUE(failed.right_picture->empty());
+    EXPECT_EQ(failed.result_picture, nullptr);
+    EXPECT_EQ(browser_entries(), (std::vector<browser_entry>{{"l1.bmp", 0}}));
+    EXPECT_EQ(batch.set_count(), 1);
+    EXPECT_EQ(batch.set_sections(2),
+              (std::vector<set_entry>{batch_session::section_of_pair(1), {"-", "-", "-"}}));
+    EXPECT_TRUE(bar_full());
+    EXPECT_FALSE(files_form->isVisible());
+}
+
+// Cancel acts between two pairs: the run notices it once the next pair is made, which keeps
+// its record but gets no section and no entry. Cancelled while the only pair is made, the run
+// has nothing left to skip.
+TEST(batch_run, cancel_stops_after_the_next_pair_and_leaves_the_dialog_open) {
+    const struct {
+        int pairs;
+        int records;
+        int sections;
+    } cases[] = {{3, 2, 1}, {1, 1, 1}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(::testing::Message() << each.pairs << " pairs");
+        batch_session batch(each.pairs);
+        testing::at_next_pending_step([] { testing::click(files_form->reset_button); });
+
+        batch.process();
+
+        EXPECT_TRUE(files_form->isVisible());
+        EXPECT_FALSE(files_form->processing);
+        EXPECT_TRUE(files_form->abort_requested);
+        EXPECT_TRUE(bar_full());
+        EXPECT_EQ(files_form->records.record_count, each.records);
+        EXPECT_EQ(static_cast<int>(browser_entries().size()), each.sections);
+        EXPECT_EQ(batch.set_count(), each.sections);
+        EXPECT_EQ(batch.set_sections(each.sections + 1)[each.sections], (set_entry{"-", "-", "-"}));
+
+        testing::click(files_form->reset_button);
+        EXPECT_FALSE(files_form->isVisible()) << "a second Cancel, after the run, hides";
+    }
+}
+
+TEST(batch_run, closing_the_main_window_during_a_run_asks_first) {
+    for (const auto answer : {message_box_result::cancel, message_box_result::ok}) {
+        const bool ok = answer == message_box_result::ok;
+        SCOPED_TRACE(ok ? "OK" : "Cancel");
+        batch_session batch(3);
+        batch.session.boxes.answer(answer);
+        testing::at_next_pending_step([] { anaglyph_form->close(); });
+
+        batch.process();
+
+        ASSERT_EQ(batch.session.boxes.shown().size(), 1u);
+        EXPECT_EQ(batch.session.boxes.shown()[0].caption, "Abort");
+        EXPECT_FALSE(files_form->processing);
+        EXPECT_EQ(quit_requested(), ok);
+        EXPECT_EQ(anaglyph_form->isVisible(), !ok);
+        // After OK the run stops like after Cancel; otherwise it goes on to its end.
+        EXPECT_EQ(files_form->records.record_count, ok ? 2 : 3);
+        EXPECT_EQ(batch.set_count(), ok ? 1 : 3);
+        EXPECT_EQ(files_form->isVisible(), ok);
+    }
+}
+
+// The program's own loop: after OK in the close question it ends only once the run has
+// finished its set file and returned.
+TEST(batch_run, after_ok_the_program_ends_once_the_run_has_returned) {
+    batch_session batch(3);
+    batch.session.boxes.answer(message_box_result::ok);
+    bool run_returned = false;
+    QTimer::singleShot(0, qApp, [&] {
+        testing::at_next_pending_step([] { anaglyph_form->close(); });
+        batch.process();
+        run_returned = true;
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    watchdog.start(10000);
+
+    EXPECT_EQ(QApplication::exec(), 0);
+    EXPECT_TRUE(run_returned);
+    EXPECT_TRUE(quit_requested());
+    EXPECT_FALSE(files_form->processing);
+    EXPECT_EQ(batch.set_count(), 1);
+}
+
+TEST(batch_run, sections_of_an_older_longer_set_stay_above_the_new_count) {
+    batch_session batch(3);
+    std::string older = "[main]\npath=/old/\ncount=9\n";
+    for (int i = 1; i <= 9; ++i) {
+        const std::string n = std::to_string(i);
+        older += "[image" + n + "]\nmain=o" + n + "-plexa.bmp\nleft=o" + n + ".bmp\nright=q" + n +
+                 ".bmp\n";
+    }
+    testing::write_whole_file(batch.set_file(), older);
+
+    batch.process();
+
+    EXPECT_EQ(batch.set_count(), 3);
+    EXPECT_EQ(batch.set_folder(), batch.left_folder);
+    const std::vector<set_entry> sections = batch.set_sections(9);
+    EXPECT_EQ(std::vector<set_entry>(sections.begin(), sections.begin() + 3),
+              sections_of_pairs(1, 3));
+    for (int i = 4; i <= 9; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(sections[i - 1],
+                  (set_entry{"o" + n + "-plexa.bmp", "o" + n + ".bmp", "q" + n + ".bmp"}));
+    }
+    EXPECT_EQ(read_set_file(batch.set_file(), "").entries.size(), 3u);
+}
+
+TEST(batch_run, the_two_boxes_free_and_save_as_they_say) {
+    const struct {
+        bool save;
+        bool result_held;
+    } cases[] = {{true, false}, {false, true}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.save ? "minimal RAM, save" : "minimal RAM only");
+        batch_session batch(2);
+        files_form->ram_check->setChecked(true);
+        files_form->save_check->setChecked(each.save);
+
+        batch.process();
+
+        ASSERT_EQ(files_form->records.record_count, 2);
+        for (int i = 0; i < 2; ++i) {
+            const image_record& record = files_form->records.image_records[i];
+            EXPECT_EQ(record.left_picture, nullptr);
+            EXPECT_EQ(record.right_picture, nullptr);
+            EXPECT_EQ(record.result_picture != nullptr, each.result_held);
+            const Bitmap expected =
+                anaglyph_of(batch.files[batch.lefts[i]], batch.files[batch.rights[i]]);
+            const std::string output =
+                batch.left_folder + "l" + std::to_string(i + 1) + "-plexa.bmp";
+            ASSERT_EQ(exists(output), each.save);
+            if (each.save) {
+                EXPECT_EQ(read_picture_file(output), expected);
+            }
+        }
+        EXPECT_FALSE(exists(batch.right_folder + "l1-plexa.bmp"));
+        EXPECT_EQ(batch.set_count(), 2);
+    }
+}
+
+TEST(batch_run, only_complete_pairs_are_processed) {
+    batch_session batch(2, 1);
+    batch.process();
+    EXPECT_EQ(files_form->records.record_count, 2);
+    EXPECT_EQ(browser_entries(), (std::vector<browser_entry>{{"l1.bmp", 0}, {"l2.bmp", 1}}));
+    EXPECT_EQ(batch.set_count(), 2);
+    EXPECT_TRUE(batch.session.boxes.shown().empty());
+    EXPECT_FALSE(files_form->isVisible());
+}
+
+TEST(batch_run, without_a_complete_pair_nothing_happens) {
+    batch_session batch(0, 2);
+    batch.process();
+    EXPECT_EQ(files_form->records.record_count, 0);
+    EXPECT_TRUE(browser_entries().empty());
+    EXPECT_FALSE(exists(batch.set_file()));
+    EXPECT_TRUE(batch.session.boxes.shown().empty());
+    EXPECT_TRUE(files_form->isVisible());
+    EXPECT_FALSE(files_form->processing);
+}
+
+// Process is pressed again and choosing new pictures empties the lists, both in the middle of
+// the run: the run goes on with the pairs it started with, once.
+TEST(batch_run, works_on_the_pairs_it_started_with_and_ignores_a_second_process) {
+    batch_session batch(3);
+    batch.session.dialogs.cancel_pictures();
+    testing::at_next_pending_step([&] {
+        testing::click(files_form->process_button);
+        EXPECT_FALSE(files_form->select_files(batch.left_folder, "*.bmp"));
+    });
+
+    batch.process();
+
+    EXPECT_TRUE(files_form->left_paths.empty());
+    EXPECT_EQ(files_form->records.record_count, 3);
+    EXPECT_EQ(browser_entries(),
+              (std::vector<browser_entry>{{"l1.bmp", 0}, {"l2.bmp", 1}, {"l3.bmp", 2}}));
+    EXPECT_EQ(batch.set_sections(3), sections_of_pairs(1, 3));
+    EXPECT_EQ(batch.set_count(), 3);
+    EXPECT_TRUE(batch.session.boxes.shown().empty());
+}
+
+// The browser's Clear empties the table and the list between two pairs: the pair whose
+// record went with it keeps its section but gets no entry, and the run's next records start
+// again from index 0.
+TEST(batch_run, goes_on_after_the_table_is_emptied_in_the_middle) {
+    batch_session batch(3);
+    testing::at_next_pending_step([] {
+        files_form->records.clear();
+        anaglyph_form->file_listbox->clear();
+    });
+
+    batch.process();
+
+    EXPECT_EQ(files_form->records.record_count, 2);
+    EXPECT_EQ(files_form->records.image_records[0].left_name, "l2.bmp");
+    EXPECT_EQ(browser_entries(), (std::vector<browser_entry>{{"l2.bmp", 0}, {"l3.bmp", 1}}));
+    EXPECT_EQ(batch.set_sections(3), sections_of_pairs(1, 3));
+    EXPECT_EQ(batch.set_count(), 3);
+}
+
+// An error the run does not catch still ends the run properly (flag cleared, count of the
+// sections written, file released) before the default error box shows it.
+TEST(batch_run, an_error_it_does_not_catch_still_finishes_the_set_file) {
+    {
+        SCOPED_TRACE("an anaglyph that cannot be written");
+        batch_session batch(3);
+        files_form->save_check->setChecked(true);
+        std::filesystem::create_directory(to_native_path(batch.left_folder + "l2-plexa.bmp"));
+
+        batch.process();
+
+        ASSERT_EQ(batch.session.boxes.shown().size(), 1u);
+        EXPECT_EQ(batch.session.boxes.shown()[0].caption, "Plexa");
+        EXPECT_EQ(batch.session.boxes.shown()[0].icon, message_box_icon::error);
+        EXPECT_FALSE(files_form->processing);
+        EXPECT_EQ(files_form->records.record_count, 1);
+        EXPECT_EQ(browser_entries(), (std::vector<browser_entry>{{"l1.bmp", 0}}));
+        EXPECT_EQ(batch.set_count(), 1);
+        EXPECT_TRUE(files_form->isVisible());
+        testing::click(files_form->reset_button);
+        EXPECT_FALSE(files_form->isVisible()) << "no run is under way any more";
+    }
+    {
+        SCOPED_TRACE("a set file that cannot be written");
+        batch_session batch(2);
+        std::filesystem::create_directory(to_native_path(batch.set_file()));
+
+        batch.process();
+
+        ASSERT_EQ(batch.session.boxes.shown().size(), 1u);
+        EXPECT_EQ(batch.session.boxes.shown()[0].text,
+                  "Unable to write to " + batch.set_file() + ".");
+        EXPECT_FALSE(files_form->processing);
+        EXPECT_EQ(files_form->records.record_count, 1);
+        EXPECT_TRUE(browser_entries().empty());
+    }
+}
+
+// A run killed after any pair leaves a set listing exactly the pairs it finished, also over an
+// earlier run's longer set, which stays as it was until the run's first pair is in: what the
+// file lists is checked each time the run lets pending events through.
+TEST(batch_run, between_pairs_the_set_lists_exactly_the_pairs_done) {
+    batch_session batch(3);
+    std::string older = "[main]\npath=" + batch.left_folder + "\ncount=6\n";
+    std::vector<set_entry> older_entries;
+    for (int n = 1; n <= 6; ++n) {
+        const auto name = "old" + std::to_string(n);
+        older_entries.push_back({name + "-plexa.bmp", name + ".bmp", name + "r.bmp"});
+        older += "[image" + std::to_string(n) + "]\nmain=" + name + "-plexa.bmp\nleft=" + name +
+                 ".bmp\nright=" + name + "r.bmp\n";
+    }
+    testing::write_whole_file(batch.set_file(), older);
+    std::vector<std::vector<set_entry>> listed;
+    const std::function<void()> look = [&] {
+        if (!files_form->processing) {
+            return;
+        }
+        const auto entries = read_set_file(batch.set_file(), program_folder).entries;
+        if (listed.empty() || listed.back() != entries) {
+            listed.push_back(entries);
+        }
+        testing::at_next_pending_step(look);
+    };
+    testing::at_next_pending_step(look);
+
+    batch.process();
+
+    std::vector<std::vector<set_entry>> expected;
+    if (!listed.empty() && listed.front() == older_entries) {
+        expected.push_back(older_entries);
+    }
+    for (int done = 1; done <= 3; ++done) {
+        expected.push_back(sections_of_pairs(1, done));
+    }
+    // The last pair may end the run without another pass over pending events.
+    if (listed.size() + 1 == expected.size()) {
+        expected.pop_back();
+    }
+    EXPECT_EQ(listed, expected);
+    EXPECT_GE(listed.size(), 2u);
+    EXPECT_EQ(read_set_file(batch.set_file(), program_folder).entries, sections_of_pairs(1, 3));
+}
+
+} // namespace
+} // namespace plexa

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "picture/bitmap.h"
+#include "window_test_support.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QListWidget;
+
+// Shared by the pairing dialog's window tests: pictures on disk and what the windows show.
+
+namespace plexa::testing {
+
+// A folder of the session's temporary folder, created, ending in the native separator.
+std::string make_folder(const plexa_session& session, const std::string& name);
+
+// Pictures written as 24-bit BMP files, each with its own content, remembered by full path.
+class picture_files {
+public:
+    static constexpr std::int32_t picture_height = 12;
+
+    // Writes `name` in `folder` (which ends in a separator) and returns its full path.
+    std::string add(const std::string& folder, const std::string& name);
+    const Bitmap& operator[](const std::string& path) const { return pictures_.at(path); }
+
+private:
+    std::map<std::string, Bitmap> pictures_;
+    int next_seed_ = 1;
+};
+
+// The anaglyph the main window's composer makes of a pair with all corrections zero.
+Bitmap anaglyph_of(const Bitmap& left, const Bitmap& right);
+
+// A browser entry of the main window: its text and the index of its record.
+struct browser_entry {
+    std::string text;
+    std::int32_t record;
+    friend bool operator==(const browser_entry&, const browser_entry&) = default;
+};
+std::vector<browser_entry> browser_entries();
+
+std::vector<std::string> texts_of(const QListWidget* list);
+
+// Appends a picture to one of the pairing dialog's lists the way a move does: its bare name to
+// the list box, its full path to the path list.
+void add_item(QListWidget* list, std::vector<std::string>& paths, const std::string& path);
+
+// Runs `step` where input that comes during a batch run acts: between its first and second
+// pair.
+void at_next_pending_step(std::function<void()> step);
+
+} // namespace plexa::testing

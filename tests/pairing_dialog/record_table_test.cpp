@@ -1,0 +1,254 @@
+#include "main_window/anaglyph_form.h"
+#include "camera_test_support.h"
+#include "pairing_dialog/files_form.h"
+#include "pairing_dialog/files_test_support.h"
+#include "platform/core/native_path.h"
+#include "picture/picture_file.h"
+#include "platform/window/image_view.h"
+
+#include <QCheckBox>
+#include <QColor>
+#include <QImage>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace plexa {
+namespace {
+
+using testing::anaglyph_of;
+using testing::make_folder;
+using testing::picture_files;
+using testing::plexa_session;
+
+bool exists(const std::string& path) {
+    return std::filesystem::exists(to_native_path(path));
+}
+
+// The words are fixed; the details name the file in full, then what the reader really found.
+void expect_resource_error(const message_box_request& box, const std::string& path) {
+    EXPECT_EQ(box.text, "An exception has been raised, more than likely because of lack of memory");
+    EXPECT_EQ(box.caption, "Resource error");
+    EXPECT_EQ(box.buttons, message_box_buttons::ok);
+    EXPECT_EQ(box.icon, message_box_icon::none);
+    EXPECT_EQ(box.detail, path + "\n" + testing::reading_failure(path));
+}
+
+TEST(record_table, without_loading_a_record_holds_names_only) {
+    plexa_session session;
+    const std::string folder = make_folder(session, "pairs");
+    ASSERT_FALSE(files_form->create_image_record(folder + "tree.left.bmp",
+                                                 folder + "tree.right.bmp", false));
+    ASSERT_FALSE(files_form->create_image_record(folder, "", false));
+
+    ASSERT_EQ(files_form->records.record_count, 2);
+    ASSERT_EQ(files_form->records.image_records.size(), 2u);
+    const image_record& pair = files_form->records.image_records[0];
+    EXPECT_EQ(pair.left_folder, folder);
+    EXPECT_EQ(pair.left_name, "tree.left.bmp");
+    EXPECT_EQ(pair.right_folder, folder);
+    EXPECT_EQ(pair.right_name, "tree.right.bmp");
+    EXPECT_EQ(pair.output_folder, folder);
+    EXPECT_EQ(pair.output_name, "tree-plexa.left.bmp");
+    const image_record& nameless = files_form->records.image_records[1];
+    EXPECT_EQ(nameless.left_name, "noname.nil");
+    EXPECT_EQ(nameless.right_folder, "");
+    EXPECT_EQ(nameless.right_name, "noname.nil");
+    EXPECT_EQ(nameless.output_name, "noname-plexa.nil");
+    for (const image_record& record : files_form->records.image_records) {
+        EXPECT_FALSE(record.left_picture || record.right_picture || record.result_picture);
+    }
+    EXPECT_TRUE(session.boxes.shown().empty()) << "no picture is opened";
+}
+
+// What each combination of the two boxes leaves held, and whether the anaglyph was saved.
+TEST(record_table, the_two_boxes_decide_what_is_freed_and_what_is_saved) {
+    const struct {
+        bool minimal_ram;
+        bool save;
+        bool sources_held;
+        bool result_held;
+    } cases[] = {
+        {false, false, true, true},
+        {false, true, true, true},
+        {true, false, false, true},
+        {true, true, false, false},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(::testing::Message() << "ram " << each.minimal_ram << ", save " << each.save);
+        plexa_session session;
+        const std::string folder = make_folder(session, "pairs");
+        picture_files files;
+        const std::string left = files.add(folder, "hall_l.bmp");
+        const std::string right = files.add(folder, "hall_r.bmp");
+        files_form->ram_check->setChecked(each.minimal_ram);
+        files_form->save_check->setChecked(each.save);
+
+        ASSERT_TRUE(files_form->create_image_record(left, right, true));
+        EXPECT_TRUE(session.boxes.shown().empty());
+        ASSERT_EQ(files_form->records.record_count, 1);
+        const image_record& record = files_form->records.image_records[0];
+        const Bitmap expected = anaglyph_of(files[left], files[right]);
+        EXPECT_EQ(anaglyph_form->main_image->picture(), expected) << "a run shows every anaglyph";
+
+        ASSERT_EQ(record.left_picture != nullptr, each.sources_held);
+        ASSERT_EQ(record.right_picture != nullptr, each.sources_held);
+        if (each.sources_held) {
+            EXPECT_EQ(*record.left_picture, files[left]);
+            EXPECT_EQ(*record.right_picture, files[right]);
+        }
+        ASSERT_EQ(record.result_picture != nullptr, each.result_held);
+        if (each.result_held) {
+            EXPECT_EQ(*record.result_picture, expected);
+        }
+        const std::string output = folder + "hall_l-plexa.bmp";
+        ASSERT_EQ(exists(output), each.save);
+        if (each.save) {
+            EXPECT_EQ(read_picture_file(output), expected);
+        }
+    }
+}
+
+// The right picture's folder never decides where the anaglyph goes, and the file is of the kind
+// the left name (and so the output name) speaks of.
+TEST(record_table, a_saved_anaglyph_lies_beside_the_left_picture_in_its_format) {
+    plexa_session session;
+    const std::string left_folder = make_folder(session, "left");
+    const std::string right_folder = make_folder(session, "right");
+    const std::string left = left_folder + "photo.png";
+    QImage png(24, picture_files::picture_height, QImage::Format_RGB888);
+    png.fill(QColor(200, 120, 40));
+    ASSERT_TRUE(png.save(QString::fromStdString(left), "PNG"));
+    picture_files files;
+    const std::string right = files.add(right_folder, "photo.bmp");
+    files_form->save_check->setChecked(true);
+
+    ASSERT_TRUE(files_form->create_image_record(left, right, true));
+    const image_record& record = files_form->records.image_records[0];
+    EXPECT_EQ(record.output_folder, left_folder);
+    EXPECT_EQ(record.output_name, "photo-plexa.png");
+    const std::string output = left_folder + "photo-plexa.png";
+    EXPECT_FALSE(exists(right_folder + "photo-plexa.png"));
+    EXPECT_EQ(testing::read_whole_file(output).substr(0, 4), "\x89PNG");
+    const Bitmap written = read_picture_file(output);
+    ASSERT_NE(record.result_picture, nullptr);
+    EXPECT_EQ(written, *record.result_picture);
+    EXPECT_EQ(written, anaglyph_of(read_picture_file(left), files[right]));
+}
+
+TEST(record_table, a_stereo_file_as_both_sides_is_composed_from_its_two_views) {
+    plexa_session session;
+    const std::string folder = make_folder(session, "trip");
+    const Bitmap left = testing::grid_picture({"ABC", "DEF"});
+    const Bitmap right = testing::grid_picture({"GHI", "JKL"});
+    const std::string mpo = folder + "trip.mpo";
+    testing::write_whole_file(
+        mpo, testing::stereo_mpo(testing::encode_jpeg(left), testing::encode_jpeg(right)));
+    files_form->save_check->setChecked(true);
+
+    ASSERT_TRUE(files_form->create_image_record(mpo, mpo, true));
+    const image_record& record = files_form->records.image_records[0];
+    EXPECT_EQ(record.output_name, "trip-plexa.jpg");
+    ASSERT_TRUE(record.left_picture && record.right_picture && record.result_picture);
+    EXPECT_LE(testing::difference_from(*record.left_picture, {"ABC", "DEF"}), testing::close);
+    EXPECT_LE(testing::difference_from(*record.right_picture, {"GHI", "JKL"}), testing::close);
+    EXPECT_EQ(*record.result_picture, anaglyph_of(*record.left_picture, *record.right_picture));
+    EXPECT_EQ(testing::read_whole_file(folder + "trip-plexa.jpg").substr(0, 2), "\xFF\xD8");
+}
+
+TEST(record_table, a_picture_that_fails_is_reported_once_and_its_record_still_counts) {
+    const struct {
+        const char* name;
+        bool left_exists;
+        bool right_exists;
+    } cases[] = {{"left missing", false, true}, {"right missing", true, false}};
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        plexa_session session;
+        const std::string folder = make_folder(session, "pairs");
+        picture_files files;
+        const std::string left =
+            each.left_exists ? files.add(folder, "l.bmp") : folder + "missing_l.bmp";
+        const std::string right =
+            each.right_exists ? files.add(folder, "r.bmp") : folder + "missing_r.bmp";
+        files_form->save_check->setChecked(true);
+
+        EXPECT_FALSE(files_form->create_image_record(left, right, true));
+        ASSERT_EQ(session.boxes.shown().size(), 1u);
+        expect_resource_error(session.boxes.shown()[0], each.left_exists ? right : left);
+        ASSERT_EQ(files_form->records.record_count, 1);
+        const image_record& record = files_form->records.image_records[0];
+        EXPECT_EQ(record.left_name, each.left_exists ? "l.bmp" : "missing_l.bmp");
+        // The picture made for the failed load stays, empty; after a left failure the right one
+        // is not even tried.
+        ASSERT_NE(record.left_picture, nullptr);
+        EXPECT_EQ(*record.left_picture, each.left_exists ? files[left] : Bitmap());
+        if (each.left_exists) {
+            ASSERT_NE(record.right_picture, nullptr);
+            EXPECT_TRUE(record.right_picture->empty());
+        } else {
+            EXPECT_EQ(record.right_picture, nullptr);
+        }
+        EXPECT_EQ(record.result_picture, nullptr);
+        EXPECT_TRUE(anaglyph_form->main_image->picture().empty()) << "nothing was composed";
+        EXPECT_FALSE(exists(folder + "l-plexa.bmp"));
+    }
+}
+
+// An anaglyph that cannot be written leaves the count as it was, so the next creation takes the
+// same entry over, pictures and all.
+TEST(record_table, an_error_it_lets_out_leaves_the_count_and_the_entry_is_reused) {
+    plexa_session session;
+    const std::string folder = make_folder(session, "pairs");
+    picture_files files;
+    const std::string left = files.add(folder, "l.bmp");
+    const std::string right = files.add(folder, "r.bmp");
+    std::filesystem::create_directory(to_native_path(folder + "l-plexa.bmp"));
+    files_form->save_check->setChecked(true);
+
+    EXPECT_ANY_THROW(files_form->create_image_record(left, right, true));
+    EXPECT_EQ(files_form->records.record_count, 0);
+    ASSERT_EQ(files_form->records.image_records.size(), 1u);
+    EXPECT_NE(files_form->records.image_records[0].result_picture, nullptr);
+
+    EXPECT_FALSE(files_form->create_image_record(folder + "x.bmp", folder + "y.bmp", false));
+    EXPECT_EQ(files_form->records.record_count, 1);
+    ASSERT_EQ(files_form->records.image_records.size(), 1u);
+    const image_record& reused = files_form->records.image_records[0];
+    EXPECT_EQ(reused.left_name, "x.bmp");
+    EXPECT_FALSE(reused.left_picture || reused.right_picture || reused.result_picture);
+    EXPECT_TRUE(session.boxes.shown().empty());
+}
+
+// The browser passes the main window's work pictures, the record table its own slots.
+TEST(record_table, a_failed_load_keeps_what_a_slot_held) {
+    plexa_session session;
+    const std::string folder = make_folder(session, "pairs");
+    picture_files files;
+    const std::string first = files.add(folder, "first.bmp");
+    const std::string second = files.add(folder, "second.bmp");
+    const std::string missing = folder + "missing.bmp";
+
+    Bitmap work;
+    EXPECT_TRUE(files_form->load_image(work, first));
+    EXPECT_EQ(work, files[first]);
+    EXPECT_FALSE(files_form->load_image(work, missing));
+    EXPECT_EQ(work, files[first]);
+    EXPECT_TRUE(files_form->load_image(work, second));
+    EXPECT_EQ(work, files[second]);
+
+    std::unique_ptr<Bitmap> slot;
+    EXPECT_TRUE(files_form->load_image(slot, first, stereo_view::left));
+    ASSERT_NE(slot, nullptr);
+    const Bitmap* held = slot.get();
+    EXPECT_FALSE(files_form->load_image(slot, missing, stereo_view::right));
+    EXPECT_EQ(slot.get(), held);
+    EXPECT_EQ(*slot, files[first]);
+
+    ASSERT_EQ(session.boxes.shown().size(), 2u);
+    for (const auto& box : session.boxes.shown()) {
+        expect_resource_error(box, missing);
+    }
+}
+
+} // namespace
+} // namespace plexa

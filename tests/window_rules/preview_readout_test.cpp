@@ -1,0 +1,33 @@
+#include "window_rules/preview_readout.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace plexa {
+namespace {
+
+TEST(preview_readout, tells_the_corrections_the_zoom_and_what_is_set) {
+    struct readout_case {
+        preview_readout readout;
+        const char* text;
+    };
+    const std::vector<readout_case> cases = {
+        {{{0, 0, 0, 0}, true, 0.115, "", ""}, "Red   x 0  y 0\nCyan  x 0  y 0\nZoom  Fit 12 %"},
+        {{{-2, 5, 3, -1}, false, 1.0, "", ""}, "Red   x -2  y 5\nCyan  x 3  y -1\nZoom  100 %"},
+        {{{0, 0, 0, 0}, false, 1.0 / 16, "", ""}, "Red   x 0  y 0\nCyan  x 0  y 0\nZoom  6.3 %"},
+        {{{0, 0, 0, 0}, false, 32.0, "Colour", "Composing"},
+         "Red   x 0  y 0\nCyan  x 0  y 0\nZoom  3200 %\nMethod  Colour\nComposing"},
+        {{{0, 0, 0, 0}, true, 0.5, "Dubois", "No match", "Amber/blue", "Anaglyph"},
+         "Red   x 0  y 0\nCyan  x 0  y 0\nZoom  Fit 50 %\nMethod  Dubois\nGlasses  Amber/blue\n"
+         "View  Anaglyph\nNo match"},
+        {{{0, 0, 0, 0}, false, 1.0, "", "", "", "Wiggle"},
+         "Red   x 0  y 0\nCyan  x 0  y 0\nZoom  100 %\nView  Wiggle"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(preview_readout_text(c.readout), c.text);
+    }
+}
+
+} // namespace
+} // namespace plexa

@@ -1,0 +1,83 @@
+#include "window_rules/stored_options.h"
+
+#include "platform/core/ini_file.h"
+
+#include <gtest/gtest.h>
+
+namespace plexa {
+namespace {
+
+TEST(stored_options, each_reads_its_own_section_and_falls_back_on_anything_it_does_not_take) {
+    const struct {
+        const char* text;
+        colour_method method;
+        int quality;
+        bool align;
+    } cases[] = {
+        {"", colour_method::colour, 92, false},
+        {"[anaglyph]\nmethod=dubois\njpeg_quality=75\n[batch]\nalign=1\n", colour_method::dubois,
+         75, true},
+        {"[ANAGLYPH]\nMethod=Half-Color\njpeg_quality=100\n", colour_method::half_colour, 100,
+         false},
+        {"[anaglyph]\nmethod=sepia\njpeg_quality=0\n[batch]\nalign=yes\n", colour_method::colour,
+         92, false},
+        {"[anaglyph]\njpeg_quality=101\n[batch]\nalign=0\n", colour_method::colour, 92, false},
+        {"[main]\nmethod=grey\njpeg_quality=50\nalign=1\n", colour_method::colour, 92, false},
+    };
+    for (const auto& each : cases) {
+        const ini_file file = ini_file::from_text(each.text);
+        const anaglyph_options anaglyph = read_anaglyph_options(file);
+        EXPECT_EQ(anaglyph.method, each.method) << each.text;
+        EXPECT_EQ(anaglyph.jpeg_quality, each.quality) << each.text;
+        EXPECT_EQ(read_batch_options(file).align_each_pair, each.align) << each.text;
+    }
+}
+
+TEST(stored_options, the_anaglyph_section_appears_only_once_an_option_is_not_the_default) {
+    ini_file file = ini_file::from_text("[main]\nmonitor=0\n");
+    write_anaglyph_options(file, {});
+    EXPECT_EQ(file.text(), "[main]\nmonitor=0\n");
+
+    write_anaglyph_options(file, {colour_method::grey, 80});
+    write_batch_options(file, {true});
+    const anaglyph_options read = read_anaglyph_options(file);
+    EXPECT_EQ(read, (anaglyph_options{colour_method::grey, 80}));
+    EXPECT_TRUE(read_batch_options(file).align_each_pair);
+    EXPECT_EQ(file.find_integer("main", "monitor"), 0) << "the main section keeps its keys";
+
+    write_anaglyph_options(file, {}); // back to the defaults: said so in the file
+    EXPECT_EQ(read_anaglyph_options(file), anaglyph_options{});
+    EXPECT_EQ(file.find_string("anaglyph", "method"), "colour");
+}
+
+TEST(stored_options, the_view_section_keeps_glasses_layout_and_frame_time_apart) {
+    const struct {
+        const char* text;
+        view_options want;
+    } cases[] = {
+        {"", {}},
+        {"[view]\nglasses=amber-blue\nlayout=wiggle\nwiggle_ms=300\n",
+         {anaglyph_glasses::amber_blue, viewing_layout::wiggle, 300}},
+        {"[View]\nGlasses=Green-Magenta\nlayout=Side-By-Side\n",
+         {anaglyph_glasses::green_magenta, viewing_layout::side_by_side, 150}},
+        {"[view]\nglasses=blue\nlayout=3d\nwiggle_ms=5\n", {}},
+        {"[view]\nwiggle_ms=60001\n", {}},
+        {"[anaglyph]\nglasses=amber-blue\nlayout=wiggle\n", {}},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(read_view_options(ini_file::from_text(each.text)), each.want) << each.text;
+    }
+
+    ini_file file = ini_file::from_text("[main]\nmonitor=0\n");
+    write_view_options(file, {});
+    EXPECT_EQ(file.text(), "[main]\nmonitor=0\n") << "nothing until a choice is made";
+    const view_options chosen{anaglyph_glasses::green_magenta, viewing_layout::over_under, 90};
+    write_view_options(file, chosen);
+    EXPECT_EQ(read_view_options(file), chosen);
+    EXPECT_EQ(file.find_string("view", "layout"), "over-under");
+    write_view_options(file, {});
+    EXPECT_EQ(file.find_string("view", "glasses"), "red-cyan") << "back to the default, said so";
+}
+
+} // namespace
+} // namespace plexa
