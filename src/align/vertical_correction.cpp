@@ -143,14 +143,21 @@ void compose_corrected_anaglyph(const Bitmap& left, const Bitmap& right,
                                 const vertical_correction& correction,
                                 layer_corrections& corrections, Bitmap& result,
                                 colour_method method) {
+    compose_corrected_view(left, right, correction, corrections, result,
+                           {anaglyph_glasses::red_cyan, method, viewing_layout::anaglyph});
+}
+
+void compose_corrected_view(const Bitmap& left, const Bitmap& right,
+                            const vertical_correction& correction, layer_corrections& corrections,
+                            Bitmap& result, const view_style& style) {
     if (!needs_resampling(correction, right.width(), right.height())) {
-        compose_anaglyph(left, right, corrections, result, method);
+        compose_view(left, right, corrections, result, style);
         return;
     }
     Bitmap left_part;
     Bitmap right_part;
     apply_vertical_correction(left, right, correction, left_part, right_part);
-    compose_anaglyph(left_part, right_part, corrections, result, method);
+    compose_view(left_part, right_part, corrections, result, style);
 }
 
 } // namespace plexa

@@ -51,5 +51,10 @@ void compose_corrected_anaglyph(const Bitmap& left, const Bitmap& right,
                                 const vertical_correction& correction,
                                 layer_corrections& corrections, Bitmap& result,
                                 colour_method method = colour_method::colour);
+// The same for any glasses and layout: the views of a side-by-side or a wiggle are corrected
+// as the anaglyph's are.
+void compose_corrected_view(const Bitmap& left, const Bitmap& right,
+                            const vertical_correction& correction, layer_corrections& corrections,
+                            Bitmap& result, const view_style& style);
 
 } // namespace plexa

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "compose/viewing_layout.h"
+
 #include <string>
 
 namespace plexa {
@@ -23,8 +25,10 @@ split_path_result split_path(const std::string& path);
 
 // The left name with output_suffix put before its first dot, or appended when there is none:
 // "a.b.bmp" gives "a-plexa.b.bmp", ".bmp" gives "-plexa.bmp", "left" gives "left-plexa". A
-// stereo file's anaglyph is a JPEG: "trip.mpo" gives "trip-plexa.jpg".
-std::string output_name(const std::string& left_name);
+// stereo file's anaglyph is a JPEG: "trip.mpo" gives "trip-plexa.jpg". A wiggle is an animation:
+// its name ends in ".gif" instead of the picture kind ("trip-plexa.gif"), unless it is ".webp".
+std::string output_name(const std::string& left_name,
+                        viewing_layout layout = viewing_layout::anaglyph);
 
 // The six names of a batch item, made from its two full paths. The anaglyph always goes to the
 // left picture's folder, wherever the right one lies.
@@ -37,6 +41,7 @@ struct record_names {
     std::string output_name;
 };
 
-record_names make_record_names(const std::string& left_path, const std::string& right_path);
+record_names make_record_names(const std::string& left_path, const std::string& right_path,
+                               viewing_layout layout = viewing_layout::anaglyph);
 
 } // namespace plexa

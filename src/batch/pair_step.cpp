@@ -16,8 +16,28 @@ std::string corrections_summary(const layer_corrections& corrections) {
 }
 
 std::string pair_summary(const Bitmap& result, const layer_corrections& corrections) {
-    return std::to_string(result.width()) + "x" + std::to_string(result.height()) + " " +
+    return pair_summary(result.width(), result.height(), corrections);
+}
+
+std::string pair_summary(std::int32_t width, std::int32_t height,
+                         const layer_corrections& corrections) {
+    return std::to_string(width) + "x" + std::to_string(height) + " " +
            corrections_summary(corrections);
+}
+
+view_style view_of(const pair_options& options) {
+    return {options.glasses, options.method, options.layout};
+}
+
+viewing_layout layout_for_output(viewing_layout layout, const std::string& output_path) {
+    if (!holds_stereo_pair(output_path) || layout == viewing_layout::wiggle) {
+        return layout;
+    }
+    if (layout != viewing_layout::anaglyph && layout != viewing_layout::side_by_side) {
+        throw error(format_message(batch_messages::stereo_file_layout,
+                                   std::string(viewing_layout_label(layout))));
+    }
+    return viewing_layout::side_by_side;
 }
 
 void load_pair_picture(const std::string& path, stereo_view view, Bitmap& picture) {
@@ -47,8 +67,8 @@ std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& 
         options.correction = alignment.correction;
         note = std::move(alignment.message);
     }
-    compose_corrected_anaglyph(left, right, options.correction, options.corrections, result,
-                               options.method);
+    compose_corrected_view(left, right, options.correction, options.corrections, result,
+                           view_of(options));
     return note;
 }
 
@@ -57,6 +77,12 @@ void write_pair_result(const Bitmap& result, const std::string& output_path,
     if (options.refuse_empty_result && result.empty()) {
         throw error(format_message(batch_messages::empty_result,
                                    pair_summary(result, options.corrections)));
+    }
+    if (options.layout == viewing_layout::wiggle || holds_stereo_pair(output_path)) {
+        const stereo_views views = split_side_by_side(result);
+        write_stereo_pair_file(views.left, views.right, output_path, options.write,
+                               options.threads);
+        return;
     }
     write_picture_file(result, output_path, options.write, options.threads);
 }
@@ -73,7 +99,25 @@ void check_pair_heights(const pair_files& files, const pair_pictures& pictures) 
                                    described(files.right, pictures.right) + ")"));
 }
 
+void export_pair_result(const Bitmap& left, const Bitmap& right, const Bitmap& result,
+                        const std::string& output_path, pair_options options) {
+    // An .mpo holds the views whatever the layout on show.
+    const viewing_layout needed =
+        holds_stereo_pair(output_path) ? viewing_layout::side_by_side : options.layout;
+    if (needed == options.layout) {
+        write_pair_result(result, output_path, options);
+        return;
+    }
+    options.layout = needed;
+    options.auto_align = false;
+    Bitmap views;
+    compose_corrected_view(left, right, options.correction, options.corrections, views,
+                           view_of(options));
+    write_pair_result(views, output_path, options);
+}
+
 std::string run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures) {
+    options.layout = layout_for_output(options.layout, files.output);
     load_pair_pictures(files, options, pictures);
     if (options.name_unequal_heights) {
         check_pair_heights(files, pictures);

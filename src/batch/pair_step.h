@@ -32,7 +32,18 @@ struct pair_options {
     // The composer's own message for pictures of different heights names no file: the window
     // keeps it, plexa-cli refuses such a pair first with one that names both files.
     bool name_unequal_heights = false;
+    // The glasses `method` is for, and how the views are shown: view_of(*this).
+    anaglyph_glasses glasses = anaglyph_glasses::red_cyan;
+    viewing_layout layout = viewing_layout::anaglyph;
 };
+
+// The glasses, method and layout of `options`, as compose_view takes them.
+view_style view_of(const pair_options& options);
+
+// The layout a pair is composed in for `output_path`: an .mpo file holds the two views, so it is
+// made from them side by side, as is a wiggle's animation; other names keep `layout`. A layout
+// other than the anaglyph or side by side cannot go into an .mpo file: an error.
+viewing_layout layout_for_output(viewing_layout layout, const std::string& output_path);
 
 // The three files of one pair. The left picture is the left view of its file and the right
 // picture the right view, so a stereo file named as both is a pair by itself.
@@ -63,32 +74,41 @@ void load_pair_picture(const std::string& path, stereo_view view, Bitmap& pictur
 void load_pair_pictures(const pair_files& files, const pair_options& options,
                         pair_pictures& pictures);
 
-// Composes into `result` (resized in place) by options.method with options.corrections, which
-// it rebases, the right picture corrected by options.correction first; on an error the rebased
-// corrections stay. With options.auto_align the pair's alignment first replaces
-// options.corrections and options.correction, and what the alignment says for the user
-// (nothing matched, or a scene too deep to view comfortably) is returned; otherwise the return
-// is empty.
+// Composes into `result` (resized in place) what view_of(options) shows, with
+// options.corrections, which it rebases, the right picture corrected by options.correction
+// first; on an error the rebased corrections stay. With options.auto_align the pair's alignment
+// first replaces options.corrections and options.correction, and what the alignment says for the
+// user (nothing matched, or a scene too deep to view comfortably) is returned; otherwise the
+// return is empty.
 std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& options,
                          Bitmap& result);
 
 // Writes the anaglyph in the format its name asks for, atomically: an error leaves an existing
-// file intact.
+// file intact. A wiggle, and anything named .mpo, is written from the two halves of `result`
+// (composed side by side for it, see layout_for_output) as the animation or the stereo file.
 void write_pair_result(const Bitmap& result, const std::string& output_path,
                        const pair_options& options);
+
+// Writes what `result` shows (composed from `left` and `right` by `options`) under `output_path`,
+// as write_pair_result does; an .mpo name, which holds the two views whatever the layout, gets
+// them composed again side by side from the same corrections.
+void export_pair_result(const Bitmap& left, const Bitmap& right, const Bitmap& result,
+                        const std::string& output_path, pair_options options);
 
 // Corrections as plexa-cli prints them: "red_x=0 red_y=0 cyan_x=3 cyan_y=0".
 std::string corrections_summary(const layer_corrections& corrections);
 
 // A composition as plexa-cli reports it: "5x8 red_x=0 red_y=0 cyan_x=3 cyan_y=0".
 std::string pair_summary(const Bitmap& result, const layer_corrections& corrections);
+std::string pair_summary(std::int32_t width, std::int32_t height,
+                         const layer_corrections& corrections);
 
 // Pictures of different heights do not compose: refused with a message that names both files
 // and their heights.
 void check_pair_heights(const pair_files& files, const pair_pictures& pictures);
 
-// The whole step: load both pictures, check their heights when asked to, compose, write. Returns what
-// compose_pair returns.
+// The whole step: load both pictures, check their heights when asked to, compose (in
+// layout_for_output, which options.layout then holds), write. Returns what compose_pair returns.
 std::string run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures);
 
 } // namespace plexa

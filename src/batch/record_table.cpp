@@ -7,14 +7,14 @@
 namespace plexa {
 
 image_record& record_table::start_record(const std::string& left_path,
-                                         const std::string& right_path) {
+                                         const std::string& right_path, viewing_layout layout) {
     // The count must be able to take the entry before the entry is made.
     checked_add(record_count, 1);
     const auto index = static_cast<std::size_t>(record_count);
     image_records.resize(index + 1);
     image_record& record = image_records[index];
     record = image_record{};
-    record_names names = make_record_names(left_path, right_path);
+    record_names names = make_record_names(left_path, right_path, layout);
     record.left_folder = std::move(names.left_folder);
     record.left_name = std::move(names.left_name);
     record.right_folder = std::move(names.right_folder);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/image_record.h"
+#include "compose/viewing_layout.h"
 
 #include <cstdint>
 #include <string>
@@ -19,7 +20,8 @@ struct record_table {
     // Starts entry record_count afresh with the names made from the two paths. It is counted
     // only by count_started(): after an error in between the count is as it was, and the next
     // start reuses the entry, the pictures it had made going with it.
-    image_record& start_record(const std::string& left_path, const std::string& right_path);
+    image_record& start_record(const std::string& left_path, const std::string& right_path,
+                               viewing_layout layout = viewing_layout::anaglyph);
     // Counts the entry that start_record began and returns its index.
     std::int32_t count_started();
 

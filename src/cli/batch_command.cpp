@@ -93,6 +93,8 @@ batch_request parse_request(const std::vector<std::string>& arguments) {
     command_line options;
     add_correction_options(options, request.settings.corrections);
     add_picture_options(options, request.settings.method, request.settings.write);
+    view_choice view;
+    add_view_options(options, view, request.settings.write);
     options.add_flag("--auto", request.settings.auto_align);
     options.add_flag("--pair-by-name", by_name);
     options.add_value_option("--set", [&](const std::string& path) {
@@ -118,6 +120,9 @@ batch_request parse_request(const std::vector<std::string>& arguments) {
         throw usage_error(messages::batch_no_pairs);
     }
     check_auto_alone(request.settings.auto_align, request.settings.corrections);
+    check_view_choice(request.settings.method, view);
+    request.settings.glasses = view.glasses;
+    request.settings.layout = view.layout;
     if (request.settings.set_file_path.empty()) {
         throw usage_error(format_message(messages::missing_value, "--set"));
     }

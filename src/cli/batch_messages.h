@@ -5,6 +5,7 @@ namespace plexa::cli::messages {
 inline constexpr const char* batch_usage =
     "Usage: plexa-cli batch [--red-x N] [--red-y N] [--cyan-x N] [--cyan-y N] [--set FILE]\n"
     "                       [--method NAME] [--quality N] [--jobs N] [--shard K/N]\n"
+    "                       [--glasses NAME] [--layout NAME] [--wiggle-ms N]\n"
     "                       [--skip-existing] [--quiet]\n"
     "                       LEFT1 RIGHT1 [LEFT2 RIGHT2 | PAIR ...]\n"
     "   or: plexa-cli batch [OPTIONS] --pairs-from FILE\n"
@@ -27,6 +28,8 @@ inline constexpr const char* batch_usage =
     "  --method NAME  how the colours are mixed: colour (the default), half-colour, grey,\n"
     "               optimised or dubois (color, half-color, gray and optimized work too)\n"
     "  --quality N  JPEG quality from 1 to 100 (default 92), for the JPEG anaglyphs\n"
+    "  --glasses NAME, --layout NAME, --wiggle-ms N  as for 'plexa-cli compose'; a wiggle is\n"
+    "               named .gif instead (left.jpg gives left-plexa.gif)\n"
     "  --auto       align each pair on its own and compose it with its own corrections (not\n"
     "               with the four options above); a pair's warning (nothing matched, a scene\n"
     "               too deep) is shown on standard error and the pair still written\n"

@@ -23,9 +23,9 @@ namespace {
 
 // The pair as its set lists it: the folder is the first left picture's, and a picture
 // elsewhere is named relative to it.
-set_entry entry_in_set(const std::string& folder, const batch_pair& pair) {
-    return {output_name(split_path(absolute_path(pair.left)).name), name_in_set(folder, pair.left),
-            name_in_set(folder, pair.right)};
+set_entry entry_in_set(const std::string& folder, const batch_pair& pair, viewing_layout layout) {
+    return {output_name(split_path(absolute_path(pair.left)).name, layout),
+            name_in_set(folder, pair.left), name_in_set(folder, pair.right)};
 }
 
 std::string numbered(std::size_t position) {
@@ -97,7 +97,7 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
     std::vector<pair_files> pairs;
     batch_result result;
     for (const std::size_t position : positions) {
-        const record_names names = make_record_names(list[position].left, list[position].right);
+        const record_names names = make_record_names(list[position].left, list[position].right, settings.layout);
         pairs.push_back(
             {list[position].left, list[position].right, names.output_folder + names.output_name});
         pair_outcome outcome;
@@ -120,6 +120,8 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
     options.pair.name_unequal_heights = true;
     options.pair.auto_align = settings.auto_align;
     options.pair.method = settings.method;
+    options.pair.glasses = settings.glasses;
+    options.pair.layout = settings.layout;
     options.pair.write = settings.write;
     options.positions = positions;
     options.jobs = settings.jobs;
@@ -151,7 +153,7 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
             }
         }
         if (outcome.written) {
-            listing.add(index, set_folder, entry_in_set(set_folder, list[positions[index]]));
+            listing.add(index, set_folder, entry_in_set(set_folder, list[positions[index]], settings.layout));
         }
         if (settings.pair_finished) {
             settings.pair_finished(positions[index], outcome);

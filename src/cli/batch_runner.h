@@ -36,6 +36,9 @@ struct batch_settings {
     bool auto_align = false;
     colour_method method = colour_method::colour;
     picture_write_options write; // each output's format follows its extension
+    anaglyph_glasses glasses = anaglyph_glasses::red_cyan;
+    // A wiggle's outputs are named .gif (see output_name).
+    viewing_layout layout = viewing_layout::anaglyph;
     std::string set_file_path;
     unsigned jobs = 1;
     batch_shard shard;

@@ -5,7 +5,8 @@ namespace plexa::cli::messages {
 inline constexpr const char* program_usage =
     "Usage: plexa-cli COMMAND [ARGUMENTS]\n"
     "\n"
-    "Makes red/cyan anaglyphs from stereo pairs.\n"
+    "Makes anaglyphs (red/cyan, green/magenta, amber/blue), side-by-side and over-under\n"
+    "pictures, wiggles and MPO files from stereo pairs.\n"
     "\n"
     "Commands:\n"
     "  compose LEFT RIGHT OUTPUT [OPTIONS]  compose one pair into OUTPUT (BMP, PNG, JPEG, TIFF)\n"
@@ -24,17 +25,20 @@ inline constexpr const char* program_usage =
 inline constexpr const char* compose_usage =
     "Usage: plexa-cli compose LEFT RIGHT OUTPUT [--red-x N] [--red-y N] [--cyan-x N] "
     "[--cyan-y N]\n"
-    "                         [--method NAME] [--quality N]\n"
+    "                         [--method NAME] [--quality N] [--glasses NAME]\n"
+    "                         [--layout NAME] [--wiggle-ms N]\n"
     "       plexa-cli compose PAIR OUTPUT [OPTIONS]\n"
     "       plexa-cli compose LEFT RIGHT OUTPUT --auto\n"
     "\n"
     "Composes a red/cyan anaglyph, red from the LEFT picture and green and blue from the RIGHT\n"
     "one (BMP, JPEG, PNG or TIFF), and writes it to OUTPUT in the format its extension asks\n"
     "for: .png (lossless), .jpg or .jpeg (4:4:4, quality 92 unless --quality says otherwise),\n"
-    ".tif or .tiff (lossless); any other extension, or none, gives an uncompressed 24-bit BMP\n"
-    "file. A stereo file PAIR (.mpo, or .jps with the right eye's view on its left half) gives\n"
-    "both views; named as LEFT or RIGHT, a stereo file gives the view of that side. Prints the\n"
-    "result's size and the corrections as composing left them, for example:\n"
+    ".tif or .tiff (lossless), .mpo (a stereo camera file of the two lined-up views, which 3D\n"
+    "frames and TVs show and Plexa reads back as the pair); any other extension, or none,\n"
+    "gives an uncompressed 24-bit BMP file. A stereo file PAIR (.mpo, or .jps with the right\n"
+    "eye's view on its left half) gives both views; named as LEFT or RIGHT, a stereo file\n"
+    "gives the view of that side. Prints the result's size and the corrections as composing\n"
+    "left them, for example:\n"
     "5x8 red_x=0 red_y=0 cyan_x=3 cyan_y=0\n"
     "\n"
     "Options, anywhere after 'compose' ('--red-x=N' works too, '--' ends the options):\n"
@@ -45,7 +49,16 @@ inline constexpr const char* compose_usage =
     "  --method NAME  how the colours are mixed: colour (the default: red of the left picture,\n"
     "               green and blue of the right), half-colour, grey, optimised or dubois (the\n"
     "               US spellings color, half-color, gray and optimized work too)\n"
-    "  --quality N  JPEG quality from 1 to 100 (default 92), for a .jpg or .jpeg OUTPUT\n"
+    "  --quality N  JPEG quality from 1 to 100 (default 92), for a .jpg or .jpeg OUTPUT (and\n"
+    "               the pictures of an .mpo or .webp one)\n"
+    "  --glasses NAME  the glasses the anaglyph is for: red-cyan (the default), green-magenta\n"
+    "               (left eye green) or amber-blue (left eye amber); optimised is for\n"
+    "               red-cyan only\n"
+    "  --layout NAME  anaglyph (the default); side-by-side (the two lined-up views next to\n"
+    "               each other, left eye on the left), cross-eyed (left eye on the right),\n"
+    "               over-under (left eye on top), in OUTPUT's format; or wiggle, the two\n"
+    "               views in turn as an endlessly looping animation, OUTPUT .gif or .webp\n"
+    "  --wiggle-ms N  how long each wiggle frame shows, 10 to 60000 ms (default 150)\n"
     "  --auto       align the pair first, as 'plexa-cli align' does, and compose with its\n"
     "               corrections (not with the four options above), the right picture turned,\n"
     "               scaled and keystoned as it needs; a warning on standard error tells when\n"
@@ -104,6 +117,20 @@ inline constexpr const char* not_a_number = "'%s' is not a whole number from -21
                                             "2147483647";
 inline constexpr const char* unknown_method =
     "unknown colour method '%s'; the methods are colour, half-colour, grey, optimised and dubois";
+inline constexpr const char* unknown_glasses =
+    "unknown glasses '%s'; the glasses are red-cyan, green-magenta and amber-blue";
+inline constexpr const char* unknown_layout =
+    "unknown layout '%s'; the layouts are anaglyph, side-by-side, cross-eyed, over-under and "
+    "wiggle";
+inline constexpr const char* bad_wiggle_ms =
+    "--wiggle-ms needs a whole number of milliseconds from 10 to 60000, not '%s'";
+inline constexpr const char* method_not_for_glasses =
+    "the colour method %s is made for red-cyan glasses only, not for %s";
+inline constexpr const char* wiggle_ms_without_wiggle = "--wiggle-ms is for --layout wiggle";
+inline constexpr const char* wiggle_needs_animation =
+    "a wiggle is an animation: name OUTPUT .gif or .webp, not '%s'";
+inline constexpr const char* mpo_takes_no_layout =
+    "an .mpo file holds the two views themselves; leave out --layout %s";
 inline constexpr const char* bad_quality = "--quality needs a whole number from 1 to 100, not '%s'";
 inline constexpr const char* compose_arguments =
     "compose needs LEFT, RIGHT and OUTPUT, or a stereo file (.mpo, .jps) and OUTPUT";

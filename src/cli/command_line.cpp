@@ -3,8 +3,10 @@
 #include "cli/cli_messages.h"
 #include "platform/core/error.h"
 #include "picture/picture_file.h"
+#include "platform/core/paths.h"
 
 #include <charconv>
+#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -123,6 +125,58 @@ void add_picture_options(command_line& options, colour_method& method,
         }
         write.jpeg_quality = quality;
     });
+}
+
+void add_view_options(command_line& options, view_choice& view, picture_write_options& write) {
+    options.add_value_option("--glasses", [&view](const std::string& name) {
+        const std::optional<anaglyph_glasses> known = glasses_from_name(name);
+        if (!known) {
+            throw usage_error(format_message(messages::unknown_glasses, name));
+        }
+        view.glasses = *known;
+    });
+    options.add_value_option("--layout", [&view](const std::string& name) {
+        const std::optional<viewing_layout> known = viewing_layout_from_name(name);
+        if (!known) {
+            throw usage_error(format_message(messages::unknown_layout, name));
+        }
+        view.layout = *known;
+    });
+    options.add_value_option("--wiggle-ms", [&view, &write](const std::string& value) {
+        std::int32_t ms = 0;
+        try {
+            ms = parse_int32(value);
+        } catch (const usage_error&) {
+            // Told below, with the range.
+        }
+        if (ms < min_wiggle_ms || ms > max_wiggle_ms) {
+            throw usage_error(format_message(messages::bad_wiggle_ms, value));
+        }
+        write.wiggle_frame_ms = ms;
+        view.wiggle_ms_given = true;
+    });
+}
+
+void check_view_choice(colour_method method, const view_choice& view) {
+    if (!method_fits_glasses(method, view.glasses)) {
+        throw usage_error(
+            format_message(messages::method_not_for_glasses, {std::string(colour_method_name(method)),
+                                                      std::string(glasses_name(view.glasses))}));
+    }
+    if (view.wiggle_ms_given && view.layout != viewing_layout::wiggle) {
+        throw usage_error(messages::wiggle_ms_without_wiggle);
+    }
+}
+
+void check_output_for_layout(viewing_layout layout, const std::string& output) {
+    const std::string extension = ascii_lower(std::filesystem::path(output).extension().string());
+    if (layout == viewing_layout::wiggle && extension != ".gif" && extension != ".webp") {
+        throw usage_error(format_message(messages::wiggle_needs_animation, output));
+    }
+    if (holds_stereo_pair(output) && layout != viewing_layout::anaglyph) {
+        throw usage_error(format_message(messages::mpo_takes_no_layout,
+                                         std::string(viewing_layout_name(layout))));
+    }
 }
 
 std::vector<std::string> pair_arguments(const std::vector<std::string>& positional,

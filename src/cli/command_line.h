@@ -63,6 +63,23 @@ void add_correction_options(command_line& options, layer_corrections& correction
 void add_picture_options(command_line& options, colour_method& method,
                          picture_write_options& write);
 
+// --glasses NAME, --layout NAME and --wiggle-ms N, shared by the commands that write anaglyphs.
+// An unknown name and a frame time outside 10 to 60000 ms are usage errors.
+struct view_choice {
+    anaglyph_glasses glasses = anaglyph_glasses::red_cyan;
+    viewing_layout layout = viewing_layout::anaglyph;
+    bool wiggle_ms_given = false;
+};
+void add_view_options(command_line& options, view_choice& view, picture_write_options& write);
+
+// The choices that do not go together: a colour method without weights for the glasses, and a
+// frame time for anything but a wiggle. Usage errors.
+void check_view_choice(colour_method method, const view_choice& view);
+
+// Whether `output` can hold `layout`: a wiggle needs a .gif or .webp name, and an .mpo name
+// takes no layout but the anaglyph (it holds the views themselves). Usage errors.
+void check_output_for_layout(viewing_layout layout, const std::string& output);
+
 // The positional arguments of a command that takes a pair and then `after` more: LEFT RIGHT, or
 // one stereo file standing for both, which comes back named twice. `needs` says what the command
 // takes when there are too few.

@@ -18,6 +18,8 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
     command_line options;
     add_correction_options(options, make.corrections);
     add_picture_options(options, make.method, make.write);
+    view_choice view;
+    add_view_options(options, view, make.write);
     options.add_flag("--auto", make.auto_align);
     options.add_flag("--help", help);
     options.add_flag("-h", help);
@@ -28,6 +30,8 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
         if (!help) {
             files = pair_arguments(files, 1, messages::compose_arguments);
             check_auto_alone(make.auto_align, make.corrections);
+            check_view_choice(make.method, view);
+            check_output_for_layout(view.layout, files[2]);
         }
     } catch (const usage_error& wrong) {
         return report_usage_error(err, wrong, messages::try_compose_help);
@@ -43,9 +47,16 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
         pair_pictures pictures;
         make.threads = processor_count();
         make.name_unequal_heights = true;
+        make.glasses = view.glasses;
+        make.layout = view.layout;
         const std::string note = run_pair_step({files[0], files[1], files[2]}, make, pictures);
         report_warning(err, note);
-        out << pair_summary(pictures.result, make.corrections) << '\n';
+        // A wiggle and an .mpo file are made of the two views: each one's size is told.
+        const bool two_views = make.layout == viewing_layout::wiggle || holds_stereo_pair(files[2]);
+        const Bitmap& made = pictures.result;
+        out << pair_summary(two_views ? made.width() / 2 : made.width(), made.height(),
+                            make.corrections)
+            << '\n';
         return exit_done;
     } catch (const corrections_overflow&) {
         return report_failure(

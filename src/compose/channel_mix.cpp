@@ -1,6 +1,10 @@
 #include "compose/channel_mix.h"
 
+#include "compose/compose_messages.h"
+#include "platform/core/error.h"
+
 #include <algorithm>
+#include <string>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #define PLEXA_MIX_SSE2 1
@@ -48,6 +52,42 @@ constexpr real_mix dubois_weights = {
     {{-0.011, -0.032, -0.007}, {0.377, 0.761, 0.009}, {-0.026, -0.093, 1.234}},
 };
 
+// Green/magenta glasses: the left eye sees green, the right one red and blue.
+constexpr real_mix green_magenta_colour_weights = {
+    {{0, 0, 0}, {0, 1, 0}, {0, 0, 0}},
+    {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}},
+};
+constexpr real_mix green_magenta_half_colour_weights = {
+    {{0, 0, 0}, {luma_r, luma_g, luma_b}, {0, 0, 0}},
+    {{1, 0, 0}, {0, 0, 0}, {0, 0, 1}},
+};
+constexpr real_mix green_magenta_grey_weights = {
+    {{0, 0, 0}, {luma_r, luma_g, luma_b}, {0, 0, 0}},
+    {{luma_r, luma_g, luma_b}, {0, 0, 0}, {luma_r, luma_g, luma_b}},
+};
+constexpr real_mix green_magenta_dubois_weights = {
+    {{-0.062, -0.158, -0.039}, {0.284, 0.668, 0.143}, {-0.015, -0.027, 0.021}},
+    {{0.529, 0.705, 0.024}, {-0.016, -0.015, -0.065}, {0.009, 0.075, 0.937}},
+};
+
+// Amber/blue glasses: the left eye sees red and green, the right one blue.
+constexpr real_mix amber_blue_colour_weights = {
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, 0}},
+    {{0, 0, 0}, {0, 0, 0}, {0, 0, 1}},
+};
+constexpr real_mix amber_blue_half_colour_weights = {
+    {{1, 0, 0}, {0, 1, 0}, {0, 0, 0}},
+    {{0, 0, 0}, {0, 0, 0}, {luma_r, luma_g, luma_b}},
+};
+constexpr real_mix amber_blue_grey_weights = {
+    {{luma_r, luma_g, luma_b}, {luma_r, luma_g, luma_b}, {0, 0, 0}},
+    {{0, 0, 0}, {0, 0, 0}, {luma_r, luma_g, luma_b}},
+};
+constexpr real_mix amber_blue_dubois_weights = {
+    {{1.062, -0.205, 0.299}, {-0.026, 0.908, 0.068}, {-0.038, -0.173, 0.022}},
+    {{-0.016, -0.123, -0.017}, {0.006, 0.062, -0.017}, {0.094, 0.185, 0.911}},
+};
+
 constexpr std::int16_t fixed(double weight) {
     const double scaled = weight * (1 << channel_mix_shift);
     return static_cast<std::int16_t>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
@@ -70,6 +110,14 @@ constexpr channel_mix half_colour_mix = to_fixed(half_colour_weights);
 constexpr channel_mix grey_mix = to_fixed(grey_weights);
 constexpr channel_mix optimised_mix = to_fixed(optimised_weights);
 constexpr channel_mix dubois_mix = to_fixed(dubois_weights);
+constexpr channel_mix green_magenta_colour_mix = to_fixed(green_magenta_colour_weights);
+constexpr channel_mix green_magenta_half_colour_mix = to_fixed(green_magenta_half_colour_weights);
+constexpr channel_mix green_magenta_grey_mix = to_fixed(green_magenta_grey_weights);
+constexpr channel_mix green_magenta_dubois_mix = to_fixed(green_magenta_dubois_weights);
+constexpr channel_mix amber_blue_colour_mix = to_fixed(amber_blue_colour_weights);
+constexpr channel_mix amber_blue_half_colour_mix = to_fixed(amber_blue_half_colour_weights);
+constexpr channel_mix amber_blue_grey_mix = to_fixed(amber_blue_grey_weights);
+constexpr channel_mix amber_blue_dubois_mix = to_fixed(amber_blue_dubois_weights);
 
 constexpr std::int32_t rounding = 1 << (channel_mix_shift - 1);
 
@@ -157,7 +205,37 @@ std::size_t mix_sixteen_at_a_time(const channel_mix& mix, std::uint8_t* out,
 
 } // namespace
 
-const channel_mix& channel_mix_of(colour_method method) {
+const channel_mix& channel_mix_of(colour_method method, anaglyph_glasses kind) {
+    if (!method_fits_glasses(method, kind)) {
+        throw error(format_message(compose_messages::method_needs_red_cyan,
+                                   std::string(colour_method_label(method))));
+    }
+    switch (kind) {
+    case anaglyph_glasses::green_magenta:
+        switch (method) {
+        case colour_method::half_colour:
+            return green_magenta_half_colour_mix;
+        case colour_method::grey:
+            return green_magenta_grey_mix;
+        case colour_method::dubois:
+            return green_magenta_dubois_mix;
+        default:
+            return green_magenta_colour_mix;
+        }
+    case anaglyph_glasses::amber_blue:
+        switch (method) {
+        case colour_method::half_colour:
+            return amber_blue_half_colour_mix;
+        case colour_method::grey:
+            return amber_blue_grey_mix;
+        case colour_method::dubois:
+            return amber_blue_dubois_mix;
+        default:
+            return amber_blue_colour_mix;
+        }
+    case anaglyph_glasses::red_cyan:
+        break;
+    }
     switch (method) {
     case colour_method::half_colour:
         return half_colour_mix;

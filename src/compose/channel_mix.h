@@ -1,6 +1,7 @@
 #pragma once
 
 #include "compose/colour_method.h"
+#include "compose/glasses.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,7 +19,10 @@ struct channel_mix {
 
 inline constexpr int channel_mix_shift = 14;
 
-const channel_mix& channel_mix_of(colour_method method);
+// The weights of `method` for `kind` of glasses. A method without weights for them (see
+// method_fits_glasses) is an error.
+const channel_mix& channel_mix_of(colour_method method,
+                                  anaglyph_glasses kind = anaglyph_glasses::red_cyan);
 
 // The vector instructions mix_pixels may use, the best the processor has by default. Every
 // choice gives the same bytes; the others are there to compare against.

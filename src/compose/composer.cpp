@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <utility>
 
 namespace plexa {
 
@@ -171,34 +172,56 @@ void mix_row(const channel_mix& mix, std::uint8_t* out, const std::uint8_t* left
     }
 }
 
-void compose_pixels(const Bitmap& left, const Bitmap& right, const layer_corrections& corrections,
-                    colour_method method, std::int32_t high_x, std::int32_t high_y,
-                    Bitmap& result) {
-    const std::int32_t width = result.width();
+// Where the result's first pixel lies in each picture, and how many of a result row's pixels
+// each picture has from there on (the narrower one may run out).
+struct source_window {
+    std::int32_t left_first_row = 0;
+    std::int32_t right_first_row = 0;
+    std::int32_t left_count = 0;
+    std::int32_t right_count = 0;
+    std::size_t left_skip = 0; // bytes into a row
+    std::size_t right_skip = 0;
+};
+
+source_window window_of(const Bitmap& left, const Bitmap& right,
+                        const layer_corrections& corrections, std::int32_t width,
+                        std::int32_t high_x, std::int32_t high_y) {
     const std::int32_t left_column = checked_sub(high_x, corrections.red_x_correction);
     const std::int32_t right_column = checked_sub(high_x, corrections.cyan_x_correction);
-    const std::int32_t left_first_row = checked_sub(high_y, corrections.red_y_correction);
-    const std::int32_t right_first_row = checked_sub(high_y, corrections.cyan_y_correction);
-    const std::int32_t left_count = columns_available(left.width(), left_column, width);
-    const std::int32_t right_count = columns_available(right.width(), right_column, width);
-    const std::size_t left_skip = left_count > 0 ? static_cast<std::size_t>(left_column) * 3 : 0;
-    const std::size_t right_skip = right_count > 0 ? static_cast<std::size_t>(right_column) * 3 : 0;
+    source_window window;
+    window.left_first_row = checked_sub(high_y, corrections.red_y_correction);
+    window.right_first_row = checked_sub(high_y, corrections.cyan_y_correction);
+    window.left_count = columns_available(left.width(), left_column, width);
+    window.right_count = columns_available(right.width(), right_column, width);
+    window.left_skip = window.left_count > 0 ? static_cast<std::size_t>(left_column) * 3 : 0;
+    window.right_skip = window.right_count > 0 ? static_cast<std::size_t>(right_column) * 3 : 0;
+    return window;
+}
+
+void compose_pixels(const Bitmap& left, const Bitmap& right, const layer_corrections& corrections,
+                    colour_method method, anaglyph_glasses glasses, std::int32_t high_x,
+                    std::int32_t high_y, Bitmap& result) {
+    const source_window window =
+        window_of(left, right, corrections, result.width(), high_x, high_y);
+    const bool plain_copy =
+        method == colour_method::colour && glasses == anaglyph_glasses::red_cyan;
+    const channel_mix& mix = channel_mix_of(method, glasses);
 
     for (std::int32_t row = 0; row < result.height(); ++row) {
-        const std::uint8_t* left_row = left.scan_line(checked_add(row, left_first_row));
-        const std::uint8_t* right_row = right.scan_line(checked_add(row, right_first_row));
-        if (method == colour_method::colour) {
-            compose_row(result.scan_line(row), left_row + left_skip, left_count,
-                        right_row + right_skip, right_count);
+        const std::uint8_t* left_row = left.scan_line(checked_add(row, window.left_first_row));
+        const std::uint8_t* right_row = right.scan_line(checked_add(row, window.right_first_row));
+        if (plain_copy) {
+            compose_row(result.scan_line(row), left_row + window.left_skip, window.left_count,
+                        right_row + window.right_skip, window.right_count);
         } else {
-            mix_row(channel_mix_of(method), result.scan_line(row), left_row + left_skip, left_count,
-                    right_row + right_skip, right_count);
+            mix_row(mix, result.scan_line(row), left_row + window.left_skip, window.left_count,
+                    right_row + window.right_skip, window.right_count);
         }
     }
 }
 
 void settle_and_compose(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
-                        colour_method method, Bitmap& result) {
+                        colour_method method, anaglyph_glasses glasses, Bitmap& result) {
     const axis_outcome x = settle_axis(std::max(left.width(), right.width()),
                                        corrections.red_x_correction, corrections.cyan_x_correction);
     set_result_width(result, x.size);
@@ -209,14 +232,56 @@ void settle_and_compose(const Bitmap& left, const Bitmap& right, layer_correctio
         return;
     }
     result.resize(x.size, y.size);
-    compose_pixels(left, right, corrections, method, x.high, y.high, result);
+    compose_pixels(left, right, corrections, method, glasses, x.high, y.high, result);
+}
+
+// `count` pixels of one view's row, then black up to `width`, as the anaglyph has them.
+void copy_view_row(std::uint8_t* out, const std::uint8_t* source, std::int32_t count,
+                   std::int32_t width) {
+    const std::size_t copied = static_cast<std::size_t>(count) * 3;
+    std::memcpy(out, source, copied);
+    std::memset(out + copied, 0, static_cast<std::size_t>(width) * 3 - copied);
+}
+
+// The two views cropped and shifted exactly as settle_and_compose would mix them, placed in one
+// picture as `layout` says (wiggle as side by side).
+void compose_views_into(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
+                        viewing_layout layout, Bitmap& result) {
+    const axis_outcome x = settle_axis(std::max(left.width(), right.width()),
+                                       corrections.red_x_correction, corrections.cyan_x_correction);
+    const axis_outcome y = settle_axis(std::max(left.height(), right.height()),
+                                       corrections.red_y_correction, corrections.cyan_y_correction);
+    if (x.size <= 0 || y.size <= 0) {
+        result.resize(0, 0);
+        return;
+    }
+    const bool stacked = layout == viewing_layout::over_under;
+    result.resize(stacked ? x.size : checked_mul(x.size, 2),
+                  stacked ? checked_mul(y.size, 2) : y.size);
+    const source_window window = window_of(left, right, corrections, x.size, x.high, y.high);
+    const bool right_first = layout == viewing_layout::cross_eyed;
+    const std::size_t view_bytes = static_cast<std::size_t>(x.size) * 3;
+
+    for (std::int32_t row = 0; row < y.size; ++row) {
+        const std::uint8_t* left_row =
+            left.scan_line(checked_add(row, window.left_first_row)) + window.left_skip;
+        const std::uint8_t* right_row =
+            right.scan_line(checked_add(row, window.right_first_row)) + window.right_skip;
+        std::uint8_t* first = result.scan_line(row);
+        std::uint8_t* second = stacked ? result.scan_line(row + y.size) : first + view_bytes;
+        if (right_first) {
+            std::swap(first, second);
+        }
+        copy_view_row(first, left_row, window.left_count, x.size);
+        copy_view_row(second, right_row, window.right_count, x.size);
+    }
 }
 
 // The pictures' sizes are far inside 32 bits: every overflow here comes of the corrections.
 void compose_into(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
-                  colour_method method, Bitmap& result) {
+                  colour_method method, anaglyph_glasses glasses, Bitmap& result) {
     try {
-        settle_and_compose(left, right, corrections, method, result);
+        settle_and_compose(left, right, corrections, method, glasses, result);
     } catch (const overflow_error&) {
         throw corrections_overflow();
     }
@@ -233,15 +298,45 @@ layer_corrections rebased_corrections(layer_corrections corrections) {
 }
 
 void compose_anaglyph(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
-                      Bitmap& result, colour_method method) {
+                      Bitmap& result, colour_method method, anaglyph_glasses glasses) {
+    compose_view(left, right, corrections, result, {glasses, method, viewing_layout::anaglyph});
+}
+
+void compose_view(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
+                  Bitmap& result, const view_style& style) {
+    // Checked before anything changes, the corrections included; only an anaglyph mixes.
+    if (style.layout == viewing_layout::anaglyph) {
+        channel_mix_of(style.method, style.glasses);
+    }
+    const auto compose = [&](Bitmap& into) {
+        if (style.layout == viewing_layout::anaglyph) {
+            compose_into(left, right, corrections, style.method, style.glasses, into);
+        } else {
+            compose_views_into(left, right, corrections, style.layout, into);
+        }
+    };
     // Writing into one of the sources would overwrite rows before they are read.
     if (&result == &left || &result == &right) {
         Bitmap separate;
-        compose_into(left, right, corrections, method, separate);
+        compose(separate);
         result = std::move(separate);
         return;
     }
-    compose_into(left, right, corrections, method, result);
+    compose(result);
+}
+
+stereo_views split_side_by_side(const Bitmap& side_by_side) {
+    stereo_views views;
+    const std::int32_t width = side_by_side.width() / 2;
+    views.left.resize(width, side_by_side.height());
+    views.right.resize(width, side_by_side.height());
+    for (std::int32_t row = 0; row < side_by_side.height(); ++row) {
+        const std::uint8_t* source = side_by_side.scan_line(row);
+        std::memcpy(views.left.scan_line(row), source, views.left.row_bytes());
+        std::memcpy(views.right.scan_line(row), source + views.left.row_bytes(),
+                    views.right.row_bytes());
+    }
+    return views;
 }
 
 } // namespace plexa

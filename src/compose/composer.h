@@ -1,8 +1,11 @@
 #pragma once
 
 #include "compose/colour_method.h"
+#include "compose/glasses.h"
+#include "compose/viewing_layout.h"
 #include "picture/bitmap.h"
 #include "platform/core/error.h"
+#include "picture/stereo_codec.h"
 
 #include <cstdint>
 
@@ -23,7 +26,17 @@ struct layer_corrections {
 // "Integer overflow", as for any other overflow; a caller that shows more can name them.
 class corrections_overflow : public overflow_error {};
 
-// Composes into `result` (resized in place) by `method`, rebasing `corrections` as it goes.
+// What is made of a pair: the glasses and the colour method of an anaglyph, and the layout.
+struct view_style {
+    anaglyph_glasses glasses = anaglyph_glasses::red_cyan;
+    colour_method method = colour_method::colour;
+    viewing_layout layout = viewing_layout::anaglyph;
+
+    friend bool operator==(const view_style&, const view_style&) = default;
+};
+
+// Composes into `result` (resized in place) by `method` for `glasses`, rebasing `corrections` as
+// it goes. A method without weights for the glasses is an error before anything changes.
 //
 // When both corrections of an axis lie on the same side of zero with cyan the farther one, the
 // red correction is taken off both, so the stored values keep their difference (and thus the
@@ -34,7 +47,20 @@ class corrections_overflow : public overflow_error {};
 // corrections_overflow. On an error, what was done stays done: the
 // rebased corrections, the result's new width (and height) and the rows composed so far.
 void compose_anaglyph(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
-                      Bitmap& result, colour_method method = colour_method::colour);
+                      Bitmap& result, colour_method method = colour_method::colour,
+                      anaglyph_glasses glasses = anaglyph_glasses::red_cyan);
+
+// Composes what `style` shows. The anaglyph is compose_anaglyph's; every other layout places
+// the two lined-up views, each of them exactly the anaglyph's crop of its own picture (black
+// where the anaglyph counts a pixel black), in one picture: next to each other, left eye on the
+// left (side by side, and wiggle, whose halves are its frames) or on the right (cross-eyed), or
+// the left eye's on top (over and under). Corrections are rebased as compose_anaglyph does.
+void compose_view(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
+                  Bitmap& result, const view_style& style);
+
+// The left and right halves of a side-by-side picture (of an even width): the frames of a
+// wiggle, the views of a stereo file.
+stereo_views split_side_by_side(const Bitmap& side_by_side);
 
 // The corrections compose_anaglyph leaves behind when it starts from `corrections`, whatever
 // the pictures (unless an overflow on the x axis stops it before it reaches the y axis, which

@@ -97,7 +97,7 @@ void Tanaglyph_form::file_listboxMouseDown(Qt::MouseButton, Qt::KeyboardModifier
     } else {
         create_image(true, result_work_image, left_work_image, right_work_image);
     }
-    main_image->show_picture(result_work_image);
+    show_composition(result_work_image, true);
     update_readout();
 
     left_loaded = true;

@@ -6,6 +6,8 @@
 #include "compose/colour_method.h"
 #include "align/pair_alignment.h"
 #include "compose/composer.h"
+#include "compose/glasses.h"
+#include "compose/viewing_layout.h"
 #include "picture/bitmap.h"
 #include "picture/picture_file.h"
 #include "picture/stereo_codec.h"
@@ -113,6 +115,9 @@ public:
     // How anaglyphs are made and written here and in the batch run; kept in the settings file.
     colour_method method = colour_method::colour;
     int jpeg_quality = default_jpeg_quality;
+    anaglyph_glasses glasses = anaglyph_glasses::red_cyan;
+    viewing_layout layout = viewing_layout::anaglyph;
+    int wiggle_ms = default_wiggle_frame_ms;
     // Compositions shown here so far; held keys must not make one per repeat.
     std::uint64_t compositions_made = 0;
 
@@ -165,6 +170,10 @@ public:
     void align_command();
     // Takes `chosen` for Create, the nudges and the batch run, and composes with it.
     void set_method(colour_method chosen);
+    // The same for the glasses (a method without weights for them gives way to Colour) and
+    // for the layout the preview, Export and the batch run show the pair in.
+    void set_glasses(anaglyph_glasses chosen);
+    void set_layout(viewing_layout chosen);
 
     // Layout and modes.
     void resize_form();
@@ -226,6 +235,13 @@ private:
     bool load_stereo_pair(const std::string& path);
     image_record& record_at(std::int32_t index);
     void nudge(std::int32_t& correction, std::int32_t change);
+
+    // A wiggle is shown as Export writes it: its two frames in turn.
+    void show_composition(const Bitmap& result, bool own);
+    void show_next_wiggle_frame();
+    QTimer wiggle_timer_;
+    stereo_views wiggle_frames_;
+    bool wiggle_right_shown_ = false;
 
     record_table* records_ = nullptr;
     pairing_dialog_link pairing_;

@@ -118,6 +118,7 @@ void Tanaglyph_form::set_up_keys() {
     key_composition_.setSingleShot(true);
     key_composition_.setInterval(0);
     connect(&key_composition_, &QTimer::timeout, this, guarded([this] { compose_pair(); }));
+    connect(&wiggle_timer_, &QTimer::timeout, this, guarded([this] { show_next_wiggle_frame(); }));
 }
 
 bool Tanaglyph_form::handle_key(QObject* watched, QKeyEvent* key) {
@@ -176,7 +177,11 @@ void Tanaglyph_form::run_command(const key_binding& binding) {
     case c::reset:
         return reset_buttonclick();
     case c::next_method:
-        return set_method(next_colour_method(method));
+        return set_method(next_colour_method(method, glasses));
+    case c::next_glasses:
+        return set_glasses(next_glasses(glasses));
+    case c::next_layout:
+        return set_layout(next_viewing_layout(layout));
     case c::align:
         return align_command();
     case c::mode:
@@ -243,13 +248,35 @@ QMenu* Tanaglyph_form::main_image_menu(QPoint at) {
         align_command();
     })->setEnabled(left_loaded && right_loaded);
     menu->addSeparator();
+    // Radio items: one of a group is checked, and choosing one composes with it.
+    const auto add_choice = [&](QMenu* to, QActionGroup* group, std::string_view label, bool chosen,
+                                auto choose) {
+        QAction* entry = to->addAction(to_qstring(std::string(label)));
+        entry->setCheckable(true);
+        entry->setChecked(chosen);
+        entry->setActionGroup(group);
+        connect(entry, &QAction::triggered, this, guarded(choose));
+        return entry;
+    };
     auto* methods = new QActionGroup(menu);
     for (const colour_method each : colour_methods) {
-        QAction* entry = menu->addAction(to_qstring(std::string(colour_method_label(each))));
-        entry->setCheckable(true);
-        entry->setChecked(each == method);
-        entry->setActionGroup(methods);
-        connect(entry, &QAction::triggered, this, guarded([this, each] { set_method(each); }));
+        add_choice(menu, methods, colour_method_label(each), each == method, [this, each] {
+            set_method(each);
+        })->setEnabled(method_fits_glasses(each, glasses));
+    }
+    QMenu* glasses_menu = menu->addMenu(QStringLiteral("Glasses"));
+    glasses_menu->setObjectName("glasses_menu");
+    auto* glasses_group = new QActionGroup(glasses_menu);
+    for (const anaglyph_glasses each : all_glasses) {
+        add_choice(glasses_menu, glasses_group, glasses_label(each), each == glasses,
+                   [this, each] { set_glasses(each); });
+    }
+    QMenu* layout_menu = menu->addMenu(QStringLiteral("View as"));
+    layout_menu->setObjectName("layout_menu");
+    auto* layouts = new QActionGroup(layout_menu);
+    for (const viewing_layout each : viewing_layouts) {
+        add_choice(layout_menu, layouts, viewing_layout_label(each), each == layout,
+                   [this, each] { set_layout(each); });
     }
     menu->addSeparator();
     add("Keyboard shortcuts", window_command::help, [this] { show_shortcuts(); });
@@ -269,7 +296,12 @@ void Tanaglyph_form::update_readout() {
     } catch (const error&) {
         readout.corrections = corrections;
     }
-    readout.colour_method = colour_method_label(method);
+    // The colours matter only where the views are mixed.
+    if (layout == viewing_layout::anaglyph) {
+        readout.colour_method = colour_method_label(method);
+        readout.glasses = glasses_label(glasses);
+    }
+    readout.layout = viewing_layout_label(layout);
     readout.correction = correction;
     readout.depth = depth;
     readout.status = status_;

@@ -18,7 +18,10 @@ pair_options Tanaglyph_form::pair_options_now() const {
     options.correction = correction;
     options.method = method;
     options.write.jpeg_quality = jpeg_quality;
+    options.write.wiggle_frame_ms = wiggle_ms;
     options.threads = processor_count();
+    options.glasses = glasses;
+    options.layout = layout;
     return options;
 }
 
@@ -47,17 +50,35 @@ void Tanaglyph_form::take_composition(const Bitmap& result,
                                       const layer_corrections& composed_with) {
     corrections = composed_with;
     ++compositions_made;
+    show_composition(result, &result == &result_work_image);
+    update_readout();
+}
+
+void Tanaglyph_form::show_composition(const Bitmap& result, bool own) {
+    if (layout == viewing_layout::wiggle && !result.empty()) {
+        wiggle_frames_ = split_side_by_side(result);
+        wiggle_right_shown_ = true;
+        show_next_wiggle_frame();
+        wiggle_timer_.start(wiggle_ms);
+        return;
+    }
+    wiggle_timer_.stop();
+    wiggle_frames_ = {};
     // The window's own anaglyph is shown as it stands, and so is a copy already put in the view
     // as its own picture; one made for a batch record is copied, since the record may let go
     // of it.
-    if (&result == &result_work_image) {
+    if (own) {
         main_image->show_picture(result_work_image);
     } else if (&result == &main_image->picture()) {
         main_image->invalidate();
     } else {
         main_image->show_copy(result);
     }
-    update_readout();
+}
+
+void Tanaglyph_form::show_next_wiggle_frame() {
+    wiggle_right_shown_ = !wiggle_right_shown_;
+    main_image->show_picture(wiggle_right_shown_ ? wiggle_frames_.right : wiggle_frames_.left);
 }
 
 bool Tanaglyph_form::load_image(image_view* preview, Bitmap& work) {
@@ -238,8 +259,28 @@ void Tanaglyph_form::align_command() {
 }
 
 void Tanaglyph_form::set_method(colour_method chosen) {
+    if (!method_fits_glasses(chosen, glasses)) {
+        return;
+    }
     settle_key_nudges();
     method = chosen;
+    compose_pair();
+    update_readout();
+}
+
+void Tanaglyph_form::set_glasses(anaglyph_glasses chosen) {
+    settle_key_nudges();
+    glasses = chosen;
+    if (!method_fits_glasses(method, glasses)) {
+        method = colour_method::colour;
+    }
+    compose_pair();
+    update_readout();
+}
+
+void Tanaglyph_form::set_layout(viewing_layout chosen) {
+    settle_key_nudges();
+    layout = chosen;
     compose_pair();
     update_readout();
 }
@@ -267,10 +308,13 @@ void Tanaglyph_form::save_image() {
         return;
     }
     save_picture_dialog.file_name = to_std_string(path_edit->text());
+    // A wiggle is an animation: a name without an extension makes it a GIF.
+    save_picture_dialog.default_extension = layout == viewing_layout::wiggle ? "gif" : "bmp";
     if (!save_picture_dialog.execute()) {
         return;
     }
-    write_pair_result(result_work_image, save_picture_dialog.file_name, pair_options_now());
+    export_pair_result(left_work_image, right_work_image, result_work_image,
+                       save_picture_dialog.file_name, pair_options_now());
 }
 
 } // namespace plexa

@@ -40,6 +40,14 @@ void Tanaglyph_form::load_settings() {
     const anaglyph_options options = read_anaglyph_options(file);
     method = options.method;
     jpeg_quality = options.jpeg_quality;
+    const view_options view = read_view_options(file);
+    glasses = view.glasses;
+    layout = view.layout;
+    wiggle_ms = view.wiggle_ms;
+    // A settings file written by hand may pair a method with glasses it has no weights for.
+    if (!method_fits_glasses(method, glasses)) {
+        method = colour_method::colour;
+    }
 }
 
 void Tanaglyph_form::save_settings() {
@@ -48,6 +56,7 @@ void Tanaglyph_form::save_settings() {
     write_settings(file, make_settings_to_save(to_std_string(path_edit->text()), outer_bounds(),
                                                is_maximised(), plexa::screen().monitors()));
     write_anaglyph_options(file, anaglyph_options{method, jpeg_quality});
+    write_view_options(file, view_options{glasses, layout, wiggle_ms});
 }
 
 } // namespace plexa

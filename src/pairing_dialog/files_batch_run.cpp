@@ -37,9 +37,10 @@ void Tfiles_form::process_buttonClick() {
     auto run = std::make_unique<batch_run>();
     run->lefts.assign(left_paths.begin(), left_paths.begin() + pair_count);
     run->rights.assign(right_paths.begin(), right_paths.begin() + pair_count);
+    run->layout = link_.pair_options_now().layout;
     std::vector<pair_files> pairs;
     for (std::size_t i = 0; i < pair_count; ++i) {
-        const record_names names = make_record_names(run->lefts[i], run->rights[i]);
+        const record_names names = make_record_names(run->lefts[i], run->rights[i], run->layout);
         pairs.push_back({names.left_folder + names.left_name, names.right_folder + names.right_name,
                          names.output_folder + names.output_name});
         run->entry_texts.push_back(to_std_string(left_list->item(static_cast<int>(i))->text()));
@@ -128,7 +129,7 @@ void Tfiles_form::take_pair(batch_run& run, delivered_pair& delivered) {
         run.runner->release(i + 1, save_check->isChecked());
     }
     const std::int32_t k = records.record_count;
-    records.start_record(run.lefts[i], run.rights[i]);
+    records.start_record(run.lefts[i], run.rights[i], run.layout);
     const auto entry = [&]() -> image_record& {
         return records.image_records.at(static_cast<std::size_t>(k));
     };

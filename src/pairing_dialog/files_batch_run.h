@@ -27,6 +27,8 @@ struct Tfiles_form::batch_run {
     std::vector<std::string> entry_texts; // the left list's texts, shown in the browser
     layer_corrections corrections_at_start;
     bool auto_align = false;
+    // Names the outputs: a wiggle's are animations.
+    viewing_layout layout = viewing_layout::anaglyph;
     // The anaglyphs, synced together before each write of the set; outlives the runner.
     sync_group written;
     std::unique_ptr<set_listing> set;

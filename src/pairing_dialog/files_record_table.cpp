@@ -26,7 +26,7 @@ void Tfiles_form::report_load_failure(const std::string& path, std::exception_pt
 bool Tfiles_form::create_image_record(const std::string& left_path, const std::string& right_path,
                                       bool load) {
     const std::int32_t k = records.record_count;
-    records.start_record(left_path, right_path);
+    records.start_record(left_path, right_path, link_.pair_options_now().layout);
 
     // The entry is looked up by index at every step: the message box of a failed load lets
     // other events run, and nothing must hold on to a place in the table across them.

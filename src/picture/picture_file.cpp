@@ -11,6 +11,7 @@
 #include "platform/core/paths.h"
 #include "picture/png_codec.h"
 #include "picture/tiff_codec.h"
+#include "picture/wiggle_codec.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -39,6 +40,9 @@ constexpr const char* not_stereo = "Not a stereo file: only .mpo and .jps files 
 constexpr const char* cannot_write = "Cannot write file \"%s\". ";
 constexpr const char* empty_picture = "A picture without pixels can only be written as a bitmap";
 constexpr const char* bad_quality = "The JPEG quality must lie between 1 and 100, not %s";
+constexpr const char* not_two_views =
+    "Two views go into an .mpo file (a stereo pair) or a .gif or .webp one (a wiggle), not a %s "
+    "file";
 } // namespace picture_messages
 
 // A compressed file this long could only be a picture beyond Bitmap::max_pixels (16-bit RGBA
@@ -375,6 +379,22 @@ bool picture_file_is_whole(const std::string& path) {
     return kind != nullptr && kind->starts_like(head) && kind->looks_whole(path, head, tail, size);
 }
 
+namespace {
+
+void check_quality(int quality) {
+    if (quality < 1 || quality > 100) {
+        throw error(format_message(picture_messages::bad_quality, std::to_string(quality)));
+    }
+}
+
+void write_encoded(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    atomic_file file(path);
+    file.write(bytes.data(), bytes.size());
+    file.commit();
+}
+
+} // namespace
+
 void write_picture_file(const Bitmap& picture, const std::string& path,
                         const picture_write_options& options, unsigned threads) {
     const picture_format format = picture_format_for(path);
@@ -393,9 +413,37 @@ void write_picture_file(const Bitmap& picture, const std::string& path,
     } catch (const error& failure) {
         fail(picture_messages::cannot_write, path, failure.what());
     }
-    atomic_file file(path);
-    file.write(bytes.data(), bytes.size());
-    file.commit();
+    write_encoded(path, bytes);
+}
+
+bool holds_stereo_pair(const std::string& path) {
+    return lower_extension(path) == ".mpo";
+}
+
+void write_stereo_pair_file(const Bitmap& left, const Bitmap& right, const std::string& path,
+                            const picture_write_options& options, unsigned threads) {
+    const std::string extension = lower_extension(path);
+    std::vector<std::uint8_t> bytes;
+    try {
+        if (left.empty() || right.empty()) {
+            throw error(picture_messages::empty_picture);
+        }
+        if (extension == ".mpo") {
+            check_quality(options.jpeg_quality);
+            bytes = encode_mpo(left, right, options.jpeg_quality, threads);
+        } else if (extension == ".gif") {
+            bytes = encode_gif_wiggle(left, right, options.wiggle_frame_ms);
+        } else if (extension == ".webp") {
+            check_quality(options.jpeg_quality);
+            bytes = encode_webp_wiggle(left, right, options.wiggle_frame_ms, options.jpeg_quality);
+        } else {
+            throw error(format_message(picture_messages::not_two_views,
+                                       extension.empty() ? "nameless" : extension));
+        }
+    } catch (const error& failure) {
+        fail(picture_messages::cannot_write, path, failure.what());
+    }
+    write_encoded(path, bytes);
 }
 
 const std::vector<std::string>& readable_picture_extensions() {

@@ -43,8 +43,13 @@ enum class picture_format { bmp, png, jpeg, tiff, mpo, jps };
 
 inline constexpr int default_jpeg_quality = 92;
 
+inline constexpr int default_wiggle_frame_ms = 150;
+inline constexpr int min_wiggle_ms = 10;
+inline constexpr int max_wiggle_ms = 60000;
+
 struct picture_write_options {
-    int jpeg_quality = default_jpeg_quality; // 1 to 100
+    int jpeg_quality = default_jpeg_quality;       // 1 to 100
+    int wiggle_frame_ms = default_wiggle_frame_ms; // how long each frame of a wiggle shows
 };
 
 // One kind of picture file: how its files are named, how its content is recognised, how it is
@@ -101,6 +106,19 @@ bool picture_file_is_whole(const std::string& path);
 // up to `threads` threads, with the same bytes whatever their number.
 void write_picture_file(const Bitmap& picture, const std::string& path,
                         const picture_write_options& options = {}, unsigned threads = 1);
+
+// Whether `path` names a stereo camera file (.mpo, regardless of case), which
+// write_stereo_pair_file makes of the two views rather than of one picture.
+bool holds_stereo_pair(const std::string& path);
+
+// Writes the two views of a pair (of one size, not empty) in one file, atomically as
+// write_picture_file does: .mpo gives a stereo camera file (the two as 4:4:4 JPEGs at
+// options.jpeg_quality, with the Multi-Picture index that cameras and 3D frames and TVs read);
+// .gif and .webp give a wiggle, an endlessly looping animation of the left view and then the
+// right one, options.wiggle_frame_ms each (the GIF with a palette of its own for each frame).
+// Any other name is an error.
+void write_stereo_pair_file(const Bitmap& left, const Bitmap& right, const std::string& path,
+                            const picture_write_options& options = {}, unsigned threads = 1);
 
 // The extensions read_picture_file knows, lower case with their dot, for the file dialogs.
 const std::vector<std::string>& readable_picture_extensions();

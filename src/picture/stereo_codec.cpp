@@ -19,6 +19,8 @@ constexpr const char* damaged_index = "Damaged Multi-Picture index";
 constexpr const char* outside_file = "The Multi-Picture index points outside the file";
 constexpr const char* not_jpeg = "The Multi-Picture index points at no JPEG picture";
 constexpr const char* odd_width = "Not a side-by-side pair: the width of %s is odd";
+constexpr const char* views_differ = "The two views of a stereo file must be of one size";
+constexpr const char* too_large = "The pair is too large for an MPO file";
 } // namespace stereo_messages
 
 constexpr std::string_view mpf_signature{"MPF\0", 4};
@@ -48,7 +50,108 @@ void decode_side_by_side(byte_span file, Bitmap& stored) {
     }
 }
 
+// The attribute of a view's MP entry: a multi-frame disparity image (one of a stereo pair), the
+// first one also the representative image.
+constexpr std::uint32_t disparity_image = 0x020002;
+constexpr std::uint32_t representative_image = 0x20000000;
+
+void put16(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
+}
+
+void put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    put16(out, value >> 16);
+    put16(out, value & 0xFFFF);
+}
+
+void put_ifd_entry(std::vector<std::uint8_t>& out, std::uint32_t tag, std::uint32_t type,
+                   std::uint32_t count, std::uint32_t value) {
+    put16(out, tag);
+    put16(out, type);
+    put32(out, count);
+    put32(out, value);
+}
+
+constexpr std::uint32_t tiff_long = 4;
+constexpr std::uint32_t tiff_undefined = 7;
+constexpr std::uint32_t mpf_version = 0x30313030; // "0100"
+
+// The APP2 segment of an MP index in big-endian TIFF form: its version, the number of pictures
+// and, when `entries` is not empty, their MP entries. Offsets count from the byte-order mark.
+std::vector<std::uint8_t> mpf_segment(const std::vector<std::uint8_t>& entries) {
+    std::vector<std::uint8_t> tiff = {'M', 'M', 0, 42};
+    put32(tiff, 8);
+    const std::uint32_t tag_count = entries.empty() ? 1 : 3;
+    put16(tiff, tag_count);
+    put_ifd_entry(tiff, 0xB000, tiff_undefined, 4, mpf_version);
+    if (!entries.empty()) {
+        const std::uint32_t entries_offset = 8 + 2 + tag_count * 12 + 4;
+        put_ifd_entry(tiff, 0xB001, tiff_long, 1,
+                      static_cast<std::uint32_t>(entries.size() / mp_entry_size));
+        put_ifd_entry(tiff, mp_entry_tag, tiff_undefined,
+                      static_cast<std::uint32_t>(entries.size()), entries_offset);
+    }
+    put32(tiff, 0); // no further directory
+    tiff.insert(tiff.end(), entries.begin(), entries.end());
+
+    std::vector<std::uint8_t> segment = {0xFF, 0xE2};
+    put16(segment, static_cast<std::uint32_t>(2 + mpf_signature.size() + tiff.size()));
+    segment.insert(segment.end(), mpf_signature.begin(), mpf_signature.end());
+    segment.insert(segment.end(), tiff.begin(), tiff.end());
+    return segment;
+}
+
+// Where a segment may go into a JPEG from our encoder: after its start and its APP0 (JFIF).
+std::size_t after_app0(const std::vector<std::uint8_t>& jpeg) {
+    if (jpeg.size() >= 6 && jpeg[2] == 0xFF && jpeg[3] == 0xE0) {
+        return 4 + ((std::size_t{jpeg[4]} << 8) | jpeg[5]);
+    }
+    return 2;
+}
+
 } // namespace
+
+std::vector<std::uint8_t> encode_mpo(const Bitmap& left, const Bitmap& right, int quality,
+                                     unsigned threads) {
+    if (left.width() != right.width() || left.height() != right.height()) {
+        throw error(stereo_messages::views_differ);
+    }
+    std::vector<std::uint8_t> first = encode_jpeg(left, quality, threads);
+    std::vector<std::uint8_t> second = encode_jpeg(right, quality, threads);
+    const std::vector<std::uint8_t> second_index = mpf_segment({});
+    second.insert(second.begin() + static_cast<std::ptrdiff_t>(after_app0(second)),
+                  second_index.begin(), second_index.end());
+
+    // The first picture's index holds that picture's size, itself included; its length does not
+    // depend on the numbers in it.
+    const auto entries = [](std::uint64_t first_size, std::uint64_t second_size,
+                            std::uint64_t second_offset) {
+        std::vector<std::uint8_t> out;
+        for (const auto& [attribute, size, offset] :
+             {std::array<std::uint64_t, 3>{representative_image | disparity_image, first_size, 0},
+              std::array<std::uint64_t, 3>{disparity_image, second_size, second_offset}}) {
+            put32(out, static_cast<std::uint32_t>(attribute));
+            put32(out, static_cast<std::uint32_t>(size));
+            put32(out, static_cast<std::uint32_t>(offset));
+            put32(out, 0); // no dependent pictures
+        }
+        return out;
+    };
+    const std::size_t index_at = after_app0(first);
+    const std::uint64_t first_size = first.size() + mpf_segment(entries(0, 0, 0)).size();
+    // Offsets count from the byte-order mark, after the marker, the length and the signature.
+    const std::uint64_t byte_order_mark = index_at + 4 + mpf_signature.size();
+    if (first_size + second.size() > UINT32_MAX) {
+        throw error(stereo_messages::too_large);
+    }
+    const std::vector<std::uint8_t> first_index =
+        mpf_segment(entries(first_size, second.size(), first_size - byte_order_mark));
+    first.insert(first.begin() + static_cast<std::ptrdiff_t>(index_at), first_index.begin(),
+                 first_index.end());
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
 
 std::array<byte_range, 2> mpo_view_ranges(byte_span file) {
     const byte_span index = find_app_segment(file, 2, mpf_signature);

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace plexa {
 
@@ -29,6 +31,12 @@ std::array<byte_range, 2> mpo_view_ranges(byte_span file);
 // One view, or both, of an MPO file held in memory, each with its own EXIF orientation.
 void decode_mpo_view(byte_span file, stereo_view view, Bitmap& picture);
 stereo_views decode_mpo(byte_span file);
+
+// The MPO file of a pair (views of one size, not empty): each view a 4:4:4 JPEG at `quality`
+// (encoded on up to `threads` threads), the first one carrying the Multi-Picture index that
+// lists both as the two views of a stereo pair, as a stereo camera writes them.
+std::vector<std::uint8_t> encode_mpo(const Bitmap& left, const Bitmap& right, int quality,
+                                     unsigned threads = 1);
 
 // One view, or both, of a JPS file held in memory: a JPEG whose left half is the right eye's
 // view and whose right half is the left eye's (the order for crossed eyes). The file's EXIF

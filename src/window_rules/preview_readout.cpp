@@ -37,6 +37,12 @@ std::string preview_readout_text(const preview_readout& readout) {
     if (!readout.colour_method.empty()) {
         text += "\nMethod  " + readout.colour_method;
     }
+    if (!readout.glasses.empty()) {
+        text += "\nGlasses  " + readout.glasses;
+    }
+    if (!readout.layout.empty()) {
+        text += "\nView  " + readout.layout;
+    }
     const vertical_correction& turn = readout.correction;
     if (turn != vertical_correction{}) {
         char line[160];

@@ -15,6 +15,8 @@ struct preview_readout {
     double scale = 1.0; // device pixels per picture pixel as shown
     std::string colour_method;
     std::string status;
+    std::string glasses{}; // before the status line, like the method
+    std::string layout{};
     // Shown only when Align found something to correct, and a depth.
     vertical_correction correction{};
     depth_budget depth{};

@@ -39,6 +39,8 @@ std::vector<shortcut_row> make_table() {
          "Align the pair: line its rows up and set its nearest part at the window",
          {{"A", c::align}}},
         {"M", "Colour method: the next one", {{"M", c::next_method}}},
+        {"G", "Glasses: the next kind", {{"G", c::next_glasses}}},
+        {"V", "View as: the next layout", {{"V", c::next_layout}}},
         {"Ctrl+B", "Mode: batch mode on or off", {{"Ctrl+B", c::mode}}},
         {"+, Ctrl+wheel up",
          "Zoom in (about the mouse pointer over the preview)",

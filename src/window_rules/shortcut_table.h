@@ -24,6 +24,8 @@ enum class window_command {
     export_anaglyph,
     reset,
     next_method,
+    next_glasses,
+    next_layout,
     align,
     mode,
     zoom_in,

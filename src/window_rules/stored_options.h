@@ -1,6 +1,8 @@
 #pragma once
 
 #include "compose/colour_method.h"
+#include "compose/glasses.h"
+#include "compose/viewing_layout.h"
 #include "picture/picture_file.h"
 
 namespace plexa {
@@ -32,5 +34,18 @@ anaglyph_options read_anaglyph_options(const ini_file& file);
 // Writes nothing while the options are the defaults and the file has no such section, so a user
 // who never changes them keeps the settings file exactly as before.
 void write_anaglyph_options(ini_file& file, const anaglyph_options& options);
+
+// What the main window makes of a pair beside the colour method: section "view".
+struct view_options {
+    anaglyph_glasses glasses = anaglyph_glasses::red_cyan; // key "glasses": "green-magenta"
+    viewing_layout layout = viewing_layout::anaglyph;      // key "layout": "side-by-side"
+    int wiggle_ms = default_wiggle_frame_ms; // key "wiggle_ms", min_wiggle_ms to max_wiggle_ms
+
+    friend bool operator==(const view_options&, const view_options&) = default;
+};
+
+view_options read_view_options(const ini_file& file);
+// Like write_anaglyph_options: nothing while the defaults stand and the file has no section.
+void write_view_options(ini_file& file, const view_options& options);
 
 } // namespace plexa

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace plexa {
 namespace {
@@ -62,6 +65,27 @@ TEST(output_naming, the_output_goes_beside_the_left_picture) {
     EXPECT_EQ(names.right_name, "tree.r.bmp");
     EXPECT_EQ(names.output_folder, native("D:\\left\\"));
     EXPECT_EQ(names.output_name, "tree-plexa.l.bmp");
+}
+
+TEST(output_naming, a_wiggle_is_named_as_an_animation_every_other_layout_as_today) {
+    const std::vector<std::pair<std::string, std::string>> wiggles = {
+        {"left.bmp", "left-plexa.gif"},   {"a.b.jpg", "a-plexa.b.gif"},
+        {"left", "left-plexa.gif"},       {".png", "-plexa.gif"},
+        {"trip.mpo", "trip-plexa.gif"},   {"shot.webp", "shot-plexa.webp"},
+        {"shot.WEBP", "shot-plexa.WEBP"},
+    };
+    for (const auto& [left, wiggle] : wiggles) {
+        EXPECT_EQ(output_name(left, viewing_layout::wiggle), wiggle) << left;
+        for (const viewing_layout layout :
+             {viewing_layout::side_by_side, viewing_layout::cross_eyed,
+              viewing_layout::over_under}) {
+            EXPECT_EQ(output_name(left, layout), output_name(left)) << left;
+        }
+    }
+    EXPECT_EQ(
+        make_record_names(native("D:\\l\\x.jpg"), native("D:\\r\\y.jpg"), viewing_layout::wiggle)
+            .output_name,
+        "x-plexa.gif");
 }
 
 } // namespace

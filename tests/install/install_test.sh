@@ -54,6 +54,7 @@ for file in $expected; do
     [ -f "$prefix/$file" ] || fail "not installed: $file"
 done
 
+# The version on the first line, then the licence.
 answer=$("$prefix/bin/plexa-cli" --version) || fail "plexa-cli --version failed"
 # The version on the first line, then the licence.
 [ "$(echo "$answer" | head -n 1)" = "plexa-cli $version" ] || fail "plexa-cli --version said '$answer'"
@@ -78,8 +79,6 @@ if [ "$with_windows" = ON ]; then
         fail "plexa --version failed"
     [ "$(echo "$answer" | head -n 1)" = "plexa $version" ] || fail "plexa --version said '$answer'"
     echo "$answer" | grep -q "GNU GPL version 3 or later" || fail "plexa --version names no licence"
-    grep -q "<project_license>GPL-3.0-or-later</project_license>" "$prefix/$metainfo" ||
-        fail "the metainfo names no GPL-3.0-or-later project licence"
     env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$prefix/bin/plexa" --help |
         grep -q -- "--open FILE" || fail "plexa --help omits --open"
 
@@ -98,6 +97,10 @@ if [ "$with_windows" = ON ]; then
     icon=$(sed -n 's/^Icon=//p' "$prefix/$applications")
     ls "$prefix"/share/icons/hicolor/*/apps/"$icon".* >/dev/null 2>&1 ||
         fail "the desktop entry's icon '$icon' is not installed"
+    grep -q "<project_license>GPL-3.0-or-later</project_license>" "$prefix/$metainfo" ||
+        fail "the metainfo names no GPL-3.0-or-later project licence"
+    grep -q "<metadata_license>CC0-1.0</metadata_license>" "$prefix/$metainfo" ||
+        fail "the metainfo names no metadata licence"
     grep -q "<launchable type=\"desktop-id\">$desktop_id.desktop</launchable>" \
         "$prefix/$metainfo" || fail "the metainfo does not launch $desktop_id.desktop"
 

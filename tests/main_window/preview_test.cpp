@@ -191,6 +191,8 @@ TEST_F(preview, the_readout_tells_the_corrections_as_composed_and_the_zoom) {
     expected.fit = true;
     expected.scale = view.scale();
     expected.colour_method = "Colour";
+    expected.glasses = "Red/cyan";
+    expected.layout = "Anaglyph";
     EXPECT_EQ(view.readout().toStdString(), preview_readout_text(expected));
     EXPECT_NE(view.readout().toStdString().find("Zoom  Fit "), std::string::npos);
 
@@ -259,7 +261,7 @@ TEST_F(preview, the_context_menu_has_the_zoom_commands) {
     EXPECT_EQ(texts,
               (std::vector<std::string>{"Zoom in\t+", "Zoom out\t-", "Fit\t0", "100 %\t1", "",
                                         "Align\tA", "", "Colour", "Half colour", "Grey",
-                                        "Optimised", "Dubois", "", "Keyboard shortcuts\tF1"}));
+                                        "Optimised", "Dubois", "Glasses", "View as", "", "Keyboard shortcuts\tF1"}));
     ASSERT_NE(actual, nullptr);
     actual->trigger();
     EXPECT_DOUBLE_EQ(view.scale(), 1.0);

@@ -19,13 +19,18 @@ TEST(preview_readout, tells_the_corrections_the_zoom_and_what_is_set) {
         {{{0, 0, 0, 0}, false, 32.0, "Colour", "Composing"},
          "Red   x 0  y 0\nCyan  x 0  y 0\nZoom  3200 %\nMethod  Colour\nComposing"},
         // After Align: what the right picture was corrected by, and the scene's depth.
-        {{{0, 0, 4, 0}, false, 1.0, "", "", {-1.234, 1.0123, 0.0175, -0.0002, 3.5},
+        {{{0, 0, 4, 0}, false, 1.0, "", "", "", "", {-1.234, 1.0123, 0.0175, -0.0002, 3.5},
           {true, 0, 50, 2000}},
          "Red   x 0  y 0\nCyan  x 4  y 0\nZoom  100 %\nTurn  -1.23\u00b0  size 101.23 %\n"
          "Keystone  0.01750  -0.00020\nDepth  0.0 % to 2.5 % of the width"},
-        {{{0, 0, 0, 0}, false, 1.0, "", "Too deep", {}, {true, -0.5, 80, 2000}},
+        {{{0, 0, 0, 0}, false, 1.0, "", "Too deep", "", "", {}, {true, -0.5, 80, 2000}},
          "Red   x 0  y 0\nCyan  x 0  y 0\nZoom  100 %\n"
          "Depth  0.0 % to 4.0 % of the width, too deep\nToo deep"},
+        {{{0, 0, 0, 0}, true, 0.5, "Dubois", "No match", "Amber/blue", "Anaglyph"},
+         "Red   x 0  y 0\nCyan  x 0  y 0\nZoom  Fit 50 %\nMethod  Dubois\nGlasses  Amber/blue\n"
+         "View  Anaglyph\nNo match"},
+        {{{0, 0, 0, 0}, false, 1.0, "", "", "", "Wiggle"},
+         "Red   x 0  y 0\nCyan  x 0  y 0\nZoom  100 %\nView  Wiggle"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(preview_readout_text(c.readout), c.text);

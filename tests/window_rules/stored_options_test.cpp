@@ -50,5 +50,34 @@ TEST(stored_options, the_anaglyph_section_appears_only_once_an_option_is_not_the
     EXPECT_EQ(file.find_string("anaglyph", "method"), "colour");
 }
 
+TEST(stored_options, the_view_section_keeps_glasses_layout_and_frame_time_apart) {
+    const struct {
+        const char* text;
+        view_options want;
+    } cases[] = {
+        {"", {}},
+        {"[view]\nglasses=amber-blue\nlayout=wiggle\nwiggle_ms=300\n",
+         {anaglyph_glasses::amber_blue, viewing_layout::wiggle, 300}},
+        {"[View]\nGlasses=Green-Magenta\nlayout=Side-By-Side\n",
+         {anaglyph_glasses::green_magenta, viewing_layout::side_by_side, 150}},
+        {"[view]\nglasses=blue\nlayout=3d\nwiggle_ms=5\n", {}},
+        {"[view]\nwiggle_ms=60001\n", {}},
+        {"[anaglyph]\nglasses=amber-blue\nlayout=wiggle\n", {}},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(read_view_options(ini_file::from_text(each.text)), each.want) << each.text;
+    }
+
+    ini_file file = ini_file::from_text("[main]\nmonitor=0\n");
+    write_view_options(file, {});
+    EXPECT_EQ(file.text(), "[main]\nmonitor=0\n") << "nothing until a choice is made";
+    const view_options chosen{anaglyph_glasses::green_magenta, viewing_layout::over_under, 90};
+    write_view_options(file, chosen);
+    EXPECT_EQ(read_view_options(file), chosen);
+    EXPECT_EQ(file.find_string("view", "layout"), "over-under");
+    write_view_options(file, {});
+    EXPECT_EQ(file.find_string("view", "glasses"), "red-cyan") << "back to the default, said so";
+}
+
 } // namespace
 } // namespace plexa

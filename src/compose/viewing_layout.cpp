@@ -1,0 +1,35 @@
+#include "compose/viewing_layout.h"
+
+#include "compose/choice_names.h"
+
+namespace plexa {
+
+namespace {
+
+constexpr std::array<choice_names<viewing_layout>, viewing_layouts.size()> names = {{
+    {viewing_layout::anaglyph, "anaglyph", "anaglyph", "Anaglyph"},
+    {viewing_layout::side_by_side, "side-by-side", "parallel", "Side by side"},
+    {viewing_layout::cross_eyed, "cross-eyed", "crossed", "Cross-eyed"},
+    {viewing_layout::over_under, "over-under", "above-below", "Over and under"},
+    {viewing_layout::wiggle, "wiggle", "wiggle", "Wiggle"},
+}};
+
+} // namespace
+
+std::string_view viewing_layout_name(viewing_layout layout) {
+    return names_of(names, layout).name;
+}
+
+std::optional<viewing_layout> viewing_layout_from_name(std::string_view name) {
+    return choice_from_name<viewing_layout>(names, name);
+}
+
+std::string_view viewing_layout_label(viewing_layout layout) {
+    return names_of(names, layout).label;
+}
+
+viewing_layout next_viewing_layout(viewing_layout layout) {
+    return next_choice(viewing_layouts, layout);
+}
+
+} // namespace plexa

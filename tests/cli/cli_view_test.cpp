@@ -1,0 +1,192 @@
+#include "cli/cli_runner.h"
+#include "compose/composer.h"
+#include "platform/core/native_path.h"
+#include "picture/picture_file.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace plexa {
+namespace {
+
+namespace fs = std::filesystem;
+
+using testing::cli_run;
+using testing::run_cli;
+
+bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+Bitmap patterned(std::int32_t width, std::int32_t height, int seed) {
+    Bitmap picture(width, height);
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            std::uint8_t* pixel = picture.scan_line(y) + 3 * x;
+            pixel[0] = static_cast<std::uint8_t>(x * 4 + seed * 40);
+            pixel[1] = static_cast<std::uint8_t>(y * 5 + seed * 20);
+            pixel[2] = static_cast<std::uint8_t>((x + y) * 2 + seed * 50);
+        }
+    }
+    return picture;
+}
+
+class cli_view : public ::testing::Test {
+protected:
+    void SetUp() override {
+        write_bmp_file(left, folder.file("left.bmp"));
+        write_bmp_file(right, folder.file("right.bmp"));
+    }
+
+    Bitmap expected(const view_style& style, layer_corrections corrections = {}) const {
+        Bitmap result;
+        compose_view(left, right, corrections, result, style);
+        return result;
+    }
+
+    cli_run compose(const std::string& output, std::vector<std::string> options) const {
+        std::vector<std::string> arguments{"compose", folder.file("left.bmp"),
+                                           folder.file("right.bmp"), output};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        return run_cli(arguments, to_utf8(folder.path()));
+    }
+
+    const testing::temporary_folder folder;
+    const Bitmap left = patterned(40, 24, 1);
+    const Bitmap right = patterned(40, 24, 2);
+};
+
+TEST_F(cli_view, glasses_and_layouts_write_what_the_core_composes) {
+    struct view_case {
+        std::vector<std::string> options;
+        view_style style;
+    };
+    const std::vector<view_case> cases = {
+        {{}, {}},
+        {{"--glasses", "red-cyan"}, {}},
+        {{"--glasses", "green-magenta", "--method", "dubois"},
+         {anaglyph_glasses::green_magenta, colour_method::dubois, viewing_layout::anaglyph}},
+        {{"--glasses=amber-blue", "--method", "half-colour"},
+         {anaglyph_glasses::amber_blue, colour_method::half_colour, viewing_layout::anaglyph}},
+        {{"--layout", "side-by-side"},
+         {anaglyph_glasses::red_cyan, colour_method::colour, viewing_layout::side_by_side}},
+        {{"--layout", "cross-eyed", "--glasses", "amber-blue"},
+         {anaglyph_glasses::amber_blue, colour_method::colour, viewing_layout::cross_eyed}},
+        {{"--layout", "over-under"},
+         {anaglyph_glasses::red_cyan, colour_method::colour, viewing_layout::over_under}},
+    };
+    const std::string output = folder.file("out.png");
+    for (const view_case& c : cases) {
+        std::vector<std::string> options = c.options;
+        options.insert(options.end(), {"--cyan-x", "3", "--red-y", "-1"});
+        SCOPED_TRACE(::testing::PrintToString(options));
+        const cli_run run = compose(output, options);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(read_picture_file(output), expected(c.style, {0, -1, 3, 0}));
+    }
+    // Without either option the bitmap is exactly today's.
+    ASSERT_EQ(compose(folder.file("plain.bmp"), {}).status, 0);
+    Bitmap anaglyph;
+    layer_corrections none;
+    compose_anaglyph(left, right, none, anaglyph);
+    write_bmp_file(anaglyph, folder.file("today.bmp"));
+    EXPECT_EQ(testing::read_whole_file(folder.file("plain.bmp")),
+              testing::read_whole_file(folder.file("today.bmp")));
+}
+
+TEST_F(cli_view, a_wiggle_and_an_mpo_hold_the_two_lined_up_views) {
+    const cli_run wiggle =
+        compose(folder.file("w.gif"), {"--layout", "wiggle", "--wiggle-ms", "80"});
+    ASSERT_EQ(wiggle.status, 0) << wiggle.err;
+    EXPECT_EQ(testing::read_whole_file(folder.file("w.gif")).substr(0, 6), "GIF89a");
+    const cli_run webp = compose(folder.file("w.webp"), {"--layout", "wiggle"});
+    ASSERT_EQ(webp.status, 0) << webp.err;
+    EXPECT_EQ(testing::read_whole_file(folder.file("w.webp")).substr(8, 4), "WEBP");
+
+    const cli_run mpo = compose(folder.file("pair.mpo"), {"--cyan-x", "4", "--quality", "100"});
+    ASSERT_EQ(mpo.status, 0) << mpo.err;
+    // Read back by our own reader as the pair, each view the cropped picture of its side.
+    const cli_run again = run_cli({"compose", folder.file("pair.mpo"), folder.file("again.png")});
+    ASSERT_EQ(again.status, 0) << again.err;
+    const stereo_views views = split_side_by_side(
+        expected({anaglyph_glasses::red_cyan, colour_method::colour, viewing_layout::side_by_side},
+                 {0, 0, 4, 0}));
+    const stereo_views read = read_stereo_file(folder.file("pair.mpo"));
+    ASSERT_EQ(read.left.width(), 36);
+    int worst = 0;
+    for (std::size_t i = 0; i < read.left.byte_count(); ++i) {
+        worst = std::max({worst, std::abs(read.left.data()[i] - views.left.data()[i]),
+                          std::abs(read.right.data()[i] - views.right.data()[i])});
+    }
+    EXPECT_LE(worst, 4);
+}
+
+TEST_F(cli_view, batch_names_a_wiggle_gif_and_passes_glasses_and_layout_to_every_pair) {
+    const cli_run run = run_cli({"batch", "--quiet", "--layout", "wiggle", folder.file("left.bmp"),
+                                 folder.file("right.bmp")},
+                                to_utf8(folder.path()));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(testing::read_whole_file(folder.file("left-plexa.gif")).substr(0, 6), "GIF89a");
+    EXPECT_FALSE(fs::exists(folder.file("left-plexa.bmp")));
+    EXPECT_TRUE(
+        contains(testing::read_whole_file(folder.file("last-set.plexa")), "left-plexa.gif"));
+
+    const cli_run sbs =
+        run_cli({"batch", "--quiet", "--layout", "over-under", "--glasses", "green-magenta",
+                 folder.file("left.bmp"), folder.file("right.bmp")},
+                to_utf8(folder.path()));
+    ASSERT_EQ(sbs.status, 0) << sbs.err;
+    EXPECT_EQ(read_picture_file(folder.file("left-plexa.bmp")),
+              expected({anaglyph_glasses::green_magenta, colour_method::colour,
+                        viewing_layout::over_under}));
+}
+
+TEST_F(cli_view, glasses_and_layout_usage_errors) {
+    struct usage_case {
+        std::string output;
+        std::vector<std::string> options;
+        const char* complaint;
+    };
+    const std::vector<usage_case> cases = {
+        {"out.png", {"--glasses", "blue-yellow"}, "unknown glasses 'blue-yellow'"},
+        {"out.png", {"--layout", "anaglyph3d"}, "unknown layout 'anaglyph3d'"},
+        {"out.png",
+         {"--glasses", "amber-blue", "--method", "optimised"},
+         "optimised is made for red-cyan glasses only, not for amber-blue"},
+        {"out.png",
+         {"--method", "optimized", "--glasses", "green-magenta"},
+         "red-cyan glasses only"},
+        {"out.png", {"--wiggle-ms", "100"}, "--wiggle-ms is for --layout wiggle"},
+        {"out.gif", {"--layout", "wiggle", "--wiggle-ms", "5"}, "from 10 to 60000, not '5'"},
+        {"out.gif", {"--layout", "wiggle", "--wiggle-ms", "fast"}, "not 'fast'"},
+        {"out.png", {"--layout", "wiggle"}, "name OUTPUT .gif or .webp"},
+        {"out", {"--layout", "wiggle"}, "name OUTPUT .gif or .webp"},
+        {"out.mpo", {"--layout", "side-by-side"}, "leave out --layout side-by-side"},
+        {"out.MPO", {"--layout", "wiggle"}, "name OUTPUT .gif or .webp"},
+    };
+    for (const usage_case& c : cases) {
+        SCOPED_TRACE(c.output + " " + ::testing::PrintToString(c.options));
+        const cli_run run = compose(folder.file(c.output), c.options);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_TRUE(contains(run.err, c.complaint)) << run.err;
+        EXPECT_FALSE(fs::exists(folder.file(c.output)));
+    }
+    const cli_run batch = run_cli({"batch", "--glasses", "amber-blue", "--method", "optimised",
+                                   folder.file("left.bmp"), folder.file("right.bmp")},
+                                  to_utf8(folder.path()));
+    EXPECT_EQ(batch.status, 2);
+    EXPECT_FALSE(fs::exists(folder.file("last-set.plexa")));
+    for (const char* help : {"compose", "batch"}) {
+        const cli_run run = run_cli({help, "--help"});
+        EXPECT_TRUE(contains(run.out, "--glasses NAME")) << help;
+        EXPECT_TRUE(contains(run.out, "--layout NAME")) << help;
+        EXPECT_TRUE(contains(run.out, "--wiggle-ms N")) << help;
+    }
+}
+
+} // namespace
+} // namespace plexa

@@ -1,0 +1,188 @@
+#include "main_window/anaglyph_form.h"
+#include "app/program_windows.h"
+#include "platform/core/ini_file.h"
+#include "picture/picture_file.h"
+#include "test_support.h"
+#include "window_test_support.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace plexa {
+namespace {
+
+using testing::click_child;
+using testing::plexa_session;
+using testing::process_events;
+
+class glasses_and_layout : public ::testing::Test {
+protected:
+    glasses_and_layout() : window(*anaglyph_form) {}
+
+    void load_pair() {
+        write_bmp_file(left, file("left.bmp"));
+        write_bmp_file(right, file("right.bmp"));
+        session.dialogs.choose_picture(file("left.bmp"));
+        click_child(&window, "left_button");
+        session.dialogs.choose_picture(file("right.bmp"));
+        click_child(&window, "right_button");
+        click_child(&window, "create_button");
+    }
+
+    std::string file(const std::string& name) const { return session.folder.file(name); }
+
+    void key(Qt::Key which) {
+        QTest::keyClick(window.main_image, which);
+        process_events();
+    }
+
+    std::string readout() const { return window.main_image->readout().toStdString(); }
+
+    Bitmap composed(const view_style& style, layer_corrections corrections = {}) const {
+        Bitmap result;
+        compose_view(left, right, corrections, result, style);
+        return result;
+    }
+
+    // An entry of the large preview's menu, or of its submenu `submenu` when one is named.
+    static QAction* entry(QMenu& menu, const char* submenu, const std::string& text) {
+        QMenu* in = submenu != nullptr ? menu.findChild<QMenu*>(submenu) : &menu;
+        if (in == nullptr) {
+            ADD_FAILURE() << "no submenu " << submenu;
+            return nullptr;
+        }
+        for (QAction* action : in->actions()) {
+            if (action->text().toStdString() == text) {
+                return action;
+            }
+        }
+        ADD_FAILURE() << "no menu entry " << text;
+        return nullptr;
+    }
+
+    plexa_session session;
+    Tanaglyph_form& window;
+    const Bitmap left = testing::test_picture(40, 30, 1);
+    const Bitmap right = testing::test_picture(40, 30, 2);
+};
+
+TEST_F(glasses_and_layout, the_glasses_come_from_the_menu_or_the_key_and_are_kept) {
+    load_pair();
+    EXPECT_NE(readout().find("Glasses  Red/cyan"), std::string::npos) << readout();
+
+    std::unique_ptr<QMenu> menu(window.main_image_menu(QPoint(5, 5)));
+    ASSERT_NE(menu->findChild<QMenu*>("glasses_menu"), nullptr);
+    EXPECT_EQ(menu->findChild<QMenu*>("glasses_menu")->title().toStdString(), "Glasses");
+    EXPECT_TRUE(entry(*menu, "glasses_menu", "Red/cyan")->isChecked());
+    EXPECT_TRUE(entry(*menu, nullptr, "Optimised")->isEnabled());
+    entry(*menu, nullptr, "Optimised")->trigger();
+    // Optimised has no weights for other glasses: choosing those falls back to Colour.
+    entry(*menu, "glasses_menu", "Amber/blue")->trigger();
+    EXPECT_EQ(window.glasses, anaglyph_glasses::amber_blue);
+    EXPECT_EQ(window.method, colour_method::colour);
+    EXPECT_EQ(window.result_work_image,
+              composed({anaglyph_glasses::amber_blue, colour_method::colour,
+                        viewing_layout::anaglyph}));
+    EXPECT_NE(readout().find("Glasses  Amber/blue"), std::string::npos) << readout();
+
+    menu.reset(window.main_image_menu(QPoint(5, 5)));
+    EXPECT_TRUE(entry(*menu, "glasses_menu", "Amber/blue")->isChecked());
+    EXPECT_FALSE(entry(*menu, nullptr, "Optimised")->isEnabled());
+    entry(*menu, nullptr, "Dubois")->trigger();
+    // M steps over Optimised; G steps to the next glasses, round to red/cyan.
+    key(Qt::Key_M);
+    EXPECT_EQ(window.method, colour_method::colour);
+    key(Qt::Key_M);
+    key(Qt::Key_M);
+    key(Qt::Key_M);
+    EXPECT_EQ(window.method, colour_method::dubois);
+    key(Qt::Key_G);
+    EXPECT_EQ(window.glasses, anaglyph_glasses::red_cyan);
+    key(Qt::Key_G);
+    EXPECT_EQ(window.glasses, anaglyph_glasses::green_magenta);
+    EXPECT_EQ(window.result_work_image,
+              composed({anaglyph_glasses::green_magenta, colour_method::dubois,
+                        viewing_layout::anaglyph}));
+    EXPECT_EQ(window.pair_options_now().glasses, anaglyph_glasses::green_magenta);
+
+    menu.reset();
+    destroy_windows();
+    const ini_file settings(file("plexa.ini"));
+    EXPECT_EQ(settings.find_string("view", "glasses"), "green-magenta");
+    EXPECT_EQ(settings.find_string("view", "layout"), "anaglyph");
+    EXPECT_EQ(settings.find_string("main", "glasses"), std::nullopt);
+    create_windows();
+    EXPECT_EQ(anaglyph_form->glasses, anaglyph_glasses::green_magenta);
+    EXPECT_EQ(anaglyph_form->method, colour_method::dubois);
+}
+
+TEST_F(glasses_and_layout, the_preview_shows_the_layout_export_writes) {
+    load_pair();
+    std::unique_ptr<QMenu> menu(window.main_image_menu(QPoint(5, 5)));
+    ASSERT_NE(menu->findChild<QMenu*>("layout_menu"), nullptr);
+    EXPECT_EQ(menu->findChild<QMenu*>("layout_menu")->title().toStdString(), "View as");
+    EXPECT_TRUE(entry(*menu, "layout_menu", "Anaglyph")->isChecked());
+    entry(*menu, "layout_menu", "Side by side")->trigger();
+    const view_style side_by_side{anaglyph_glasses::red_cyan, colour_method::colour,
+                                  viewing_layout::side_by_side};
+    EXPECT_EQ(window.result_work_image, composed(side_by_side));
+    EXPECT_EQ(window.main_image->picture(), composed(side_by_side));
+    EXPECT_NE(readout().find("View  Side by side"), std::string::npos) << readout();
+    EXPECT_EQ(readout().find("Method"), std::string::npos) << "no colours are mixed";
+
+    // A nudge composes the layout again; Export writes it.
+    click_child(&window, "cyan_right_correction_button");
+    EXPECT_EQ(window.result_work_image, composed(side_by_side, {0, 0, 1, 0}));
+    session.dialogs.choose_save_name(file("sbs.png"));
+    click_child(&window, "save_button");
+    EXPECT_EQ(read_picture_file(file("sbs.png")), composed(side_by_side, {0, 0, 1, 0}));
+
+    // V steps on to cross-eyed, over and under, then the wiggle.
+    key(Qt::Key_V);
+    EXPECT_EQ(window.layout, viewing_layout::cross_eyed);
+    key(Qt::Key_V);
+    EXPECT_EQ(window.layout, viewing_layout::over_under);
+    EXPECT_EQ(window.result_work_image,
+              composed({anaglyph_glasses::red_cyan, colour_method::colour,
+                        viewing_layout::over_under},
+                       {0, 0, 1, 0}));
+    key(Qt::Key_V);
+    ASSERT_EQ(window.layout, viewing_layout::wiggle);
+    const stereo_views frames = split_side_by_side(composed(side_by_side, {0, 0, 1, 0}));
+    EXPECT_EQ(window.main_image->picture(), frames.left);
+    QTest::qWait(window.wiggle_ms * 3);
+    process_events();
+    bool right_seen = window.main_image->picture() == frames.right;
+    for (int wait = 0; wait < 20 && !right_seen; ++wait) {
+        QTest::qWait(window.wiggle_ms / 2);
+        right_seen = window.main_image->picture() == frames.right;
+    }
+    EXPECT_TRUE(right_seen) << "the frames take turns";
+
+    session.dialogs.choose_save_name(file("wiggle.gif"));
+    click_child(&window, "save_button");
+    EXPECT_EQ(testing::read_whole_file(file("wiggle.gif")).substr(0, 6), "GIF89a");
+
+    // An .mpo holds the two views whatever the layout.
+    key(Qt::Key_V);
+    ASSERT_EQ(window.layout, viewing_layout::anaglyph);
+    session.dialogs.choose_save_name(file("pair.mpo"));
+    click_child(&window, "save_button");
+    const stereo_views pair = read_stereo_file(file("pair.mpo"));
+    EXPECT_EQ(pair.left.width(), frames.left.width());
+    EXPECT_EQ(pair.right.height(), frames.right.height());
+
+    menu.reset();
+    destroy_windows();
+    // Back at the defaults, plexa.ini gains no section of its own for them.
+    EXPECT_FALSE(ini_file(file("plexa.ini")).find_string("view", "layout").has_value());
+    create_windows();
+}
+
+} // namespace
+} // namespace plexa
