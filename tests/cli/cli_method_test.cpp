@@ -1,4 +1,5 @@
 #include "cli/cli_runner.h"
+#include "cli/cli_test_support.h"
 #include "compose/composer.h"
 #include "platform/core/native_path.h"
 #include "picture/picture_file.h"
@@ -19,26 +20,10 @@ namespace {
 namespace fs = std::filesystem;
 
 using testing::cli_run;
+using testing::contains;
 using testing::run_cli;
+using testing::smooth_patterned;
 
-bool contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-// Smooth (no channel wraps round), so JPEG keeps close; coloured enough for every method to
-// differ.
-Bitmap patterned(std::int32_t width, std::int32_t height, int seed) {
-    Bitmap picture(width, height);
-    for (std::int32_t y = 0; y < height; ++y) {
-        for (std::int32_t x = 0; x < width; ++x) {
-            std::uint8_t* pixel = picture.scan_line(y) + 3 * x;
-            pixel[0] = static_cast<std::uint8_t>(x * 4 + seed * 40);
-            pixel[1] = static_cast<std::uint8_t>(y * 5 + seed * 20);
-            pixel[2] = static_cast<std::uint8_t>((x + y) * 2 + seed * 50);
-        }
-    }
-    return picture;
-}
 
 int largest_difference(const Bitmap& a, const Bitmap& b) {
     if (a.width() != b.width() || a.height() != b.height()) {
@@ -70,8 +55,8 @@ protected:
     }
 
     const testing::temporary_folder folder;
-    const Bitmap left = patterned(40, 24, 1);
-    const Bitmap right = patterned(40, 24, 2);
+    const Bitmap left = smooth_patterned(40, 24, 1);
+    const Bitmap right = smooth_patterned(40, 24, 2);
 };
 
 TEST_F(cli_method, compose_mixes_by_the_method_named_in_either_spelling) {

@@ -13,6 +13,19 @@ Bitmap patterned(std::int32_t width, std::int32_t height, int seed) {
     return picture;
 }
 
+Bitmap smooth_patterned(std::int32_t width, std::int32_t height, int seed) {
+    Bitmap picture(width, height);
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            std::uint8_t* pixel = picture.scan_line(y) + 3 * x;
+            pixel[0] = static_cast<std::uint8_t>(x * 4 + seed * 40);
+            pixel[1] = static_cast<std::uint8_t>(y * 5 + seed * 20);
+            pixel[2] = static_cast<std::uint8_t>((x + y) * 2 + seed * 50);
+        }
+    }
+    return picture;
+}
+
 std::map<std::string, std::string> files_below(const std::filesystem::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
