@@ -59,8 +59,9 @@ std::string described(const plan_problem& problem) {
 
 } // namespace
 
-pair_files planned_pair(const std::string& left, const std::string& right) {
-    const record_names names = make_record_names(left, right);
+pair_files planned_pair(const std::string& left, const std::string& right,
+                        viewing_layout layout) {
+    const record_names names = make_record_names(left, right, layout);
     return {left, right, names.output_folder + names.output_name};
 }
 

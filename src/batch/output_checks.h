@@ -8,8 +8,10 @@
 
 namespace plexa {
 
-// A pair's files as a batch run plans them: the anaglyph named after the left picture, beside it.
-pair_files planned_pair(const std::string& left, const std::string& right);
+// A pair's files as a batch run plans them: the output named after the left picture, beside it,
+// with the extension `layout` needs.
+pair_files planned_pair(const std::string& left, const std::string& right,
+                        viewing_layout layout = viewing_layout::anaglyph);
 
 // What keeps a batch's pairs from running as listed. Each is found before anything is written:
 // a run that wrote over its own pictures, or one anaglyph over another, would lose files and

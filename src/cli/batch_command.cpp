@@ -152,14 +152,10 @@ batch_request parse_request(const std::vector<std::string>& arguments) {
     }
     std::vector<pair_files> planned;
     for (const batch_pair& pair : request.pairs) {
-        planned.push_back(planned_pair(pair.left, pair.right));
+        planned.push_back(planned_pair(pair.left, pair.right, request.settings.layout));
     }
     if (const auto problems = find_plan_problems(planned); !problems.empty()) {
         throw usage_error(describe_plan_problems(problems));
-    }
-    if (const std::string conflict = shard_conflict(request.pairs, request.settings.shard.count);
-        !conflict.empty()) {
-        throw usage_error(conflict);
     }
     return request;
 }

@@ -93,10 +93,6 @@ inline constexpr const char* batch_pairs_twice =
 inline constexpr const char* batch_empty_list = "%s lists no pair";
 // The default set file of a shard, K and N filled in.
 inline constexpr const char* batch_shard_set_file = "last-set-%s-of-%s.plexa";
-// The two pairs, counted from 1, and the file they share.
-inline constexpr const char* batch_shard_conflict =
-    "pairs %s and %s fall in different shards but share %s, which one of them writes; shards "
-    "keep no order between them, so run this list whole or with another number of shards";
 
 // Follows the pair's name, as in "pair 3 (left.bmp right.bmp) failed: ".
 inline constexpr const char* batch_pair_failed = "%s failed: ";

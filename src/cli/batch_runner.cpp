@@ -28,10 +28,6 @@ set_entry entry_in_set(const std::string& folder, const batch_pair& pair, viewin
             name_in_set(folder, pair.left), name_in_set(folder, pair.right)};
 }
 
-std::string numbered(std::size_t position) {
-    return std::to_string(position + 1);
-}
-
 } // namespace
 
 std::vector<std::size_t> shard_positions(std::size_t count, const batch_shard& shard) {
@@ -40,41 +36,6 @@ std::vector<std::size_t> shard_positions(std::size_t count, const batch_shard& s
         positions.push_back(position);
     }
     return positions;
-}
-
-std::string shard_conflict(const std::vector<batch_pair>& pairs, std::size_t shard_count) {
-    if (shard_count == 1) {
-        return {};
-    }
-    struct file_use {
-        std::size_t position;
-        bool writes;
-    };
-    std::map<std::string, std::vector<file_use>> uses;
-    for (std::size_t position = 0; position < pairs.size(); ++position) {
-        const batch_pair& pair = pairs[position];
-        const record_names names = make_record_names(pair.left, pair.right);
-        uses[absolute_path(pair.left)].push_back({position, false});
-        uses[absolute_path(pair.right)].push_back({position, false});
-        uses[absolute_path(names.output_folder + names.output_name)].push_back({position, true});
-    }
-    // A file that one pair writes is safe only when every pair that uses it is in that pair's
-    // shard, which then keeps their order.
-    for (const auto& [path, users] : uses) {
-        const auto writer = std::find_if(users.begin(), users.end(),
-                                         [](const file_use& use) { return use.writes; });
-        if (writer == users.end()) {
-            continue;
-        }
-        for (const file_use& other : users) {
-            if (other.position % shard_count != writer->position % shard_count) {
-                return format_message(messages::batch_shard_conflict,
-                              {numbered(std::min(writer->position, other.position)),
-                               numbered(std::max(writer->position, other.position)), path});
-            }
-        }
-    }
-    return {};
 }
 
 namespace {

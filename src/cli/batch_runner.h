@@ -59,11 +59,6 @@ struct batch_result {
 // The positions in a list of `count` pairs that `shard` does, in order.
 std::vector<std::size_t> shard_positions(std::size_t count, const batch_shard& shard);
 
-// Two pairs in different shards that share a file one of them writes would race for it, and the
-// shards together would no longer give what one whole run gives: says which, or "" when no two
-// pairs do.
-std::string shard_conflict(const std::vector<batch_pair>& pairs, std::size_t shard_count);
-
 // Composes every pair of the shard into the output named after its left picture, the way the
 // program's batch run does with "Save to disk": one set of corrections shared by all pairs, which
 // the list's first pair composes with as given and every later pair with as the first

@@ -17,10 +17,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<pair_files> planned(const std::vector<std::pair<std::string, std::string>>& pairs) {
+std::vector<pair_files> planned(const std::vector<std::pair<std::string, std::string>>& pairs,
+                                viewing_layout layout) {
     std::vector<pair_files> files;
     for (const auto& [left, right] : pairs) {
-        files.push_back(planned_pair(left, right));
+        files.push_back(planned_pair(left, right, layout));
     }
     return files;
 }
@@ -31,6 +32,7 @@ TEST(output_checks, every_pair_that_would_write_over_a_file_of_the_run_is_found)
         const char* name;
         std::vector<std::pair<std::string, std::string>> pairs;
         std::vector<plan_problem> problems;
+        viewing_layout layout = viewing_layout::anaglyph;
     };
     const std::vector<plan_case> cases = {
         {"apart", {{"a.jpg", "b.jpg"}, {"c.jpg", "d.jpg"}, {"t.mpo", "t.mpo"}}, {}},
@@ -46,6 +48,11 @@ TEST(output_checks, every_pair_that_would_write_over_a_file_of_the_run_is_found)
         {"one left picture thrice, once by another way",
          {{"a.jpg", "b.jpg"}, {"a.jpg", "c.jpg"}, {testing::native("x/../a.jpg"), "b.jpg"}},
          {{plan_fault::same_output, 1, 0, a}, {plan_fault::same_output, 2, 0, a}}},
+        // A wiggle is written as an animation, so its right picture is what it would replace.
+        {"a wiggle's own right picture",
+         {{"a.jpg", "a-plexa.gif"}, {"c.jpg", "c-plexa.jpg"}},
+         {{plan_fault::output_is_own_picture, 0, 0, absolute_path("a-plexa.gif")}},
+         viewing_layout::wiggle},
         {"line breaks",
          {{"a\nb.jpg", "c.jpg"}, {"d.jpg", "e\r.jpg"}},
          {{plan_fault::line_break, 0, 0, "a\nb.jpg"},
@@ -54,7 +61,7 @@ TEST(output_checks, every_pair_that_would_write_over_a_file_of_the_run_is_found)
     };
     for (const plan_case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::vector<plan_problem> found = find_plan_problems(planned(c.pairs));
+        const std::vector<plan_problem> found = find_plan_problems(planned(c.pairs, c.layout));
         ASSERT_EQ(found.size(), c.problems.size());
         for (std::size_t at = 0; at < found.size(); ++at) {
             EXPECT_EQ(found[at].fault, c.problems[at].fault) << at;
