@@ -20,27 +20,58 @@ set_listing::set_listing(std::string path, sync_group* pictures)
         earlier_text_ = ini_file(path_).text();
         writer_.emplace(ini_file::from_text(earlier_text_));
     });
+    writing_ = std::jthread([this](std::stop_token stop) { write_as_listed(stop); });
 }
 
+set_listing::~set_listing() = default;
+
 void set_listing::add(std::size_t position, const std::string& folder, const set_entry& entry) {
-    attempt([&] {
-        if (listed_.empty()) {
-            folder_ = folder;
-        }
-        in_order_ = in_order_ && (listed_.empty() || listed_.back().position < position);
-        listed_.push_back({position, entry});
-        writer_->add_pair(folder_, entry);
-        save(*writer_);
-    });
+    const std::lock_guard lock(mutex_);
+    if (!failure_.empty()) {
+        return;
+    }
+    if (listed_.empty()) {
+        folder_ = folder;
+    }
+    in_order_ = in_order_ && (listed_.empty() || listed_.back().position < position);
+    listed_.push_back({position, entry});
+    writer_->add_pair(folder_, entry);
+    changed_.notify_all();
+}
+
+void set_listing::write_as_listed(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    while (changed_.wait(lock, stop,
+                         [&] { return pairs_written_ < listed_.size() && failure_.empty(); })) {
+        const std::size_t listing = listed_.size();
+        const std::string text = writer_->file().text();
+        lock.unlock();
+        attempt([&] { save(text); });
+        lock.lock();
+        pairs_written_ = listing;
+        changed_.notify_all();
+    }
+}
+
+void set_listing::flush() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return pairs_written_ == listed_.size() || !failure_.empty(); });
 }
 
 void set_listing::finish() {
-    // An earlier set is worth more than an empty one; where there was none, the empty set says
-    // that the run took place (a shard without pairs still leaves its set).
-    if (listed_.empty() && had_file_) {
-        return;
+    // A write under way is finished; the pairs listed since go into this last one.
+    writing_.request_stop();
+    if (writing_.joinable()) {
+        writing_.join();
     }
-    attempt([&] {
+    std::string text;
+    {
+        const std::lock_guard lock(mutex_);
+        // An earlier set is worth more than an empty one; where there was none, the empty set
+        // says that the run took place (a shard without pairs still leaves its set).
+        if (!failure_.empty() || (listed_.empty() && had_file_)) {
+            return;
+        }
         if (!in_order_) {
             std::stable_sort(listed_.begin(), listed_.end(),
                              [](const listed_pair& a, const listed_pair& b) {
@@ -52,30 +83,47 @@ void set_listing::finish() {
             }
         }
         writer_->finish();
-        save(*writer_);
-    });
+        text = writer_->file().text();
+    }
+    attempt([&] { save(text); });
 }
 
-void set_listing::save(const set_file_writer& writer) {
+void set_listing::save(const std::string& text) {
     if (pictures_ != nullptr) {
         pictures_->sync_all();
     }
-    write_file_atomically(path_, writer.file().text());
+    write_file_atomically(path_, text);
+}
+
+std::size_t set_listing::pairs_listed() const {
+    const std::lock_guard lock(mutex_);
+    return listed_.size();
+}
+
+std::string set_listing::failure() const {
+    const std::lock_guard lock(mutex_);
+    return failure_;
 }
 
 file_error set_listing::failure_error() const {
+    const std::lock_guard lock(mutex_);
     return unable_to_write_error(absolute_path(path_), failure_reason_);
 }
 
 template <typename Write> void set_listing::attempt(Write&& write) {
-    if (!failure_.empty()) {
-        return;
+    {
+        const std::lock_guard lock(mutex_);
+        if (!failure_.empty()) {
+            return;
+        }
     }
     try {
         write();
     } catch (const std::exception& failure) {
+        const std::lock_guard lock(mutex_);
         failure_ = format_message(messages::unable_to_write, absolute_path(path_));
         failure_reason_ = reason_of(failure);
+        changed_.notify_all();
     }
 }
 

@@ -23,8 +23,8 @@ const std::string earlier_set =
     "[image2]\nmain=o2-plexa.bmp\nleft=o2.bmp\nright=q2.bmp\n"
     "[image3]\nmain=o3-plexa.bmp\nleft=o3.bmp\nright=q3.bmp\n";
 
-// Pairs finish in any order on several jobs; each is in the file from the moment it is listed,
-// so a run killed then loses none, and the finished set lists them in the run's order.
+// Pairs finish in any order on several jobs; each is in the file once the listing's writes have
+// caught up, so a run killed then loses none, and the finished set lists them in the run's order.
 TEST(set_listing, lists_each_pair_as_it_finishes_and_in_pair_order_at_the_end) {
     temporary_folder folder;
     const std::string path = folder.file("last-set.plexa");
@@ -32,8 +32,10 @@ TEST(set_listing, lists_each_pair_as_it_finishes_and_in_pair_order_at_the_end) {
     set_listing listing(path);
 
     listing.add(2, "/pictures/", entry_of(3));
+    listing.flush();
     EXPECT_EQ(listed_in(path), (std::vector<set_entry>{entry_of(3)}));
     listing.add(0, "/elsewhere/", entry_of(1));
+    listing.flush();
     EXPECT_EQ(listed_in(path), (std::vector<set_entry>{entry_of(3), entry_of(1)}));
     listing.add(1, "/elsewhere/", entry_of(2));
     listing.finish();
@@ -70,6 +72,7 @@ TEST(set_listing, a_file_that_cannot_be_written_is_told_once_and_left_alone) {
     const std::string path = folder.file(std::string("missing") + path_separator + "set.plexa");
     set_listing listing(path);
     listing.add(0, "/pictures/", entry_of(1));
+    listing.flush();
     EXPECT_EQ(listing.failure(), "Unable to write to " + path);
     listing.add(1, "/pictures/", entry_of(2));
     listing.finish();
