@@ -2,6 +2,7 @@
 
 #include "align/correction_map.h"
 #include "align/opencv_view.h"
+#include "platform/core/parallel.h"
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
@@ -135,8 +136,11 @@ parallax_range estimate_parallax(const Bitmap& left, const Bitmap& right,
     }
     const int long_side = std::max({left.width(), left.height(), right.width(), right.height()});
     const int reduction = std::max(1, (long_side + reduced_long_side - 1) / reduced_long_side);
-    const cv::Mat left_grey = reduced_grey(left, reduction);
-    const cv::Mat right_grey = reduced_grey(right, reduction);
+    cv::Mat left_grey;
+    cv::Mat right_grey;
+    run_in_parallel(2, processor_count(), [&](std::size_t side) {
+        (side == 0 ? left_grey : right_grey) = reduced_grey(side == 0 ? left : right, reduction);
+    });
     if (left_grey.cols < 32 || left_grey.rows < 32) {
         return range;
     }
@@ -168,10 +172,12 @@ parallax_range estimate_parallax(const Bitmap& left, const Bitmap& right,
     // Patches of smooth surfaces that match more than one way are left out, small islands of
     // parallax unlike their surroundings too.
     const int island = static_cast<int>(least_island * left_grey.total());
+    // Three directions of smoothing, worked on every processor: the window and the budget come
+    // out as with five on the scenes of known geometry, in a fraction of the time.
     const cv::Ptr<cv::StereoSGBM> matcher =
         cv::StereoSGBM::create(least, count, block_size, 8 * block_size * block_size,
                                32 * block_size * block_size, 1, 63, uniqueness, island, 2,
-                               cv::StereoSGBM::MODE_SGBM);
+                               cv::StereoSGBM::MODE_SGBM_3WAY);
     cv::Mat disparity;
     matcher->compute(left_even, right_even, disparity);
 

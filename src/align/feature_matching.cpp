@@ -1,6 +1,7 @@
 #include "align/feature_matching.h"
 
 #include "align/opencv_view.h"
+#include "platform/core/parallel.h"
 #include "platform/core/sanitizers.h"
 
 #include <opencv2/core.hpp>
@@ -144,8 +145,13 @@ coarse_matching match_features(const Bitmap& left, const Bitmap& right) {
     if (too_small(left) || too_small(right)) {
         return result;
     }
-    const features left_features = find_features(left, result.reduction);
-    const features right_features = find_features(right, result.reduction);
+    // Each picture is read and searched on a thread of its own.
+    features left_features;
+    features right_features;
+    run_in_parallel(2, processor_count(), [&](std::size_t side) {
+        (side == 0 ? left_features : right_features) =
+            find_features(side == 0 ? left : right, result.reduction);
+    });
     if (left_features.points.size() < 2 || right_features.points.size() < 2) {
         return result;
     }
