@@ -17,8 +17,20 @@ set_listing::set_listing(std::string path, sync_group* pictures)
     attempt([&] {
         std::error_code unknown;
         had_file_ = std::filesystem::exists(to_native_path(path_), unknown) || unknown;
+        std::error_code missing;
+        const std::filesystem::file_status status =
+            std::filesystem::status(to_native_path(path_), missing);
         earlier_text_ = ini_file(path_).text();
         writer_.emplace(ini_file::from_text(earlier_text_));
+        // A set that cannot be written at all (its folder is missing or read-only, a folder
+        // stands in its place) is known before the first pair rather than a write later, so that
+        // the first pair listed meets the failure as it would writing the set itself. The new
+        // file is dropped unnamed; a device or pipe is not opened before there is something to
+        // write into it.
+        if (!std::filesystem::exists(status) || std::filesystem::is_regular_file(status) ||
+            std::filesystem::is_directory(status)) {
+            atomic_file probe(path_);
+        }
     });
     writing_ = std::jthread([this](std::stop_token stop) { write_as_listed(stop); });
 }
