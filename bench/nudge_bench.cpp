@@ -1,5 +1,6 @@
 // One nudge on a loaded camera-sized pair, from the click on the arrow to the repainted preview:
-// the composition, its copy into main_image and the scaling for display.
+// the composition, its copy into main_image and the scaling for display. Also on a pair that
+// Align has turned (argument turned), which composes from the resampled pair the window keeps.
 #include "main_window/anaglyph_form.h"
 #include "main_window/zoom_view.h"
 #include "app/program_windows.h"
@@ -27,9 +28,14 @@ void nudge_camera_pair(benchmark::State& state) {
     Tanaglyph_form& window = *anaglyph_form;
     session.load(window.left_button, "left.bmp");
     session.load(window.right_button, "right.bmp");
+    if (state.range(1) == 1) {
+        window.correction.rotation_degrees = 0.8;
+    }
     session.click(window.create_button);
     window.main_image->repaint();
-    if (!session.boxes.first_text.empty() || window.result_work_image.width() != 6000) {
+    // A turned pair is cut to the part both views share.
+    const std::int32_t width = window.result_work_image.width();
+    if (!session.boxes.first_text.empty() || width < 5800) {
         state.SkipWithError(("the pair did not compose: " + session.boxes.first_text).c_str());
         return;
     }
@@ -48,7 +54,7 @@ void nudge_camera_pair(benchmark::State& state) {
         session.click(rightwards ? window.red_right_correction_button
                                  : window.red_left_correction_button);
         window.main_image->repaint();
-        missed += window.main_image->picture().width() != (rightwards ? 5999 : 6000);
+        missed += window.main_image->picture().width() != (rightwards ? width - 1 : width);
         rightwards = !rightwards;
         reallocations += window.result_work_image.data() != result_buffer;
         reallocations += window.main_image->picture().data() != shown_buffer;
@@ -65,9 +71,10 @@ void nudge_camera_pair(benchmark::State& state) {
     }
 }
 BENCHMARK(nudge_camera_pair)
-    ->ArgName("actual_size")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"actual_size", "turned"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5);

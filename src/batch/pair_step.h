@@ -1,5 +1,6 @@
 #pragma once
 
+#include "align/corrected_pair_cache.h"
 #include "align/vertical_correction.h"
 #include "compose/composer.h"
 #include "picture/bitmap.h"
@@ -35,6 +36,9 @@ struct pair_options {
     // The glasses `method` is for, and how the views are shown: view_of(*this).
     anaglyph_glasses glasses = anaglyph_glasses::red_cyan;
     viewing_layout layout = viewing_layout::anaglyph;
+    // Where the window keeps its last corrected pair, so that composing it again does not
+    // resample it; none for a batch, whose pairs are composed once each.
+    corrected_pair_cache* corrected_pairs = nullptr;
 };
 
 // The glasses, method and layout of `options`, as compose_view takes them.

@@ -243,6 +243,7 @@ void Tanaglyph_form::FormCreate() {
     left_work_image = Bitmap();
     right_work_image = Bitmap();
     result_work_image = Bitmap();
+    corrected_pairs.release();
     corrections = layer_corrections{};
     correction = vertical_correction{};
     depth = depth_budget{};

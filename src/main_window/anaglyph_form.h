@@ -105,6 +105,8 @@ public:
     Bitmap left_work_image;   // full-size left picture, never drawn
     Bitmap right_work_image;  // full-size right picture, never drawn
     Bitmap result_work_image; // full-size anaglyph of the last composition here
+    // The aligned pair as last resampled, so that a nudge composes it again without resampling.
+    corrected_pair_cache corrected_pairs;
     layer_corrections
         corrections; // red_x_correction, red_y_correction, cyan_x_correction, cyan_y_correction
     // What Align found the right picture needs beyond the shifts, and how deep the scene is;

@@ -37,6 +37,7 @@ void Tanaglyph_form::create_image(bool go, Bitmap& result, const Bitmap& left,
         finish_key_nudges();
     }
     pair_options options = pair_options_now();
+    options.corrected_pairs = &corrected_pairs;
     try {
         plexa::compose_pair(left, right, options, result);
     } catch (...) {

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "align/vertical_correction.h"
+#include "picture/bitmap.h"
+
+#include <cstdint>
+
+namespace plexa {
+
+// The last pair corrected by resampling, kept so that composing the same pictures with the same
+// correction again (every nudge of an aligned pair in the window) costs a look at the pictures
+// instead of resampling a camera picture anew. The pictures are recognised by their content, so
+// whatever loads, swaps or edits them in place, a changed picture is never composed from an old
+// copy.
+class corrected_pair_cache {
+public:
+    // The pair as apply_vertical_correction makes it, resampled only when the pictures or the
+    // correction differ from the last call's.
+    void correct(const Bitmap& left, const Bitmap& right, const vertical_correction& correction);
+
+    // Lets go of the pair kept.
+    void release();
+
+    const Bitmap& left() const { return left_; }
+    const Bitmap& right() const { return right_; }
+    // How many times the pair has been resampled.
+    int resamplings() const { return resamplings_; }
+
+private:
+    bool filled_ = false;
+    std::uint64_t left_print_ = 0;
+    std::uint64_t right_print_ = 0;
+    vertical_correction correction_{};
+    Bitmap left_;
+    Bitmap right_;
+    int resamplings_ = 0;
+};
+
+// Composes as compose_corrected_view does, the corrected pair taken from `cache`; a pair that
+// needs no resampling lets go of what the cache kept.
+void compose_corrected_view(const Bitmap& left, const Bitmap& right,
+                            const vertical_correction& correction, layer_corrections& corrections,
+                            Bitmap& result, const view_style& style, corrected_pair_cache& cache);
+
+} // namespace plexa
