@@ -4,8 +4,11 @@
 # and their ratio (the alignment's cost over a plain composition). Checks first that --auto
 # finds the shift.
 #
-#   bench/compare/align_cli.sh [--repetitions N] [--cli PATH] [--work FOLDER]
+#   bench/compare/align_cli.sh [--repetitions N] [--cli PATH] [--work FOLDER] [--turn DEGREES]
 #
+# --turn: the right view is also turned by that many degrees about its middle, as a camera of a
+# rig held a little askew sees it, so that --auto resamples it; the check is then that align
+# finds the turn.
 # Uses ImageMagick to make the pair (once; kept in the work folder) and the plexa-cli given,
 # by default build/src/cli/plexa-cli (build it in Release: ./scripts/build.sh
 # -DCMAKE_BUILD_TYPE=Release).
@@ -15,12 +18,14 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 repetitions=5
 cli="$root/build/src/cli/plexa-cli"
 work=""
+turn=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --repetitions) repetitions="$2"; shift 2 ;;
     --cli) cli="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
-    -h | --help) sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --turn) turn="$2"; shift 2 ;;
+    -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "align_cli.sh: unknown argument '$1'" >&2; exit 2 ;;
     esac
 done
@@ -34,22 +39,33 @@ shift_x=40
 shift_y=6
 left="$work/scene_l.jpg"
 right="$work/scene_r.jpg"
+if [ "$turn" != 0 ]; then
+    right="$work/scene_r_turned_$turn.jpg"
+fi
 if [ ! -s "$left" ] || [ ! -s "$right" ]; then
     echo "making the pair in $work" >&2
     # Soft shapes from a small plasma blown up, with fine grain on top, as a photograph has.
     "$convert" -size 1520x1012 -seed 7 plasma:fractal -blur 0x1 -resize 400% \
         -attenuate 0.4 +noise Gaussian -depth 8 "$work/scene.ppm"
     "$convert" "$work/scene.ppm" -crop "6000x4000+0+0" +repage -quality 92 "$left"
-    "$convert" "$work/scene.ppm" -crop "6000x4000+${shift_x}+${shift_y}" +repage -quality 92 \
-        "$right"
+    "$convert" "$work/scene.ppm" -crop "6000x4000+${shift_x}+${shift_y}" +repage \
+        -distort SRT "$turn" -quality 92 "$right"
     rm -f "$work/scene.ppm"
 fi
 
 # Moving the cyan layer right and down by the shift puts every detail back in place.
 expected="red_x=0 red_y=0 cyan_x=$shift_x cyan_y=$shift_y"
 found="$("$cli" align "$left" "$right")"
+if [ "$turn" != 0 ]; then
+    # A turned view is turned back (the angle is the correction's, the other way round) before
+    # its whole-pixel shifts, which then differ from the plain ones.
+    angle="$(sed -n 's/.* angle=\([-0-9.]*\) .*/\1/p' <<<"$found")"
+    if ! awk -v a="$angle" -v t="$turn" 'BEGIN { d = a + t; exit !(d < 0.02 && d > -0.02) }'; then
+        echo "align_cli.sh: align found '$found', expected an angle of -$turn" >&2
+        exit 1
+    fi
 # The shifts come first; what follows says the pair needs no resampling, and its depth.
-if [ "${found%% angle=*}" != "$expected" ] ||
+elif [ "${found%% angle=*}" != "$expected" ] ||
     [[ "$found" != *" angle=0.000 scale=1.00000 keystone_x=0.00000 keystone_y=0.00000 "* ]]; then
     echo "align_cli.sh: align found '$found', expected '$expected'" >&2
     exit 1
