@@ -53,8 +53,16 @@ void set_listing::add(std::size_t position, const std::string& folder, const set
 
 void set_listing::write_as_listed(std::stop_token stop) {
     std::unique_lock lock(mutex_);
-    while (changed_.wait(lock, stop,
-                         [&] { return pairs_written_ < listed_.size() && failure_.empty(); })) {
+    while (changed_.wait(lock, stop, [&] {
+        return finished_ || (pairs_written_ < listed_.size() && failure_.empty());
+    })) {
+        if (finished_) {
+            const std::function<void()> done = std::move(finished_);
+            lock.unlock();
+            write_finished();
+            done();
+            return;
+        }
         const std::size_t listing = listed_.size();
         const std::string text = writer_->file().text();
         lock.unlock();
@@ -76,6 +84,16 @@ void set_listing::finish() {
     if (writing_.joinable()) {
         writing_.join();
     }
+    write_finished();
+}
+
+void set_listing::finish_then(std::function<void()> done) {
+    const std::lock_guard lock(mutex_);
+    finished_ = std::move(done);
+    changed_.notify_all();
+}
+
+void set_listing::write_finished() {
     std::string text;
     {
         const std::lock_guard lock(mutex_);

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -53,6 +54,9 @@ public:
     // Writes the pairs in the order of their positions with their final count. With no pair
     // listed, an existing file is not touched; a missing one is written as an empty set.
     void finish();
+    // The same on the listing's own thread, which then calls `done` (on that thread), so that
+    // a window need not wait for the disk; nothing may be listed after it.
+    void finish_then(std::function<void()> done);
 
     std::size_t pairs_listed() const;
     // Empty while every write has succeeded (as far as the writes made so far tell).
@@ -67,6 +71,7 @@ private:
     };
 
     void write_as_listed(std::stop_token stop);
+    void write_finished();
     void save(const std::string& text);
     template <typename Write> void attempt(Write&& write);
 
@@ -82,6 +87,7 @@ private:
     std::vector<listed_pair> listed_;
     bool in_order_ = true;
     std::uint64_t pairs_written_ = 0; // of listed_, the first ones the file holds
+    std::function<void()> finished_; // set when the listing's thread is to finish the file
     std::string failure_;
     std::error_code failure_reason_;
 

@@ -217,14 +217,23 @@ void Tfiles_form::batch_threads_ended() {
 }
 
 // The run ends once it takes no more pairs and its threads have stopped, so that destroying
-// the runner never waits on this thread.
+// the runner never waits on this thread; then the set file is finished on its own thread, the
+// last anaglyphs' sync included, and the run is over when that is done.
 void Tfiles_form::finish_batch_run_when_done() {
-    if (!run_ || !run_->taking_done || !run_->threads_ended || run_->taking) {
+    if (!run_ || !run_->taking_done || !run_->threads_ended || run_->taking ||
+        run_->set_finishing) {
         return;
     }
+    run_->set_finishing = true;
+    run_->set->finish_then([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { run_handler([&] { batch_set_finished(); }); }, Qt::QueuedConnection);
+    });
+}
+
+void Tfiles_form::batch_set_finished() {
     const std::unique_ptr<batch_run> run = std::move(run_);
     processing = false;
-    run->set->finish();
     if (run->failure) {
         std::rethrow_exception(run->failure);
     }

@@ -36,6 +36,7 @@ struct Tfiles_form::batch_run {
     bool taking_done = false;   // the run takes no more pairs
     bool threads_ended = false; // the runner has nothing left to do
     bool taking = false;        // a pair is being taken (a message box may let events in)
+    bool set_finishing = false; // the set file's last write is under way
     std::deque<delivered_pair> arrived; // pairs delivered while one was being taken
     std::exception_ptr failure; // the error that ended the run, shown once it has finished
 

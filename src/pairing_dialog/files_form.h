@@ -161,6 +161,7 @@ private:
     void take_pair(batch_run& run, delivered_pair& delivered);
     void batch_threads_ended();
     void finish_batch_run_when_done();
+    void batch_set_finished();
     std::string settings_file_path() const;
     void align_each_pairClick(bool checked);
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
 namespace plexa {
 namespace {
 
@@ -44,6 +47,23 @@ TEST(set_listing, lists_each_pair_as_it_finishes_and_in_pair_order_at_the_end) {
     const set_contents set = read_set_file(path, "/program/");
     EXPECT_EQ(set.folder, "/pictures/") << "the folder of the first pair listed";
     EXPECT_EQ(set.entries, (std::vector<set_entry>{entry_of(1), entry_of(2), entry_of(3)}));
+}
+
+// A window finishes the set without waiting for the disk: the file is complete, in pair order,
+// by the time it is told so.
+TEST(set_listing, finishes_on_its_own_thread_and_then_says_so) {
+    temporary_folder folder;
+    const std::string path = folder.file("last-set.plexa");
+    set_listing listing(path);
+    listing.add(1, "/pictures/", entry_of(2));
+    listing.add(0, "/pictures/", entry_of(1));
+    std::promise<void> finished;
+    listing.finish_then([&] { finished.set_value(); });
+    ASSERT_EQ(finished.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+
+    EXPECT_TRUE(listing.failure().empty());
+    EXPECT_EQ(listed_in(path), (std::vector<set_entry>{entry_of(1), entry_of(2)}));
+    EXPECT_EQ(ini_file(path).read_integer("main", "count", -1), 2);
 }
 
 TEST(set_listing, a_run_that_lists_nothing_leaves_an_earlier_file_as_it_was) {
