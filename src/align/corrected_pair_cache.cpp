@@ -66,14 +66,18 @@ void corrected_pair_cache::release() {
 
 void compose_corrected_view(const Bitmap& left, const Bitmap& right,
                             const vertical_correction& correction, layer_corrections& corrections,
-                            Bitmap& result, const view_style& style, corrected_pair_cache& cache) {
+                            Bitmap& result, const view_style& style, corrected_pair_cache* cache) {
+    if (cache == nullptr) {
+        compose_corrected_view(left, right, correction, corrections, result, style);
+        return;
+    }
     if (!needs_resampling(correction, right.width(), right.height())) {
-        cache.release();
+        cache->release();
         compose_view(left, right, corrections, result, style);
         return;
     }
-    cache.correct(left, right, correction);
-    compose_view(cache.left(), cache.right(), corrections, result, style);
+    cache->correct(left, right, correction);
+    compose_view(cache->left(), cache->right(), corrections, result, style);
 }
 
 } // namespace plexa

@@ -36,10 +36,10 @@ private:
     int resamplings_ = 0;
 };
 
-// Composes as compose_corrected_view does, the corrected pair taken from `cache`; a pair that
-// needs no resampling lets go of what the cache kept.
+// Composes as compose_corrected_view does, the corrected pair taken from `cache` when there is
+// one; a pair that needs no resampling lets go of what the cache kept.
 void compose_corrected_view(const Bitmap& left, const Bitmap& right,
                             const vertical_correction& correction, layer_corrections& corrections,
-                            Bitmap& result, const view_style& style, corrected_pair_cache& cache);
+                            Bitmap& result, const view_style& style, corrected_pair_cache* cache);
 
 } // namespace plexa

@@ -58,21 +58,6 @@ void load_pair_pictures(const pair_files& files, const pair_options& options,
     });
 }
 
-namespace {
-
-void compose_view_of_pair(const Bitmap& left, const Bitmap& right, pair_options& options,
-                          Bitmap& result) {
-    if (options.corrected_pairs != nullptr) {
-        compose_corrected_view(left, right, options.correction, options.corrections, result,
-                               view_of(options), *options.corrected_pairs);
-    } else {
-        compose_corrected_view(left, right, options.correction, options.corrections, result,
-                               view_of(options));
-    }
-}
-
-} // namespace
-
 std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& options,
                          Bitmap& result) {
     std::string note;
@@ -82,7 +67,8 @@ std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& 
         options.correction = alignment.correction;
         note = std::move(alignment.message);
     }
-    compose_view_of_pair(left, right, options, result);
+    compose_corrected_view(left, right, options.correction, options.corrections, result,
+                           view_of(options), options.corrected_pairs);
     return note;
 }
 
@@ -125,7 +111,8 @@ void export_pair_result(const Bitmap& left, const Bitmap& right, const Bitmap& r
     options.layout = needed;
     options.auto_align = false;
     Bitmap views;
-    compose_view_of_pair(left, right, options, views);
+    compose_corrected_view(left, right, options.correction, options.corrections, views,
+                           view_of(options), options.corrected_pairs);
     write_pair_result(views, output_path, options);
 }
 

@@ -26,7 +26,7 @@ TEST(corrected_pair_cache, composes_as_without_it_and_resamples_only_what_change
                                style);
         Bitmap cached;
         compose_corrected_view(pair.left, pair.right, correction, corrections, cached, style,
-                               cache);
+                               &cache);
         EXPECT_EQ(cached, plain);
         EXPECT_EQ(corrections, plain_corrections);
     };
