@@ -1,7 +1,9 @@
 #include "align/vertical_correction.h"
 
+#include "align/bicubic_warp.h"
 #include "align/correction_map.h"
 #include "align/opencv_view.h"
+#include "platform/core/parallel.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
@@ -37,8 +39,8 @@ cv::Matx33d pixel_map(const vertical_correction& correction, int width, int heig
     const cv::Matx33d to_unit(1 / f.unit, 0, -f.centre_x / f.unit, 0, 1 / f.unit,
                               -f.centre_y / f.unit, 0, 0, 1);
     const cv::Matx33d in_unit(b, -a, 0, a, b, 0, correction.keystone_x, correction.keystone_y, 1);
-    const cv::Matx33d to_pixels(f.unit, 0, f.centre_x, 0, f.unit, f.centre_y + correction.row_offset,
-                                0, 0, 1);
+    const cv::Matx33d to_pixels(f.unit, 0, f.centre_x, 0, f.unit,
+                                f.centre_y + correction.row_offset, 0, 0, 1);
     return to_pixels * in_unit * to_unit;
 }
 
@@ -52,8 +54,14 @@ picture_position apply_map(const cv::Matx33d& map, double x, double y) {
 std::array<picture_position, 8> rim_of(int width, int height) {
     const double right = width - 1;
     const double bottom = height - 1;
-    return {{{0, 0}, {right / 2, 0}, {right, 0}, {right, bottom / 2}, {right, bottom},
-             {right / 2, bottom}, {0, bottom}, {0, bottom / 2}}};
+    return {{{0, 0},
+             {right / 2, 0},
+             {right, 0},
+             {right, bottom / 2},
+             {right, bottom},
+             {right / 2, bottom},
+             {0, bottom},
+             {0, bottom / 2}}};
 }
 
 } // namespace
@@ -104,8 +112,7 @@ void apply_vertical_correction(const Bitmap& left, const Bitmap& right,
     const picture_position top_left = apply_map(map, -0.5, -0.5);
     const picture_position top_right = apply_map(map, right.width() - 0.5, -0.5);
     const picture_position bottom_left = apply_map(map, -0.5, right.height() - 0.5);
-    const picture_position bottom_right =
-        apply_map(map, right.width() - 0.5, right.height() - 0.5);
+    const picture_position bottom_right = apply_map(map, right.width() - 0.5, right.height() - 0.5);
     // Far outside the picture is as good as just outside it, and fits an int.
     const auto inward = [](double value) {
         return static_cast<int>(std::ceil(std::clamp(value, -1.0, 1e9)));
@@ -117,7 +124,8 @@ void apply_vertical_correction(const Bitmap& left, const Bitmap& right,
     const int end_column =
         std::min(left.width(), outward(std::min(top_right.x, bottom_right.x)) + 1);
     const int first_row = std::max(0, inward(std::max(top_left.y, top_right.y)));
-    const int end_row = std::min(left.height(), outward(std::min(bottom_left.y, bottom_right.y)) + 1);
+    const int end_row =
+        std::min(left.height(), outward(std::min(bottom_left.y, bottom_right.y)) + 1);
     if (end_column <= first_column || end_row <= first_row) {
         left_out.resize(0, 0);
         right_out.resize(0, 0);
@@ -126,12 +134,16 @@ void apply_vertical_correction(const Bitmap& left, const Bitmap& right,
     const int width = end_column - first_column;
     const int height = end_row - first_row;
     // Only the shared area is resampled: the map is moved so that its corner lands on (0, 0).
-    const cv::Matx33d moved =
-        cv::Matx33d(1, 0, -first_column, 0, 1, -first_row, 0, 0, 1) * map;
+    const cv::Matx33d moved = cv::Matx33d(1, 0, -first_column, 0, 1, -first_row, 0, 0, 1) * map;
     right_out.resize(width, height);
-    cv::Mat into(height, width, CV_8UC3, right_out.data(), right_out.row_bytes());
-    cv::warpPerspective(opencv_view(right), into, moved, into.size(), cv::INTER_CUBIC,
-                        cv::BORDER_REPLICATE);
+    if (std::max(right.width(), right.height()) <= bicubic_warp_largest_side) {
+        warp_bicubic_rows(right, moved.inv(), 0, height, width, right_out.data(),
+                          right_out.row_bytes(), processor_count());
+    } else {
+        cv::Mat into(height, width, CV_8UC3, right_out.data(), right_out.row_bytes());
+        cv::warpPerspective(opencv_view(right), into, moved, into.size(), cv::INTER_CUBIC,
+                            cv::BORDER_REPLICATE);
+    }
     left_out.resize(width, height);
     for (int row = 0; row < height; ++row) {
         const std::uint8_t* from = left.scan_line(first_row + row) + first_column * 3;
