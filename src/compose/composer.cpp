@@ -183,7 +183,7 @@ struct source_window {
     std::size_t right_skip = 0;
 };
 
-source_window window_of(const Bitmap& left, const Bitmap& right,
+source_window window_of(const picture_rows& left, const picture_rows& right,
                         const layer_corrections& corrections, std::int32_t width,
                         std::int32_t high_x, std::int32_t high_y) {
     const std::int32_t left_column = checked_sub(high_x, corrections.red_x_correction);
@@ -198,7 +198,7 @@ source_window window_of(const Bitmap& left, const Bitmap& right,
     return window;
 }
 
-void compose_pixels(const Bitmap& left, const Bitmap& right, const layer_corrections& corrections,
+void compose_pixels(picture_rows& left, picture_rows& right, const layer_corrections& corrections,
                     colour_method method, anaglyph_glasses glasses, std::int32_t high_x,
                     std::int32_t high_y, Bitmap& result) {
     const source_window window =
@@ -208,8 +208,8 @@ void compose_pixels(const Bitmap& left, const Bitmap& right, const layer_correct
     const channel_mix& mix = channel_mix_of(method, glasses);
 
     for (std::int32_t row = 0; row < result.height(); ++row) {
-        const std::uint8_t* left_row = left.scan_line(checked_add(row, window.left_first_row));
-        const std::uint8_t* right_row = right.scan_line(checked_add(row, window.right_first_row));
+        const std::uint8_t* left_row = left.row(checked_add(row, window.left_first_row));
+        const std::uint8_t* right_row = right.row(checked_add(row, window.right_first_row));
         if (plain_copy) {
             compose_row(result.scan_line(row), left_row + window.left_skip, window.left_count,
                         right_row + window.right_skip, window.right_count);
@@ -220,7 +220,7 @@ void compose_pixels(const Bitmap& left, const Bitmap& right, const layer_correct
     }
 }
 
-void settle_and_compose(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
+void settle_and_compose(picture_rows& left, picture_rows& right, layer_corrections& corrections,
                         colour_method method, anaglyph_glasses glasses, Bitmap& result) {
     const axis_outcome x = settle_axis(std::max(left.width(), right.width()),
                                        corrections.red_x_correction, corrections.cyan_x_correction);
@@ -245,7 +245,7 @@ void copy_view_row(std::uint8_t* out, const std::uint8_t* source, std::int32_t c
 
 // The two views cropped and shifted exactly as settle_and_compose would mix them, placed in one
 // picture as `layout` says (wiggle as side by side).
-void compose_views_into(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
+void compose_views_into(picture_rows& left, picture_rows& right, layer_corrections& corrections,
                         viewing_layout layout, Bitmap& result) {
     const axis_outcome x = settle_axis(std::max(left.width(), right.width()),
                                        corrections.red_x_correction, corrections.cyan_x_correction);
@@ -264,9 +264,9 @@ void compose_views_into(const Bitmap& left, const Bitmap& right, layer_correctio
 
     for (std::int32_t row = 0; row < y.size; ++row) {
         const std::uint8_t* left_row =
-            left.scan_line(checked_add(row, window.left_first_row)) + window.left_skip;
+            left.row(checked_add(row, window.left_first_row)) + window.left_skip;
         const std::uint8_t* right_row =
-            right.scan_line(checked_add(row, window.right_first_row)) + window.right_skip;
+            right.row(checked_add(row, window.right_first_row)) + window.right_skip;
         std::uint8_t* first = result.scan_line(row);
         std::uint8_t* second = stacked ? result.scan_line(row + y.size) : first + view_bytes;
         if (right_first) {
@@ -278,7 +278,7 @@ void compose_views_into(const Bitmap& left, const Bitmap& right, layer_correctio
 }
 
 // The pictures' sizes are far inside 32 bits: every overflow here comes of the corrections.
-void compose_into(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
+void compose_into(picture_rows& left, picture_rows& right, layer_corrections& corrections,
                   colour_method method, anaglyph_glasses glasses, Bitmap& result) {
     try {
         settle_and_compose(left, right, corrections, method, glasses, result);
@@ -302,27 +302,29 @@ void compose_anaglyph(const Bitmap& left, const Bitmap& right, layer_corrections
     compose_view(left, right, corrections, result, {glasses, method, viewing_layout::anaglyph});
 }
 
-void compose_view(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
+void compose_view(picture_rows& left, picture_rows& right, layer_corrections& corrections,
                   Bitmap& result, const view_style& style) {
     // Checked before anything changes, the corrections included; only an anaglyph mixes.
     if (style.layout == viewing_layout::anaglyph) {
         channel_mix_of(style.method, style.glasses);
+        compose_into(left, right, corrections, style.method, style.glasses, result);
+    } else {
+        compose_views_into(left, right, corrections, style.layout, result);
     }
-    const auto compose = [&](Bitmap& into) {
-        if (style.layout == viewing_layout::anaglyph) {
-            compose_into(left, right, corrections, style.method, style.glasses, into);
-        } else {
-            compose_views_into(left, right, corrections, style.layout, into);
-        }
-    };
+}
+
+void compose_view(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
+                  Bitmap& result, const view_style& style) {
+    bitmap_rows left_rows(left);
+    bitmap_rows right_rows(right);
     // Writing into one of the sources would overwrite rows before they are read.
     if (&result == &left || &result == &right) {
         Bitmap separate;
-        compose(separate);
+        compose_view(left_rows, right_rows, corrections, separate, style);
         result = std::move(separate);
         return;
     }
-    compose(result);
+    compose_view(left_rows, right_rows, corrections, result, style);
 }
 
 stereo_views split_side_by_side(const Bitmap& side_by_side) {

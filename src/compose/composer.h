@@ -4,8 +4,8 @@
 #include "compose/glasses.h"
 #include "compose/viewing_layout.h"
 #include "picture/bitmap.h"
-#include "platform/core/error.h"
 #include "picture/stereo_codec.h"
+#include "platform/core/error.h"
 
 #include <cstdint>
 
@@ -50,12 +50,39 @@ void compose_anaglyph(const Bitmap& left, const Bitmap& right, layer_corrections
                       Bitmap& result, colour_method method = colour_method::colour,
                       anaglyph_glasses glasses = anaglyph_glasses::red_cyan);
 
+// The rows of a picture as the composer reads them, top to bottom: a picture's own, or rows made
+// only as they are read (a resampled picture), so that no full copy need be made first.
+class picture_rows {
+public:
+    virtual ~picture_rows() = default;
+    virtual std::int32_t width() const = 0;
+    virtual std::int32_t height() const = 0;
+    // Row `row` from the top, good until the next call; fails with "Scan line index out of
+    // range" outside 0 .. height-1, as a picture's own rows do.
+    virtual const std::uint8_t* row(std::int32_t row) = 0;
+};
+
+// A picture's rows as they are.
+class bitmap_rows : public picture_rows {
+public:
+    explicit bitmap_rows(const Bitmap& picture) : picture_(picture) {}
+    std::int32_t width() const override { return picture_.width(); }
+    std::int32_t height() const override { return picture_.height(); }
+    const std::uint8_t* row(std::int32_t row) override { return picture_.scan_line(row); }
+
+private:
+    const Bitmap& picture_;
+};
+
 // Composes what `style` shows. The anaglyph is compose_anaglyph's; every other layout places
 // the two lined-up views, each of them exactly the anaglyph's crop of its own picture (black
 // where the anaglyph counts a pixel black), in one picture: next to each other, left eye on the
 // left (side by side, and wiggle, whose halves are its frames) or on the right (cross-eyed), or
 // the left eye's on top (over and under). Corrections are rebased as compose_anaglyph does.
 void compose_view(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
+                  Bitmap& result, const view_style& style);
+// The same from rows read one after the other; `result` must not be where they come from.
+void compose_view(picture_rows& left, picture_rows& right, layer_corrections& corrections,
                   Bitmap& result, const view_style& style);
 
 // The left and right halves of a side-by-side picture (of an even width): the frames of a
