@@ -1,12 +1,13 @@
 // The window's batch run on 20 pairs of 4000 x 3000 BMP with "Save to disk", once with "Minimal
 // use of RAM" off (the default: the records keep every picture) and once on (argument 1),
-// beside plexa-cli batch --jobs 2 on the same pairs in the same iteration: the time of each, their ratio, and the longest time the
-// window's event loop went without turning (a 1 ms timer on the UI thread) during the run. The
-// machine is shared, so processor time is counted beside wall time: the window's whole process
-// (its worker threads and the UI thread), the UI thread alone, and the plexa-cli child.
-#include "main_window/anaglyph_form.h"
+// beside plexa-cli batch --jobs 2 on the same pairs in the same iteration: the time of each, their
+// ratio, and the longest time the window's event loop went without turning (a 1 ms timer on the UI
+// thread) during the run. The machine is shared, so processor time is counted beside wall time: the
+// window's whole process (its worker threads and the UI thread), the UI thread alone, and the
+// plexa-cli child.
 #include "app/program_windows.h"
 #include "bench_pictures.h"
+#include "main_window/anaglyph_form.h"
 #include "pairing_dialog/files_form.h"
 #include "picture/picture_file.h"
 #include "platform/window/application.h"
@@ -143,7 +144,7 @@ void window_batch_against_cli(benchmark::State& state) {
         const auto window_start = std::chrono::steady_clock::now();
         // The click returns at once; the run goes on while the loop turns, as for the user.
         session.click(dialog.process_button);
-        while (dialog.processing) {
+        while (dialog.processing()) {
             wait_for_events();
         }
         window_seconds += seconds_since(window_start);
@@ -151,7 +152,13 @@ void window_batch_against_cli(benchmark::State& state) {
         window_processor += processor_seconds(RUSAGE_SELF) - process_before;
         ticks.stop();
         first_run = false;
-        dialog.records.clear();
+        if (!session.boxes.first_text.empty()) {
+            state.SkipWithError(("the run failed: " + session.boxes.first_text).c_str());
+            return;
+        }
+        // Emptied as the user empties it, with the browser's Clear; its question is no failure.
+        anaglyph_form->clear_batch_buttonClick();
+        session.boxes.first_text.clear();
 
         const double children_before = processor_seconds(RUSAGE_CHILDREN);
         const auto cli_start = std::chrono::steady_clock::now();

@@ -1,9 +1,11 @@
 // One nudge on a loaded camera-sized pair, from the click on the arrow to the repainted preview:
 // the composition, its copy into main_image and the scaling for display. Also on a pair that
 // Align has turned (argument turned), which composes from the resampled pair the window keeps.
+#include "app/program_windows.h"
+#include "bench_pictures.h"
 #include "main_window/anaglyph_form.h"
 #include "main_window/zoom_view.h"
-#include "app/program_windows.h"
+#include "picture/picture_file.h"
 #include "platform/window/image_view.h"
 #include "window_session.h"
 
@@ -23,18 +25,36 @@ namespace {
 using bench::folder;
 using bench::window_session;
 
+// The scene pair with its right view turned, written beside the other pictures once a run.
+void write_turned_pair() {
+    if (std::filesystem::exists(folder().file("turned_right.bmp"))) {
+        return;
+    }
+    const bench::camera_views views = bench::camera_scene_pair(0.8);
+    write_bmp_file(views.left, folder().file("turned_left.bmp"));
+    write_bmp_file(views.right, folder().file("turned_right.bmp"));
+}
+
 void nudge_camera_pair(benchmark::State& state) {
     window_session session;
     Tanaglyph_form& window = *anaglyph_form;
-    session.load(window.left_button, "left.bmp");
-    session.load(window.right_button, "right.bmp");
     if (state.range(1) == 1) {
-        window.correction.rotation_degrees = 0.8;
+        write_turned_pair();
+        session.load(window.left_button, "turned_left.bmp");
+        session.load(window.right_button, "turned_right.bmp");
+        window.align_command();
+        if (window.correction() == vertical_correction{}) {
+            state.SkipWithError("Align did not turn the pair");
+            return;
+        }
+    } else {
+        session.load(window.left_button, "left.bmp");
+        session.load(window.right_button, "right.bmp");
     }
     session.click(window.create_button);
     window.main_image->repaint();
     // A turned pair is cut to the part both views share.
-    const std::int32_t width = window.result_work_image.width();
+    const std::int32_t width = window.result_work_image().width();
     if (!session.boxes.first_text.empty() || width < 5800) {
         state.SkipWithError(("the pair did not compose: " + session.boxes.first_text).c_str());
         return;
@@ -44,21 +64,23 @@ void nudge_camera_pair(benchmark::State& state) {
         window.main_image->repaint();
     }
 
-    // Right and left by turns, so the result keeps its size give or take one column.
-    const std::uint8_t* result_buffer = window.result_work_image.data();
+    // Right and left by turns, so the result keeps its size give or take one column. The cyan
+    // layer moves: the aligned pair starts with it right of the red one, and a step right then
+    // narrows the result as it does for the unaligned pair.
+    const std::uint8_t* result_buffer = window.result_work_image().data();
     const std::uint8_t* shown_buffer = window.main_image->picture().data();
     bool rightwards = true;
     std::int64_t reallocations = 0;
     std::int64_t missed = 0;
     for (auto _ : state) {
-        session.click(rightwards ? window.red_right_correction_button
-                                 : window.red_left_correction_button);
+        session.click(rightwards ? window.cyan_right_correction_button
+                                 : window.cyan_left_correction_button);
         window.main_image->repaint();
         missed += window.main_image->picture().width() != (rightwards ? width - 1 : width);
         rightwards = !rightwards;
-        reallocations += window.result_work_image.data() != result_buffer;
+        reallocations += window.result_work_image().data() != result_buffer;
         reallocations += window.main_image->picture().data() != shown_buffer;
-        result_buffer = window.result_work_image.data();
+        result_buffer = window.result_work_image().data();
         shown_buffer = window.main_image->picture().data();
     }
     state.counters["reallocations"] = static_cast<double>(reallocations);

@@ -1,9 +1,9 @@
 // The memory a 6000 x 4000 pair takes in the main window once loaded and composed: the process's
 // resident set then, and how much the pair added to it. Run on its own (the other window
 // benchmarks keep their pictures in memory), e.g. --benchmark_filter=memory.
-#include "main_window/anaglyph_form.h"
 #include "app/program_windows.h"
 #include "bench_pictures.h"
+#include "main_window/anaglyph_form.h"
 #include "platform/window/image_view.h"
 #include "window_session.h"
 
@@ -43,7 +43,7 @@ void memory_of_a_composed_camera_pair(benchmark::State& state) {
             view->repaint();
         }
         after = resident_megabytes();
-        if (!session.boxes.first_text.empty() || window.result_work_image.width() != 6000) {
+        if (!session.boxes.first_text.empty() || window.result_work_image().width() != 6000) {
             state.SkipWithError(("the pair did not compose: " + session.boxes.first_text).c_str());
             return;
         }

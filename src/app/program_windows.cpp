@@ -1,7 +1,7 @@
 #include "app/program_windows.h"
 
-#include "main_window/anaglyph_form.h"
 #include "batch/record_table.h"
+#include "main_window/anaglyph_form.h"
 #include "pairing_dialog/files_form.h"
 #include "platform/window/application.h"
 #include "platform/window/runtime_environment.h"
@@ -29,7 +29,7 @@ pairing_dialog_link link_to_pairing_dialog() {
         return files_form->select_files(folder, name);
     };
     link.hide = [] { files_form->hide(); };
-    link.processing = [] { return files_form != nullptr && files_form->processing; };
+    link.processing = [] { return files_form != nullptr && files_form->processing(); };
     link.request_abort = [] { files_form->request_abort(); };
     link.load_image = [](Bitmap& slot, const std::string& path, stereo_view view) {
         return files_form->load_image(slot, path, view);
@@ -50,8 +50,7 @@ main_window_link link_to_main_window() {
         return std::move(shown);
     };
     link.take_corrections = [](const layer_corrections& corrections) {
-        anaglyph_form->corrections = corrections;
-        anaglyph_form->update_readout();
+        anaglyph_form->set_corrections(corrections);
     };
     link.pair_options_now = [] { return anaglyph_form->pair_options_now(); };
     link.add_browser_entry = [](const std::string& text, std::int32_t record_index) {

@@ -1,7 +1,7 @@
 #include "main_window/anaglyph_form.h"
 
-#include "platform/core/error.h"
 #include "picture/picture_file.h"
+#include "platform/core/error.h"
 #include "platform/window/image_view.h"
 #include "platform/window/message_box.h"
 #include "platform/window/qt_text.h"
@@ -30,7 +30,7 @@ image_record& Tanaglyph_form::record_at(std::int32_t index) {
 void Tanaglyph_form::process_filename(const std::string& default_file_name, std::string& folder,
                                       std::string& file_name) {
     const folder_prompt prompt = plexa::process_filename(
-        batch_mode, to_std_string(path_edit->text()), default_file_name, program_folder);
+        batch_mode_, to_std_string(path_edit->text()), default_file_name, program_folder);
     folder = prompt.folder;
     file_name = prompt.file_name;
 }
@@ -77,31 +77,31 @@ void Tanaglyph_form::file_listboxMouseDown(Qt::MouseButton, Qt::KeyboardModifier
     finish_key_nudges();
 
     if (const image_record& record = record_at(index); record.left_picture) {
-        left_work_image.assign(*record.left_picture);
+        left_work_image_.assign(*record.left_picture);
     } else {
-        pairing_.load_image(left_work_image, record.left_folder + record.left_name,
+        pairing_.load_image(left_work_image_, record.left_folder + record.left_name,
                             stereo_view::left);
     }
-    left_image->show_picture(left_work_image);
+    left_image->show_picture(left_work_image_);
 
     if (const image_record& record = record_at(index); record.right_picture) {
-        right_work_image.assign(*record.right_picture);
+        right_work_image_.assign(*record.right_picture);
     } else {
-        pairing_.load_image(right_work_image, record.right_folder + record.right_name,
+        pairing_.load_image(right_work_image_, record.right_folder + record.right_name,
                             stereo_view::right);
     }
-    right_image->show_picture(right_work_image);
+    right_image->show_picture(right_work_image_);
 
     if (const image_record& record = record_at(index); record.result_picture) {
-        result_work_image.assign(*record.result_picture);
+        result_work_image_.assign(*record.result_picture);
     } else {
-        create_image(true, result_work_image, left_work_image, right_work_image);
+        create_image(true, result_work_image_, left_work_image_, right_work_image_);
     }
-    show_composition(result_work_image, true);
+    show_composition(result_work_image_, true);
     update_readout();
 
-    left_loaded = true;
-    right_loaded = true;
+    left_loaded_ = true;
+    right_loaded_ = true;
 }
 
 // Every record counts, listed or not; one without a result has nothing to write but still

@@ -53,7 +53,7 @@ void Tanaglyph_form::open_files(const std::vector<std::string>& paths) {
         for (const std::string& path : opened.set_files) {
             sets.push_back(read_named_set_file(path));
         }
-        if (!sets.empty() && !batch_mode) {
+        if (!sets.empty() && !batch_mode_) {
             set_mode(true);
         }
         for (const set_contents& set : sets) {

@@ -237,16 +237,16 @@ void Tanaglyph_form::link_batch(record_table& table, pairing_dialog_link link) {
 }
 
 void Tanaglyph_form::FormCreate() {
-    left_loaded = false;
-    right_loaded = false;
+    left_loaded_ = false;
+    right_loaded_ = false;
     // Every Bitmap is 24-bit, main_image's included; the work pictures start empty.
-    left_work_image = Bitmap();
-    right_work_image = Bitmap();
-    result_work_image = Bitmap();
-    corrected_pairs.release();
-    corrections = layer_corrections{};
-    correction = vertical_correction{};
-    depth = depth_budget{};
+    left_work_image_ = Bitmap();
+    right_work_image_ = Bitmap();
+    result_work_image_ = Bitmap();
+    corrected_pairs_.release();
+    corrections_ = layer_corrections{};
+    correction_ = vertical_correction{};
+    depth_ = depth_budget{};
     update_hint();
     update_readout();
     resizing = false;
@@ -273,7 +273,7 @@ void Tanaglyph_form::FormClose(close_action& action) {
 }
 
 void Tanaglyph_form::FormDestroy() {
-    if (batch_mode && !is_maximised()) {
+    if (batch_mode_ && !is_maximised()) {
         set_mode(false);
         resize_form();
     }

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "main_window/zoom_view.h"
+#include "align/pair_alignment.h"
 #include "batch/pair_step.h"
 #include "batch/record_table.h"
 #include "compose/colour_method.h"
-#include "align/pair_alignment.h"
 #include "compose/composer.h"
 #include "compose/glasses.h"
 #include "compose/viewing_layout.h"
+#include "main_window/zoom_view.h"
 #include "picture/bitmap.h"
 #include "picture/picture_file.h"
 #include "picture/stereo_codec.h"
@@ -99,29 +99,25 @@ public:
     picture_save_dialog save_picture_dialog;
     file_open_dialog open_plexa_file;
 
-    // State.
-    bool left_loaded = false;
-    bool right_loaded = false;
-    Bitmap left_work_image;   // full-size left picture, never drawn
-    Bitmap right_work_image;  // full-size right picture, never drawn
-    Bitmap result_work_image; // full-size anaglyph of the last composition here
-    // The aligned pair as last resampled, so that a nudge composes it again without resampling.
-    corrected_pair_cache corrected_pairs;
-    layer_corrections
-        corrections; // red_x_correction, red_y_correction, cyan_x_correction, cyan_y_correction
-    // What Align found the right picture needs beyond the shifts, and how deep the scene is;
-    // Reset clears both.
-    vertical_correction correction;
-    depth_budget depth;
-    bool batch_mode = false;
-    // How anaglyphs are made and written here and in the batch run; kept in the settings file.
-    colour_method method = colour_method::colour;
-    int jpeg_quality = default_jpeg_quality;
-    anaglyph_glasses glasses = anaglyph_glasses::red_cyan;
-    viewing_layout layout = viewing_layout::anaglyph;
-    int wiggle_ms = default_wiggle_frame_ms;
-    // Compositions shown here so far; held keys must not make one per repeat.
-    std::uint64_t compositions_made = 0;
+    // What the window holds, read-only from outside: its commands keep the pictures, the
+    // corrections, the preview and the readout in step.
+    bool left_loaded() const { return left_loaded_; }
+    bool right_loaded() const { return right_loaded_; }
+    const Bitmap& left_work_image() const { return left_work_image_; }
+    const Bitmap& right_work_image() const { return right_work_image_; }
+    const Bitmap& result_work_image() const { return result_work_image_; }
+    const layer_corrections& corrections() const { return corrections_; }
+    const vertical_correction& correction() const { return correction_; }
+    bool batch_mode() const { return batch_mode_; }
+    colour_method method() const { return method_; }
+    anaglyph_glasses glasses() const { return glasses_; }
+    viewing_layout layout() const { return layout_; }
+    int wiggle_ms() const { return wiggle_ms_; }
+    std::uint64_t compositions_made() const { return compositions_made_; }
+
+    // The next Create, nudge or batch run starts from `given`, and the readout tells them: a
+    // batch pair's composing that failed part way hands back the corrections it left.
+    void set_corrections(const layer_corrections& given);
 
     // Before create_form: the record table the browser lists, shared with the pairing dialog.
     void link_batch(record_table& table, pairing_dialog_link link);
@@ -220,6 +216,28 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    bool left_loaded_ = false;
+    bool right_loaded_ = false;
+    Bitmap left_work_image_;   // full-size left picture, never drawn
+    Bitmap right_work_image_;  // full-size right picture, never drawn
+    Bitmap result_work_image_; // full-size anaglyph of the last composition here
+    // The aligned pair as last resampled, so that a nudge composes it again without resampling.
+    corrected_pair_cache corrected_pairs_;
+    layer_corrections corrections_;
+    // What Align found the right picture needs beyond the shifts, and how deep the scene is;
+    // Reset clears both.
+    vertical_correction correction_;
+    depth_budget depth_;
+    bool batch_mode_ = false;
+    // How anaglyphs are made and written here and in the batch run; kept in the settings file.
+    colour_method method_ = colour_method::colour;
+    int jpeg_quality_ = default_jpeg_quality;
+    anaglyph_glasses glasses_ = anaglyph_glasses::red_cyan;
+    viewing_layout layout_ = viewing_layout::anaglyph;
+    int wiggle_ms_ = default_wiggle_frame_ms;
+    // Compositions shown here so far; held keys must not make one per repeat.
+    std::uint64_t compositions_made_ = 0;
+
     void set_up_keys();
     bool handle_key(QObject* watched, QKeyEvent* key);
     void key_nudge(std::int32_t layer_corrections::*correction, std::int32_t change);

@@ -177,11 +177,11 @@ void Tanaglyph_form::run_command(const key_binding& binding) {
     case c::reset:
         return reset_buttonclick();
     case c::next_method:
-        return set_method(next_colour_method(method, glasses));
+        return set_method(next_colour_method(method_, glasses_));
     case c::next_glasses:
-        return set_glasses(next_glasses(glasses));
+        return set_glasses(next_glasses(glasses_));
     case c::next_layout:
-        return set_layout(next_viewing_layout(layout));
+        return set_layout(next_viewing_layout(layout_));
     case c::align:
         return align_command();
     case c::mode:
@@ -204,10 +204,10 @@ void Tanaglyph_form::run_command(const key_binding& binding) {
 
 void Tanaglyph_form::key_nudge(std::int32_t layer_corrections::*correction, std::int32_t change) {
     if (key_composition_.isActive()) {
-        corrections = rebased_corrections(corrections);
+        corrections_ = rebased_corrections(corrections_);
     }
-    corrections.*correction = checked_add(corrections.*correction, change);
-    if (left_loaded && right_loaded) {
+    corrections_.*correction = checked_add(corrections_.*correction, change);
+    if (left_loaded_ && right_loaded_) {
         key_composition_.start();
     }
     update_readout();
@@ -222,7 +222,7 @@ void Tanaglyph_form::finish_key_nudges() {
 void Tanaglyph_form::settle_key_nudges() {
     if (key_composition_.isActive()) {
         key_composition_.stop();
-        corrections = rebased_corrections(corrections);
+        corrections_ = rebased_corrections(corrections_);
     }
 }
 
@@ -246,7 +246,7 @@ QMenu* Tanaglyph_form::main_image_menu(QPoint at) {
     menu->addSeparator();
     add("Align", window_command::align, [this] {
         align_command();
-    })->setEnabled(left_loaded && right_loaded);
+    })->setEnabled(left_loaded_ && right_loaded_);
     menu->addSeparator();
     // Radio items: one of a group is checked, and choosing one composes with it.
     const auto add_choice = [&](QMenu* to, QActionGroup* group, std::string_view label, bool chosen,
@@ -260,22 +260,22 @@ QMenu* Tanaglyph_form::main_image_menu(QPoint at) {
     };
     auto* methods = new QActionGroup(menu);
     for (const colour_method each : colour_methods) {
-        add_choice(menu, methods, colour_method_label(each), each == method, [this, each] {
+        add_choice(menu, methods, colour_method_label(each), each == method_, [this, each] {
             set_method(each);
-        })->setEnabled(method_fits_glasses(each, glasses));
+        })->setEnabled(method_fits_glasses(each, glasses_));
     }
     QMenu* glasses_menu = menu->addMenu(QStringLiteral("Glasses"));
     glasses_menu->setObjectName("glasses_menu");
     auto* glasses_group = new QActionGroup(glasses_menu);
     for (const anaglyph_glasses each : all_glasses) {
-        add_choice(glasses_menu, glasses_group, glasses_label(each), each == glasses,
+        add_choice(glasses_menu, glasses_group, glasses_label(each), each == glasses_,
                    [this, each] { set_glasses(each); });
     }
     QMenu* layout_menu = menu->addMenu(QStringLiteral("View as"));
     layout_menu->setObjectName("layout_menu");
     auto* layouts = new QActionGroup(layout_menu);
     for (const viewing_layout each : viewing_layouts) {
-        add_choice(layout_menu, layouts, viewing_layout_label(each), each == layout,
+        add_choice(layout_menu, layouts, viewing_layout_label(each), each == layout_,
                    [this, each] { set_layout(each); });
     }
     menu->addSeparator();
@@ -292,18 +292,18 @@ void Tanaglyph_form::show_shortcuts() {
 void Tanaglyph_form::update_readout() {
     preview_readout readout;
     try {
-        readout.corrections = rebased_corrections(corrections);
+        readout.corrections = rebased_corrections(corrections_);
     } catch (const error&) {
-        readout.corrections = corrections;
+        readout.corrections = corrections_;
     }
     // The colours matter only where the views are mixed.
-    if (layout == viewing_layout::anaglyph) {
-        readout.colour_method = colour_method_label(method);
-        readout.glasses = glasses_label(glasses);
+    if (layout_ == viewing_layout::anaglyph) {
+        readout.colour_method = colour_method_label(method_);
+        readout.glasses = glasses_label(glasses_);
     }
-    readout.layout = viewing_layout_label(layout);
-    readout.correction = correction;
-    readout.depth = depth;
+    readout.layout = viewing_layout_label(layout_);
+    readout.correction = correction_;
+    readout.depth = depth_;
     readout.status = status_;
     readout.fit = main_image->zoom().fit;
     readout.scale = main_image->scale();

@@ -40,7 +40,7 @@ void set_height(QWidget* widget, int height) {
 
 void Tanaglyph_form::resize_form() {
     const form_layout layout =
-        lay_out_form(client_width(), client_height(), batch_mode, current_sizes(*this));
+        lay_out_form(client_width(), client_height(), batch_mode_, current_sizes(*this));
     move_top(control_panel, layout.control_panel_top);
     place(main_image_panel, layout.main_image_panel);
     place(left_right_images_panel, layout.left_right_images_panel);
@@ -72,14 +72,14 @@ void Tanaglyph_form::FormResize() {
 bool Tanaglyph_form::FormCanResize(int& new_width, int& new_height) {
     resize_state state;
     state.resizing = resizing;
-    state.batch_mode = batch_mode;
+    state.batch_mode = batch_mode_;
     state.outer_height = outer_height();
     state.client_height = client_height();
     return form_can_resize(new_width, new_height, state, current_sizes(*this));
 }
 
 void Tanaglyph_form::set_mode(bool batch) {
-    batch_mode = batch;
+    batch_mode_ = batch;
     const auto steps =
         set_mode_steps(batch, is_maximised(), outer_width(), outer_left(), current_sizes(*this));
     for (const mode_step& step : steps) {
@@ -116,7 +116,7 @@ void Tanaglyph_form::set_mode(bool batch) {
 }
 
 void Tanaglyph_form::mode_buttonClick() {
-    set_mode(!batch_mode);
+    set_mode(!batch_mode_);
 }
 
 } // namespace plexa

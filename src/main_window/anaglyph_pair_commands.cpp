@@ -1,10 +1,10 @@
 #include "main_window/anaglyph_form.h"
 
 #include "align/pair_alignment.h"
+#include "picture/picture_file.h"
 #include "platform/core/checked_math.h"
 #include "platform/core/error.h"
 #include "platform/core/parallel.h"
-#include "picture/picture_file.h"
 #include "platform/window/application.h"
 #include "platform/window/image_view.h"
 #include "platform/window/message_box.h"
@@ -14,14 +14,14 @@ namespace plexa {
 
 pair_options Tanaglyph_form::pair_options_now() const {
     pair_options options;
-    options.corrections = corrections;
-    options.correction = correction;
-    options.method = method;
-    options.write.jpeg_quality = jpeg_quality;
-    options.write.wiggle_frame_ms = wiggle_ms;
+    options.corrections = corrections_;
+    options.correction = correction_;
+    options.method = method_;
+    options.write.jpeg_quality = jpeg_quality_;
+    options.write.wiggle_frame_ms = wiggle_ms_;
     options.threads = processor_count();
-    options.glasses = glasses;
-    options.layout = layout;
+    options.glasses = glasses_;
+    options.layout = layout_;
     return options;
 }
 
@@ -33,15 +33,15 @@ void Tanaglyph_form::create_image(bool go, Bitmap& result, const Bitmap& left,
     }
     // A batch item composed now comes after the pair's pending key presses, as it would after
     // clicks.
-    if (&result != &result_work_image) {
+    if (&result != &result_work_image_) {
         finish_key_nudges();
     }
     pair_options options = pair_options_now();
-    options.corrected_pairs = &corrected_pairs;
+    options.corrected_pairs = &corrected_pairs_;
     try {
         plexa::compose_pair(left, right, options, result);
     } catch (...) {
-        corrections = options.corrections;
+        corrections_ = options.corrections;
         throw;
     }
     take_composition(result, options.corrections);
@@ -49,18 +49,23 @@ void Tanaglyph_form::create_image(bool go, Bitmap& result, const Bitmap& left,
 
 void Tanaglyph_form::take_composition(const Bitmap& result,
                                       const layer_corrections& composed_with) {
-    corrections = composed_with;
-    ++compositions_made;
-    show_composition(result, &result == &result_work_image);
+    corrections_ = composed_with;
+    ++compositions_made_;
+    show_composition(result, &result == &result_work_image_);
+    update_readout();
+}
+
+void Tanaglyph_form::set_corrections(const layer_corrections& given) {
+    corrections_ = given;
     update_readout();
 }
 
 void Tanaglyph_form::show_composition(const Bitmap& result, bool own) {
-    if (layout == viewing_layout::wiggle && !result.empty()) {
+    if (layout_ == viewing_layout::wiggle && !result.empty()) {
         wiggle_frames_ = split_side_by_side(result);
         wiggle_right_shown_ = true;
         show_next_wiggle_frame();
-        wiggle_timer_.start(wiggle_ms);
+        wiggle_timer_.start(wiggle_ms_);
         return;
     }
     wiggle_timer_.stop();
@@ -69,7 +74,7 @@ void Tanaglyph_form::show_composition(const Bitmap& result, bool own) {
     // as its own picture; one made for a batch record is copied, since the record may let go
     // of it.
     if (own) {
-        main_image->show_picture(result_work_image);
+        main_image->show_picture(result_work_image_);
     } else if (&result == &main_image->picture()) {
         main_image->invalidate();
     } else {
@@ -121,16 +126,16 @@ bool Tanaglyph_form::load_picture(image_view* preview, Bitmap& work, const std::
 bool Tanaglyph_form::load_stereo_pair(const std::string& path) {
     try {
         stereo_views views = read_stereo_file(path);
-        left_work_image.swap(views.left);
-        right_work_image.swap(views.right);
-        left_image->show_picture(left_work_image);
-        right_image->show_picture(right_work_image);
+        left_work_image_.swap(views.left);
+        right_work_image_.swap(views.right);
+        left_image->show_picture(left_work_image_);
+        right_image->show_picture(right_work_image_);
     } catch (...) {
         report_load_failure(path);
         return false;
     }
-    left_loaded = true;
-    right_loaded = true;
+    left_loaded_ = true;
+    right_loaded_ = true;
     return true;
 }
 
@@ -154,14 +159,14 @@ bool Tanaglyph_form::load_pair(const dropped_pair& pair) {
         }
     }
     if (!pair.left.empty()) {
-        left_work_image.swap(left);
-        left_image->show_picture(left_work_image);
-        left_loaded = true;
+        left_work_image_.swap(left);
+        left_image->show_picture(left_work_image_);
+        left_loaded_ = true;
     }
     if (!pair.right.empty()) {
-        right_work_image.swap(right);
-        right_image->show_picture(right_work_image);
-        right_loaded = true;
+        right_work_image_.swap(right);
+        right_image->show_picture(right_work_image_);
+        right_loaded_ = true;
     }
     return true;
 }
@@ -181,7 +186,8 @@ void Tanaglyph_form::load_side(image_view* preview, Bitmap& work, bool& loaded) 
 
 void Tanaglyph_form::compose_pair() {
     key_composition_.stop();
-    create_image(left_loaded && right_loaded, result_work_image, left_work_image, right_work_image);
+    create_image(left_loaded_ && right_loaded_, result_work_image_, left_work_image_,
+                 right_work_image_);
 }
 
 void Tanaglyph_form::nudge(std::int32_t& correction, std::int32_t change) {
@@ -192,23 +198,23 @@ void Tanaglyph_form::nudge(std::int32_t& correction, std::int32_t change) {
 }
 
 void Tanaglyph_form::left_buttonClick() {
-    load_side(left_image, left_work_image, left_loaded);
+    load_side(left_image, left_work_image_, left_loaded_);
 }
 
 void Tanaglyph_form::right_buttonClick() {
-    load_side(right_image, right_work_image, right_loaded);
+    load_side(right_image, right_work_image_, right_loaded_);
 }
 
 // The composition on show stays until the next Create, nudge or Reset; the corrections stay
 // with their layer, so the red one now shifts the former right picture.
 void Tanaglyph_form::swap_buttonClick() {
-    if (!left_loaded || !right_loaded) {
+    if (!left_loaded_ || !right_loaded_) {
         return;
     }
     finish_key_nudges();
-    left_work_image.swap(right_work_image);
-    left_image->show_picture(left_work_image);
-    right_image->show_picture(right_work_image);
+    left_work_image_.swap(right_work_image_);
+    left_image->show_picture(left_work_image_);
+    right_image->show_picture(right_work_image_);
 }
 
 void Tanaglyph_form::create_buttonClick() {
@@ -221,59 +227,59 @@ void Tanaglyph_form::save_buttonClick() {
 }
 
 void Tanaglyph_form::red_up_correction_buttonClick() {
-    nudge(corrections.red_y_correction, -1);
+    nudge(corrections_.red_y_correction, -1);
 }
 void Tanaglyph_form::red_down_correction_buttonClick() {
-    nudge(corrections.red_y_correction, 1);
+    nudge(corrections_.red_y_correction, 1);
 }
 void Tanaglyph_form::red_left_correction_buttonClick() {
-    nudge(corrections.red_x_correction, -1);
+    nudge(corrections_.red_x_correction, -1);
 }
 void Tanaglyph_form::red_right_correction_buttonClick() {
-    nudge(corrections.red_x_correction, 1);
+    nudge(corrections_.red_x_correction, 1);
 }
 void Tanaglyph_form::cyan_up_correction_buttonClick() {
-    nudge(corrections.cyan_y_correction, -1);
+    nudge(corrections_.cyan_y_correction, -1);
 }
 void Tanaglyph_form::cyan_down_correction_buttonClick() {
-    nudge(corrections.cyan_y_correction, 1);
+    nudge(corrections_.cyan_y_correction, 1);
 }
 void Tanaglyph_form::cyan_left_correction_buttonClick() {
-    nudge(corrections.cyan_x_correction, -1);
+    nudge(corrections_.cyan_x_correction, -1);
 }
 void Tanaglyph_form::cyan_right_correction_buttonClick() {
-    nudge(corrections.cyan_x_correction, 1);
+    nudge(corrections_.cyan_x_correction, 1);
 }
 
 void Tanaglyph_form::align_command() {
     finish_key_nudges();
-    if (!left_loaded || !right_loaded) {
+    if (!left_loaded_ || !right_loaded_) {
         return;
     }
-    const alignment_result alignment = align_pair(left_work_image, right_work_image);
-    corrections = alignment.corrections;
-    correction = alignment.correction;
-    depth = alignment.depth;
+    const alignment_result alignment = align_pair(left_work_image_, right_work_image_);
+    corrections_ = alignment.corrections;
+    correction_ = alignment.correction;
+    depth_ = alignment.depth;
     status_ = alignment.message;
     compose_pair();
     update_readout();
 }
 
 void Tanaglyph_form::set_method(colour_method chosen) {
-    if (!method_fits_glasses(chosen, glasses)) {
+    if (!method_fits_glasses(chosen, glasses_)) {
         return;
     }
     settle_key_nudges();
-    method = chosen;
+    method_ = chosen;
     compose_pair();
     update_readout();
 }
 
 void Tanaglyph_form::set_glasses(anaglyph_glasses chosen) {
     settle_key_nudges();
-    glasses = chosen;
-    if (!method_fits_glasses(method, glasses)) {
-        method = colour_method::colour;
+    glasses_ = chosen;
+    if (!method_fits_glasses(method_, glasses_)) {
+        method_ = colour_method::colour;
     }
     compose_pair();
     update_readout();
@@ -281,16 +287,16 @@ void Tanaglyph_form::set_glasses(anaglyph_glasses chosen) {
 
 void Tanaglyph_form::set_layout(viewing_layout chosen) {
     settle_key_nudges();
-    layout = chosen;
+    layout_ = chosen;
     compose_pair();
     update_readout();
 }
 
 void Tanaglyph_form::reset_buttonclick() {
     key_composition_.stop();
-    corrections = layer_corrections{};
-    correction = vertical_correction{};
-    depth = depth_budget{};
+    corrections_ = layer_corrections{};
+    correction_ = vertical_correction{};
+    depth_ = depth_budget{};
     status_.clear();
     compose_pair();
     update_readout();
@@ -299,22 +305,22 @@ void Tanaglyph_form::reset_buttonclick() {
 // Before any composition there is nothing worth a file: the user is told instead of getting an
 // empty or broken bitmap. The name's extension says the format; any other gets the bitmap.
 void Tanaglyph_form::save_image() {
-    if (!left_loaded || !right_loaded) {
+    if (!left_loaded_ || !right_loaded_) {
         return;
     }
     finish_key_nudges();
-    if (result_work_image.empty()) {
+    if (result_work_image_.empty()) {
         show_message_box(anaglyph_messages::nothing_to_export, application_title,
                          message_box_buttons::ok);
         return;
     }
     save_picture_dialog.file_name = to_std_string(path_edit->text());
     // A wiggle is an animation: a name without an extension makes it a GIF.
-    save_picture_dialog.default_extension = layout == viewing_layout::wiggle ? "gif" : "bmp";
+    save_picture_dialog.default_extension = layout_ == viewing_layout::wiggle ? "gif" : "bmp";
     if (!save_picture_dialog.execute()) {
         return;
     }
-    export_pair_result(left_work_image, right_work_image, result_work_image,
+    export_pair_result(left_work_image_, right_work_image_, result_work_image_,
                        save_picture_dialog.file_name, pair_options_now());
 }
 

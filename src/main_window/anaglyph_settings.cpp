@@ -38,15 +38,15 @@ void Tanaglyph_form::load_settings() {
     set_maximised(settings.maximised);
 
     const anaglyph_options options = read_anaglyph_options(file);
-    method = options.method;
-    jpeg_quality = options.jpeg_quality;
+    method_ = options.method;
+    jpeg_quality_ = options.jpeg_quality;
     const view_options view = read_view_options(file);
-    glasses = view.glasses;
-    layout = view.layout;
-    wiggle_ms = view.wiggle_ms;
+    glasses_ = view.glasses;
+    layout_ = view.layout;
+    wiggle_ms_ = view.wiggle_ms;
     // A settings file written by hand may pair a method with glasses it has no weights for.
-    if (!method_fits_glasses(method, glasses)) {
-        method = colour_method::colour;
+    if (!method_fits_glasses(method_, glasses_)) {
+        method_ = colour_method::colour;
     }
 }
 
@@ -55,8 +55,8 @@ void Tanaglyph_form::save_settings() {
         open_settings_file(writable_program_file(program_folder, settings_file_name), std::cerr);
     write_settings(file, make_settings_to_save(to_std_string(path_edit->text()), outer_bounds(),
                                                is_maximised(), plexa::screen().monitors()));
-    write_anaglyph_options(file, anaglyph_options{method, jpeg_quality});
-    write_view_options(file, view_options{glasses, layout, wiggle_ms});
+    write_anaglyph_options(file, anaglyph_options{method_, jpeg_quality_});
+    write_view_options(file, view_options{glasses_, layout_, wiggle_ms_});
 }
 
 } // namespace plexa

@@ -26,7 +26,7 @@ std::string Tfiles_form::set_file_path() const {
 // written. Whatever input does, the run goes on with the pairs it started with, and a second
 // Process is ignored.
 void Tfiles_form::process_buttonClick() {
-    if (processing) {
+    if (processing_) {
         return;
     }
     // Only complete pairs: a picture without a partner in the other list is left out.
@@ -82,8 +82,8 @@ void Tfiles_form::process_buttonClick() {
     };
     run->runner = std::make_unique<batch_runner>(std::move(pairs), std::move(options));
 
-    abort_requested = false;
-    processing = true;
+    abort_requested_ = false;
+    processing_ = true;
     run_ = std::move(run);
     run_->runner->release(0, save_check->isChecked());
     run_->runner->start();
@@ -125,13 +125,13 @@ void Tfiles_form::take_pair(batch_run& run, delivered_pair& delivered) {
     const std::size_t pair_count = run.lefts.size();
     // The next pair may be written as soon as this one is known not to end the run: its write
     // then does not wait for what this thread does with this one.
-    if (pair.composed && !pair.failed() && !abort_requested && i + 1 < pair_count) {
+    if (pair.composed && !pair.failed() && !abort_requested_ && i + 1 < pair_count) {
         run.runner->release(i + 1, save_check->isChecked());
     }
-    const std::int32_t k = records.record_count;
-    records.start_record(run.lefts[i], run.rights[i], run.layout);
+    const std::int32_t k = records_.record_count;
+    records_.start_record(run.lefts[i], run.rights[i], run.layout);
     const auto entry = [&]() -> image_record& {
-        return records.image_records.at(static_cast<std::size_t>(k));
+        return records_.image_records.at(static_cast<std::size_t>(k));
     };
 
     // Every pair that reached the composer leaves the window's corrections as composing left
@@ -176,16 +176,16 @@ void Tfiles_form::take_pair(batch_run& run, delivered_pair& delivered) {
             }
         }
     }
-    const std::int32_t index = records.count_started();
-    if (!pair.composed || abort_requested) {
+    const std::int32_t index = records_.count_started();
+    if (!pair.composed || abort_requested_) {
         process_progress->setValue(process_progress->maximum());
         run.taking_done = true;
         return;
     }
     // The record may be gone once input has acted (the browser can empty the table): its names
     // are taken now.
-    const std::uint64_t generation = records.generation();
-    const image_record& record = records.at(index);
+    const std::uint64_t generation = records_.generation();
+    const image_record& record = records_.at(index);
     const std::string folder = record.left_folder;
     const set_entry listed{record.output_name, record.left_name, record.right_name};
 
@@ -196,7 +196,7 @@ void Tfiles_form::take_pair(batch_run& run, delivered_pair& delivered) {
     if (!run.set->failure().empty()) {
         throw run.set->failure_error();
     }
-    if (records.holds(index, generation)) {
+    if (records_.holds(index, generation)) {
         link_.add_browser_entry(run.entry_texts[i], index);
     }
     if (i + 1 == pair_count) {
@@ -233,7 +233,7 @@ void Tfiles_form::finish_batch_run_when_done() {
 
 void Tfiles_form::batch_set_finished() {
     const std::unique_ptr<batch_run> run = std::move(run_);
-    processing = false;
+    processing_ = false;
     if (run->failure) {
         std::rethrow_exception(run->failure);
     }
@@ -242,26 +242,26 @@ void Tfiles_form::batch_set_finished() {
     if (!run->set->failure().empty()) {
         throw run->set->failure_error();
     }
-    if (!abort_requested) {
+    if (!abort_requested_) {
         hide();
     }
 }
 
 void Tfiles_form::request_abort() {
-    abort_requested = true;
+    abort_requested_ = true;
     if (run_) {
         run_->runner->cancel_unreleased();
     }
 }
 
 void Tfiles_form::wait_for_run_end() {
-    while (processing) {
+    while (processing_) {
         wait_for_events();
     }
 }
 
 void Tfiles_form::reset_buttonClick() {
-    if (processing) {
+    if (processing_) {
         request_abort();
         return;
     }

@@ -2,9 +2,9 @@
 
 #include "pairing_dialog/files_batch_run.h"
 
+#include "picture/picture_file.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/paths.h"
-#include "picture/picture_file.h"
 #include "platform/window/application.h"
 #include "platform/window/dropped_files.h"
 #include "platform/window/file_dialogs.h"
@@ -98,7 +98,7 @@ void highlight(QListWidget* list, int row) {
 } // namespace
 
 Tfiles_form::Tfiles_form(record_table& table, main_window_link link)
-    : records(table), link_(std::move(link)) {
+    : records_(table), link_(std::move(link)) {
     setObjectName("files_form");
     setWindowTitle("files_form");
     set_designed_bounds(2, 107, 661, 478);
@@ -159,9 +159,9 @@ Tfiles_form::Tfiles_form(record_table& table, main_window_link link)
 
 void Tfiles_form::FormCreate() {
     clear_lists();
-    records.clear();
-    processing = false;
-    abort_requested = false;
+    records_.clear();
+    processing_ = false;
+    abort_requested_ = false;
     const ini_file settings = open_settings_file(settings_file_path(), std::cerr);
     align_each_pair_action->setChecked(read_batch_options(settings).align_each_pair);
 }

@@ -78,12 +78,11 @@ public:
     // box shows bare names, its path list the full path of the same picture at the same index.
 
     // The batch items; entries 0 .. record_count - 1 are in use.
-    record_table& records;
-
+    const record_table& records() const { return records_; }
     // A batch run is under way; the main window asks before it lets the program end.
-    bool processing = false;
-    // Asks the run under way to stop at its next check.
-    bool abort_requested = false;
+    bool processing() const { return processing_; }
+    // The run under way, or the last one, was asked to stop.
+    bool abort_requested() const { return abort_requested_; }
 
     void FormCreate() override;
 
@@ -165,6 +164,11 @@ private:
     std::string settings_file_path() const;
     void align_each_pairClick(bool checked);
 
+    // Shared with the main window, which lists and empties it.
+    record_table& records_;
+    bool processing_ = false;
+    // Asks the run under way to stop at its next check.
+    bool abort_requested_ = false;
     main_window_link link_;
     // Whether the middle list's last right press began on an item, which makes it a click and
     // not a request for the menu.

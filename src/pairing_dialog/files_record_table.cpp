@@ -1,7 +1,7 @@
 #include "pairing_dialog/files_form.h"
 
-#include "platform/core/error.h"
 #include "picture/picture_file.h"
+#include "platform/core/error.h"
 #include "platform/window/message_box.h"
 
 namespace plexa {
@@ -25,13 +25,13 @@ void Tfiles_form::report_load_failure(const std::string& path, std::exception_pt
 // the next creation reuses it.
 bool Tfiles_form::create_image_record(const std::string& left_path, const std::string& right_path,
                                       bool load) {
-    const std::int32_t k = records.record_count;
-    records.start_record(left_path, right_path, link_.pair_options_now().layout);
+    const std::int32_t k = records_.record_count;
+    records_.start_record(left_path, right_path, link_.pair_options_now().layout);
 
     // The entry is looked up by index at every step: the message box of a failed load lets
     // other events run, and nothing must hold on to a place in the table across them.
     const auto entry = [this, k]() -> image_record& {
-        return records.image_records.at(static_cast<std::size_t>(k));
+        return records_.image_records.at(static_cast<std::size_t>(k));
     };
     bool composed = false;
     if (load &&
@@ -54,7 +54,7 @@ bool Tfiles_form::create_image_record(const std::string& left_path, const std::s
         }
         composed = true;
     }
-    records.count_started();
+    records_.count_started();
     return composed;
 }
 

@@ -1,5 +1,6 @@
 #include "main_window/anaglyph_form.h"
 #include "pairing_dialog/files_form.h"
+#include "pairing_dialog/files_test_support.h"
 #include "platform/core/native_path.h"
 #include "platform/window/application.h"
 #include "platform/window/image_view.h"
@@ -43,22 +44,22 @@ TEST(anaglyph_start, both_windows_exist_with_the_main_one_shown_in_its_first_sta
     ASSERT_NE(files_form, nullptr);
     EXPECT_TRUE(anaglyph_form->isVisible());
     EXPECT_FALSE(files_form->isVisible());
-    EXPECT_FALSE(files_form->processing);
-    EXPECT_FALSE(files_form->abort_requested);
+    EXPECT_FALSE(files_form->processing());
+    EXPECT_FALSE(files_form->abort_requested());
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), "Plexa");
     EXPECT_EQ(anaglyph_form->windowTitle(), "anaglyph_form");
 
     const Tanaglyph_form& window = *anaglyph_form;
-    EXPECT_FALSE(window.left_loaded);
-    EXPECT_FALSE(window.right_loaded);
-    EXPECT_TRUE(window.left_work_image.empty());
-    EXPECT_TRUE(window.right_work_image.empty());
-    EXPECT_TRUE(window.result_work_image.empty());
-    EXPECT_EQ(window.corrections.red_x_correction, 0);
-    EXPECT_EQ(window.corrections.red_y_correction, 0);
-    EXPECT_EQ(window.corrections.cyan_x_correction, 0);
-    EXPECT_EQ(window.corrections.cyan_y_correction, 0);
-    EXPECT_FALSE(window.batch_mode);
+    EXPECT_FALSE(window.left_loaded());
+    EXPECT_FALSE(window.right_loaded());
+    EXPECT_TRUE(window.left_work_image().empty());
+    EXPECT_TRUE(window.right_work_image().empty());
+    EXPECT_TRUE(window.result_work_image().empty());
+    EXPECT_EQ(window.corrections().red_x_correction, 0);
+    EXPECT_EQ(window.corrections().red_y_correction, 0);
+    EXPECT_EQ(window.corrections().cyan_x_correction, 0);
+    EXPECT_EQ(window.corrections().cyan_y_correction, 0);
+    EXPECT_FALSE(window.batch_mode());
     EXPECT_FALSE(resizing);
     EXPECT_FALSE(window.file_panel->isVisible());
     EXPECT_FALSE(window.progress_panel->isVisible());
@@ -178,10 +179,16 @@ TEST(anaglyph_close, without_a_batch_running_a_close_ends_the_program_and_runs_t
 TEST(anaglyph_close, during_a_batch_run_the_user_decides) {
     for (const auto answer : {message_box_result::cancel, message_box_result::ok}) {
         plexa_session session;
-        files_form->processing = true;
+        testing::picture_files pictures;
+        const std::string folder = testing::make_folder(session, "pair");
+        files_form->add_middle_pictures(
+            {pictures.add(folder, "hall_l.bmp"), pictures.add(folder, "hall_r.bmp")});
+        files_form->pair_by_nameClick();
+        files_form->show();
         session.boxes.answer(answer);
-        const bool closed = anaglyph_form->close();
-        testing::process_events();
+        bool closed = false;
+        testing::at_next_pending_step([&] { closed = anaglyph_form->close(); });
+        testing::run_batch();
 
         ASSERT_EQ(session.boxes.shown().size(), 1u);
         const auto& question = session.boxes.shown()[0];
@@ -194,9 +201,8 @@ TEST(anaglyph_close, during_a_batch_run_the_user_decides) {
         const bool ok = answer == message_box_result::ok;
         EXPECT_EQ(closed, ok);
         EXPECT_EQ(anaglyph_form->isVisible(), !ok);
-        EXPECT_EQ(files_form->abort_requested, ok);
+        EXPECT_EQ(files_form->abort_requested(), ok);
         EXPECT_EQ(quit_requested(), ok);
-        files_form->processing = false;
     }
 }
 

@@ -1,9 +1,9 @@
-#include "main_window/anaglyph_form.h"
 #include "compose/composer.h"
+#include "main_window/anaglyph_form.h"
 #include "pairing_dialog/files_form.h"
 #include "pairing_dialog/files_test_support.h"
-#include "platform/core/native_path.h"
 #include "picture/picture_file.h"
+#include "platform/core/native_path.h"
 #include "platform/window/image_view.h"
 #include "test_support.h"
 #include "window_test_support.h"
@@ -66,7 +66,7 @@ protected:
 
     // The anaglyph of a pair with the window's corrections as they stand, which stay untouched.
     Bitmap composed(const Bitmap& left, const Bitmap& right) const {
-        layer_corrections corrections = window.corrections;
+        layer_corrections corrections = window.corrections();
         Bitmap result;
         compose_anaglyph(left, right, corrections, result);
         return result;
@@ -135,14 +135,14 @@ protected:
     }
 
     void expect_on_show(const Bitmap& left, const Bitmap& right, const Bitmap& result) const {
-        EXPECT_EQ(window.left_work_image, left);
+        EXPECT_EQ(window.left_work_image(), left);
         EXPECT_EQ(window.left_image->picture(), left);
-        EXPECT_EQ(window.right_work_image, right);
+        EXPECT_EQ(window.right_work_image(), right);
         EXPECT_EQ(window.right_image->picture(), right);
-        EXPECT_EQ(window.result_work_image, result);
+        EXPECT_EQ(window.result_work_image(), result);
         EXPECT_EQ(window.main_image->picture(), result);
-        EXPECT_TRUE(window.left_loaded);
-        EXPECT_TRUE(window.right_loaded);
+        EXPECT_TRUE(window.left_loaded());
+        EXPECT_TRUE(window.right_loaded());
     }
 
     static bool holds_no_picture(const image_record& record) {
@@ -193,7 +193,7 @@ TEST_F(batch_browser, both_buttons_open_their_dialogs_where_the_box_points) {
         EXPECT_EQ(set_request.filter, "Plexa format (*.plexa)|*.plexa");
     }
     EXPECT_EQ(window.file_listbox->count(), 0);
-    EXPECT_EQ(files_form->records.record_count, 0);
+    EXPECT_EQ(files_form->records().record_count, 0);
     EXPECT_TRUE(session.boxes.shown().empty());
 }
 
@@ -226,8 +226,8 @@ TEST_F(batch_browser, a_set_read_after_a_run_appends_entries_that_show_their_own
               (std::vector<std::string>{"l1.bmp", "l2.bmp", "l3.bmp", "hall_l-plexa.bmp",
                                         "tree-plexa.left.bmp"}));
     EXPECT_EQ(entry_records(), (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
-    ASSERT_EQ(files_form->records.record_count, 5);
-    const image_record& first_of_set = files_form->records.image_records[3];
+    ASSERT_EQ(files_form->records().record_count, 5);
+    const image_record& first_of_set = files_form->records().image_records[3];
     EXPECT_EQ(first_of_set.left_folder, set_folder);
     EXPECT_EQ(first_of_set.left_name, "hall_l.bmp");
     EXPECT_EQ(first_of_set.right_name, "hall_r.bmp");
@@ -252,7 +252,7 @@ TEST_F(batch_browser, entries_follow_their_record_index_past_records_without_an_
     std::filesystem::remove(to_native_path(pictures + "gone.bmp"));
     process(false, false);
     ASSERT_EQ(session.boxes.shown().size(), 1u);
-    ASSERT_EQ(files_form->records.record_count, 2);
+    ASSERT_EQ(files_form->records().record_count, 2);
 
     read_set(write_set("swapped.plexa", pictures, 1,
                        "[image1]\nmain=swapped\nleft=right.bmp\nright=left.bmp\n"));
@@ -279,9 +279,9 @@ TEST_F(batch_browser, a_set_lists_each_complete_section_as_often_as_it_is_read) 
 
     EXPECT_EQ(texts_of(window.file_listbox), (std::vector<std::string>{"a", "c", "a", "c"}));
     EXPECT_EQ(entry_records(), (std::vector<std::int32_t>{0, 1, 2, 3}));
-    ASSERT_EQ(files_form->records.record_count, 4);
-    EXPECT_EQ(files_form->records.image_records[2].left_name, "a_l.bmp");
-    EXPECT_EQ(files_form->records.image_records[3].left_name, "c_l.bmp");
+    ASSERT_EQ(files_form->records().record_count, 4);
+    EXPECT_EQ(files_form->records().image_records[2].left_name, "a_l.bmp");
+    EXPECT_EQ(files_form->records().image_records[3].left_name, "c_l.bmp");
 
     press_entry(3);
     expect_on_show(c_l, c_r, composed(c_l, c_r));
@@ -297,7 +297,7 @@ TEST_F(batch_browser, only_a_chosen_name_ending_in_plexa_is_read) {
     read_set(write_set("set.plexa.txt", pictures, 1, images));
     read_set(file("missing.plexa"));
     EXPECT_EQ(window.file_listbox->count(), 0);
-    EXPECT_EQ(files_form->records.record_count, 0);
+    EXPECT_EQ(files_form->records().record_count, 0);
     EXPECT_TRUE(session.boxes.shown().empty());
 
     read_set(write_set("set.plexa", pictures, 1, images));
@@ -312,11 +312,11 @@ TEST_F(batch_browser, a_set_entry_reads_and_composes_anew_at_every_press) {
 
     const QRect below = window.file_listbox->visualItemRect(window.file_listbox->item(0));
     click(window.file_listbox->viewport(), QPoint(below.center().x(), below.bottom() + 20));
-    EXPECT_FALSE(window.left_loaded) << "a press below the last entry shows nothing";
+    EXPECT_FALSE(window.left_loaded()) << "a press below the last entry shows nothing";
     window.file_listbox->setFocus();
     QTest::keyClick(window.file_listbox, Qt::Key_Down);
     ASSERT_EQ(window.file_listbox->currentRow(), 0);
-    EXPECT_FALSE(window.left_loaded) << "the keyboard only moves the selection";
+    EXPECT_FALSE(window.left_loaded()) << "the keyboard only moves the selection";
     EXPECT_TRUE(window.main_image->picture().empty());
 
     press_entry(0);
@@ -326,11 +326,11 @@ TEST_F(batch_browser, a_set_entry_reads_and_composes_anew_at_every_press) {
     click_child(&window, "cyan_down_correction_button");
     const Bitmap new_left = write_test_picture(pictures + "left.bmp", width, height, 77);
     press_entry(0, Qt::RightButton);
-    EXPECT_EQ(window.corrections.red_x_correction, 1);
+    EXPECT_EQ(window.corrections().red_x_correction, 1);
     const Bitmap expected = composed(new_left, right);
     EXPECT_NE(expected, composed(left, right));
     expect_on_show(new_left, right, expected);
-    EXPECT_TRUE(holds_no_picture(files_form->records.image_records[0])) << "nothing flows back";
+    EXPECT_TRUE(holds_no_picture(files_form->records().image_records[0])) << "nothing flows back";
 }
 
 TEST_F(batch_browser, a_run_entry_shows_what_its_record_holds) {
@@ -353,8 +353,8 @@ TEST_F(batch_browser, a_minimal_ram_entry_reads_its_pictures_but_shows_the_runs_
     const Bitmap right = picture("right.bmp");
     run_batch({{"left.bmp", "right.bmp"}}, true);
     const Bitmap run_result = composed(left, right);
-    ASSERT_TRUE(files_form->records.image_records[0].result_picture);
-    ASSERT_FALSE(files_form->records.image_records[0].left_picture);
+    ASSERT_TRUE(files_form->records().image_records[0].result_picture);
+    ASSERT_FALSE(files_form->records().image_records[0].left_picture);
 
     click_child(&window, "red_left_correction_button");
     click_child(&window, "red_left_correction_button");
@@ -362,7 +362,7 @@ TEST_F(batch_browser, a_minimal_ram_entry_reads_its_pictures_but_shows_the_runs_
     press_entry(0);
     expect_on_show(left, new_right, run_result);
     EXPECT_NE(run_result, composed(left, new_right));
-    EXPECT_FALSE(files_form->records.image_records[0].left_picture) << "nothing flows back";
+    EXPECT_FALSE(files_form->records().image_records[0].left_picture) << "nothing flows back";
 }
 
 TEST_F(batch_browser, a_missing_left_picture_is_reported_and_the_previous_one_is_used) {
@@ -370,7 +370,7 @@ TEST_F(batch_browser, a_missing_left_picture_is_reported_and_the_previous_one_is
     const Bitmap right = picture("right.bmp");
     session.dialogs.choose_picture(pictures + "earlier.bmp");
     click_child(&window, "left_button");
-    ASSERT_FALSE(window.right_loaded);
+    ASSERT_FALSE(window.right_loaded());
     read_set(write_set("gone.plexa", pictures, 1,
                        "[image1]\nmain=gone-plexa.bmp\nleft=gone.bmp\nright=right.bmp\n"));
 
@@ -433,7 +433,7 @@ TEST_F(batch_browser, a_result_that_cannot_be_written_stops_save_with_the_error)
     const std::string elsewhere = folder("elsewhere");
     write_test_picture(elsewhere + "far.bmp", width, height, 50);
     run_batch({{"left.bmp", "right.bmp"}, {native("../elsewhere/far.bmp"), "right.bmp"}});
-    ASSERT_EQ(files_form->records.record_count, 2);
+    ASSERT_EQ(files_form->records().record_count, 2);
     std::filesystem::remove_all(to_native_path(elsewhere));
 
     click_child(&window, "save_batch_button");
@@ -462,14 +462,14 @@ TEST_F(batch_browser, clear_asks_first_and_then_empties_list_and_table_only) {
     EXPECT_EQ(question.buttons, message_box_buttons::ok_cancel);
     EXPECT_EQ(question.icon, message_box_icon::none);
     EXPECT_EQ(window.file_listbox->count(), 2);
-    EXPECT_EQ(files_form->records.record_count, 2);
+    EXPECT_EQ(files_form->records().record_count, 2);
 
     session.boxes.answer(message_box_result::ok);
     click_child(&window, "clear_batch_button");
     EXPECT_EQ(session.boxes.shown().size(), 2u);
     EXPECT_EQ(window.file_listbox->count(), 0);
-    EXPECT_EQ(files_form->records.record_count, 0);
-    EXPECT_TRUE(files_form->records.image_records.empty());
+    EXPECT_EQ(files_form->records().record_count, 0);
+    EXPECT_TRUE(files_form->records().image_records.empty());
     expect_on_show(right, left, composed(right, left));
     EXPECT_EQ(texts_of(files_form->left_list), (std::vector<std::string>{"left.bmp", "right.bmp"}))
         << "the pairing dialog keeps its lists";

@@ -1,6 +1,6 @@
-#include "main_window/anaglyph_form.h"
 #include "app/program_windows.h"
 #include "camera_test_support.h"
+#include "main_window/anaglyph_form.h"
 #include "pairing_dialog/files_form.h"
 #include "picture/picture_file.h"
 #include "window_test_support.h"
@@ -73,42 +73,49 @@ protected:
 
 TEST_F(drops, one_picture_loads_on_the_side_of_its_preview_two_load_as_a_pair) {
     drop(window.left_image, files({file("scene_right.bmp")}));
-    EXPECT_TRUE(window.left_loaded);
-    EXPECT_FALSE(window.right_loaded);
-    EXPECT_EQ(window.left_work_image, right);
+    EXPECT_TRUE(window.left_loaded());
+    EXPECT_FALSE(window.right_loaded());
+    EXPECT_EQ(window.left_work_image(), right);
     EXPECT_EQ(window.left_image->picture(), right);
 
     drop(window.right_image, files({file("scene_left.bmp")}));
-    EXPECT_TRUE(window.right_loaded);
-    EXPECT_EQ(window.right_work_image, left);
+    EXPECT_TRUE(window.right_loaded());
+    EXPECT_EQ(window.right_work_image(), left);
     EXPECT_EQ(window.right_image->picture(), left);
-    EXPECT_TRUE(window.result_work_image.empty()) << "a load composes nothing";
+    EXPECT_TRUE(window.result_work_image().empty()) << "a load composes nothing";
 
     // Two at once, the right one first and on the large preview: the names decide.
     drop(window.main_image, files({file("scene_right.bmp"), file("scene_left.bmp")}));
-    EXPECT_EQ(window.left_work_image, left);
-    EXPECT_EQ(window.right_work_image, right);
+    EXPECT_EQ(window.left_work_image(), left);
+    EXPECT_EQ(window.right_work_image(), right);
     EXPECT_EQ(window.left_image->picture(), left);
     EXPECT_EQ(window.right_image->picture(), right);
     EXPECT_TRUE(session.boxes.shown().empty());
 }
 
-TEST_F(drops, a_stereo_file_anywhere_loads_both_sides) {
+// Each target gets a window of its own, so that both sides start unloaded.
+class stereo_drop : public drops, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(stereo_drop, a_stereo_file_anywhere_loads_both_sides) {
     testing::write_whole_file(file("trip.mpo"),
                               testing::stereo_mpo(testing::encode_jpeg({"ABC", "DEF"}),
                                                   testing::encode_jpeg({"GHI", "JKL"})));
     const stereo_views views = read_stereo_file(file("trip.mpo"));
-    for (QWidget* target : std::initializer_list<QWidget*>{window.right_image, window.main_image}) {
-        window.left_loaded = window.right_loaded = false;
-        drop(target, files({file("trip.mpo")}));
-        EXPECT_TRUE(window.left_loaded && window.right_loaded)
-            << target->objectName().toStdString();
-        EXPECT_EQ(window.left_work_image, views.left);
-        EXPECT_EQ(window.right_work_image, views.right);
-        EXPECT_EQ(window.right_image->picture(), views.right);
-    }
+    auto* target = window.findChild<QWidget*>(GetParam());
+    ASSERT_NE(target, nullptr);
+    ASSERT_FALSE(window.left_loaded() || window.right_loaded());
+    drop(target, files({file("trip.mpo")}));
+    EXPECT_TRUE(window.left_loaded() && window.right_loaded());
+    EXPECT_EQ(window.left_work_image(), views.left);
+    EXPECT_EQ(window.right_work_image(), views.right);
+    EXPECT_EQ(window.right_image->picture(), views.right);
     EXPECT_TRUE(session.boxes.shown().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(drops, stereo_drop, ::testing::Values("right_image", "main_image"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param);
+                         });
 
 TEST_F(drops, anything_else_is_refused_and_changes_nothing) {
     drop(window.left_image, files({file("scene_left.bmp")}));
@@ -143,15 +150,15 @@ TEST_F(drops, anything_else_is_refused_and_changes_nothing) {
         SCOPED_TRACE(refusal.what);
         drop(refusal.target, refusal.urls);
         expect_refused(refusal.message);
-        EXPECT_EQ(window.left_work_image, left);
-        EXPECT_EQ(window.right_work_image, right);
+        EXPECT_EQ(window.left_work_image(), left);
+        EXPECT_EQ(window.right_work_image(), right);
     }
 
     // A picture name with content that does not load: the loading's own message.
     drop(window.right_image, files({file("broken.bmp")}));
     ASSERT_EQ(session.boxes.shown().size(), 1u);
     EXPECT_EQ(session.boxes.shown()[0].caption, "Resource error");
-    EXPECT_EQ(window.right_work_image, right);
+    EXPECT_EQ(window.right_work_image(), right);
     EXPECT_EQ(window.right_image->picture(), right);
 }
 

@@ -1,7 +1,7 @@
-#include "main_window/anaglyph_form.h"
 #include "app/program_windows.h"
-#include "platform/core/ini_file.h"
+#include "main_window/anaglyph_form.h"
 #include "picture/picture_file.h"
+#include "platform/core/ini_file.h"
 #include "test_support.h"
 #include "window_test_support.h"
 
@@ -83,11 +83,11 @@ TEST_F(glasses_and_layout, the_glasses_come_from_the_menu_or_the_key_and_are_kep
     entry(*menu, nullptr, "Optimised")->trigger();
     // Optimised has no weights for other glasses: choosing those falls back to Colour.
     entry(*menu, "glasses_menu", "Amber/blue")->trigger();
-    EXPECT_EQ(window.glasses, anaglyph_glasses::amber_blue);
-    EXPECT_EQ(window.method, colour_method::colour);
-    EXPECT_EQ(window.result_work_image,
-              composed({anaglyph_glasses::amber_blue, colour_method::colour,
-                        viewing_layout::anaglyph}));
+    EXPECT_EQ(window.glasses(), anaglyph_glasses::amber_blue);
+    EXPECT_EQ(window.method(), colour_method::colour);
+    EXPECT_EQ(
+        window.result_work_image(),
+        composed({anaglyph_glasses::amber_blue, colour_method::colour, viewing_layout::anaglyph}));
     EXPECT_NE(readout().find("Glasses  Amber/blue"), std::string::npos) << readout();
 
     menu.reset(window.main_image_menu(QPoint(5, 5)));
@@ -96,16 +96,16 @@ TEST_F(glasses_and_layout, the_glasses_come_from_the_menu_or_the_key_and_are_kep
     entry(*menu, nullptr, "Dubois")->trigger();
     // M steps over Optimised; G steps to the next glasses, round to red/cyan.
     key(Qt::Key_M);
-    EXPECT_EQ(window.method, colour_method::colour);
+    EXPECT_EQ(window.method(), colour_method::colour);
     key(Qt::Key_M);
     key(Qt::Key_M);
     key(Qt::Key_M);
-    EXPECT_EQ(window.method, colour_method::dubois);
+    EXPECT_EQ(window.method(), colour_method::dubois);
     key(Qt::Key_G);
-    EXPECT_EQ(window.glasses, anaglyph_glasses::red_cyan);
+    EXPECT_EQ(window.glasses(), anaglyph_glasses::red_cyan);
     key(Qt::Key_G);
-    EXPECT_EQ(window.glasses, anaglyph_glasses::green_magenta);
-    EXPECT_EQ(window.result_work_image,
+    EXPECT_EQ(window.glasses(), anaglyph_glasses::green_magenta);
+    EXPECT_EQ(window.result_work_image(),
               composed({anaglyph_glasses::green_magenta, colour_method::dubois,
                         viewing_layout::anaglyph}));
     EXPECT_EQ(window.pair_options_now().glasses, anaglyph_glasses::green_magenta);
@@ -117,8 +117,8 @@ TEST_F(glasses_and_layout, the_glasses_come_from_the_menu_or_the_key_and_are_kep
     EXPECT_EQ(settings.find_string("view", "layout"), "anaglyph");
     EXPECT_EQ(settings.find_string("main", "glasses"), std::nullopt);
     create_windows();
-    EXPECT_EQ(anaglyph_form->glasses, anaglyph_glasses::green_magenta);
-    EXPECT_EQ(anaglyph_form->method, colour_method::dubois);
+    EXPECT_EQ(anaglyph_form->glasses(), anaglyph_glasses::green_magenta);
+    EXPECT_EQ(anaglyph_form->method(), colour_method::dubois);
 }
 
 TEST_F(glasses_and_layout, the_preview_shows_the_layout_export_writes) {
@@ -130,36 +130,36 @@ TEST_F(glasses_and_layout, the_preview_shows_the_layout_export_writes) {
     entry(*menu, "layout_menu", "Side by side")->trigger();
     const view_style side_by_side{anaglyph_glasses::red_cyan, colour_method::colour,
                                   viewing_layout::side_by_side};
-    EXPECT_EQ(window.result_work_image, composed(side_by_side));
+    EXPECT_EQ(window.result_work_image(), composed(side_by_side));
     EXPECT_EQ(window.main_image->picture(), composed(side_by_side));
     EXPECT_NE(readout().find("View  Side by side"), std::string::npos) << readout();
     EXPECT_EQ(readout().find("Method"), std::string::npos) << "no colours are mixed";
 
     // A nudge composes the layout again; Export writes it.
     click_child(&window, "cyan_right_correction_button");
-    EXPECT_EQ(window.result_work_image, composed(side_by_side, {0, 0, 1, 0}));
+    EXPECT_EQ(window.result_work_image(), composed(side_by_side, {0, 0, 1, 0}));
     session.dialogs.choose_save_name(file("sbs.png"));
     click_child(&window, "save_button");
     EXPECT_EQ(read_picture_file(file("sbs.png")), composed(side_by_side, {0, 0, 1, 0}));
 
     // V steps on to cross-eyed, over and under, then the wiggle.
     key(Qt::Key_V);
-    EXPECT_EQ(window.layout, viewing_layout::cross_eyed);
+    EXPECT_EQ(window.layout(), viewing_layout::cross_eyed);
     key(Qt::Key_V);
-    EXPECT_EQ(window.layout, viewing_layout::over_under);
-    EXPECT_EQ(window.result_work_image,
-              composed({anaglyph_glasses::red_cyan, colour_method::colour,
-                        viewing_layout::over_under},
-                       {0, 0, 1, 0}));
+    EXPECT_EQ(window.layout(), viewing_layout::over_under);
+    EXPECT_EQ(
+        window.result_work_image(),
+        composed({anaglyph_glasses::red_cyan, colour_method::colour, viewing_layout::over_under},
+                 {0, 0, 1, 0}));
     key(Qt::Key_V);
-    ASSERT_EQ(window.layout, viewing_layout::wiggle);
+    ASSERT_EQ(window.layout(), viewing_layout::wiggle);
     const stereo_views frames = split_side_by_side(composed(side_by_side, {0, 0, 1, 0}));
     EXPECT_EQ(window.main_image->picture(), frames.left);
-    QTest::qWait(window.wiggle_ms * 3);
+    QTest::qWait(window.wiggle_ms() * 3);
     process_events();
     bool right_seen = window.main_image->picture() == frames.right;
     for (int wait = 0; wait < 20 && !right_seen; ++wait) {
-        QTest::qWait(window.wiggle_ms / 2);
+        QTest::qWait(window.wiggle_ms() / 2);
         right_seen = window.main_image->picture() == frames.right;
     }
     EXPECT_TRUE(right_seen) << "the frames take turns";
@@ -170,7 +170,7 @@ TEST_F(glasses_and_layout, the_preview_shows_the_layout_export_writes) {
 
     // An .mpo holds the two views whatever the layout.
     key(Qt::Key_V);
-    ASSERT_EQ(window.layout, viewing_layout::anaglyph);
+    ASSERT_EQ(window.layout(), viewing_layout::anaglyph);
     session.dialogs.choose_save_name(file("pair.mpo"));
     click_child(&window, "save_button");
     const stereo_views pair = read_stereo_file(file("pair.mpo"));

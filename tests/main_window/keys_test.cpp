@@ -75,24 +75,26 @@ TEST_F(keys, every_arrow_moves_its_layer_like_a_click_and_shift_moves_ten_pixels
                     (red ? Qt::ControlModifier : Qt::NoModifier) |
                     (shift ? Qt::ShiftModifier : Qt::NoModifier);
 
-                window.corrections = start;
-                const std::uint64_t before = window.compositions_made;
+                window.set_corrections(start);
+                const std::uint64_t before = window.compositions_made();
                 press(arrow.key, modifiers);
-                EXPECT_EQ(window.compositions_made, before + 1);
-                const layer_corrections by_key = window.corrections;
-                const Bitmap composed = window.result_work_image;
+                EXPECT_EQ(window.compositions_made(), before + 1);
+                const layer_corrections by_key = window.corrections();
+                const Bitmap composed = window.result_work_image();
                 EXPECT_EQ(window.main_image->picture(), composed);
 
                 // The same change made by a click, or for ten pixels by Create.
-                window.corrections = start;
+                window.set_corrections(start);
                 if (shift) {
-                    window.corrections.*correction += 10 * arrow.change;
+                    layer_corrections ten_more = start;
+                    ten_more.*correction += 10 * arrow.change;
+                    window.set_corrections(ten_more);
                     window.create_buttonClick();
                 } else {
                     click_child(&window, button.c_str());
                 }
-                EXPECT_EQ(by_key, window.corrections);
-                EXPECT_EQ(composed, window.result_work_image);
+                EXPECT_EQ(by_key, window.corrections());
+                EXPECT_EQ(composed, window.result_work_image());
                 // The rebase may move both corrections of an axis, never their difference.
                 const bool x_axis =
                     correction == &c::red_x_correction || correction == &c::cyan_x_correction;
@@ -109,68 +111,68 @@ TEST_F(keys, every_arrow_moves_its_layer_like_a_click_and_shift_moves_ten_pixels
 
 TEST_F(keys, a_held_arrow_composes_once_for_the_presses_queued_meanwhile) {
     load_both();
-    window.corrections = {2, 0, 0, 0};
-    const std::uint64_t before = window.compositions_made;
+    window.set_corrections({2, 0, 0, 0});
+    const std::uint64_t before = window.compositions_made();
     // Six repeats of a held key, all waiting while the window is busy.
     for (int repeat = 0; repeat < 6; ++repeat) {
         QApplication::postEvent(window.main_image, new QKeyEvent(QEvent::KeyPress, Qt::Key_Right,
                                                                  Qt::NoModifier, QString(), true));
     }
     process_events();
-    EXPECT_EQ(window.compositions_made, before + 1);
-    const layer_corrections by_key = window.corrections;
+    EXPECT_EQ(window.compositions_made(), before + 1);
+    const layer_corrections by_key = window.corrections();
     const Bitmap shown = window.main_image->picture();
 
     // Six clicks, one composition each, rebasing on the way (cyan passes red at the third).
-    window.corrections = {2, 0, 0, 0};
+    window.set_corrections({2, 0, 0, 0});
     for (int click = 0; click < 6; ++click) {
         click_child(&window, "cyan_right_correction_button");
     }
-    EXPECT_EQ(window.corrections, (layer_corrections{0, 0, 4, 0}));
-    EXPECT_EQ(by_key, window.corrections);
-    EXPECT_EQ(shown, window.result_work_image) << "the picture on show is the latest";
+    EXPECT_EQ(window.corrections(), (layer_corrections{0, 0, 4, 0}));
+    EXPECT_EQ(by_key, window.corrections());
+    EXPECT_EQ(shown, window.result_work_image()) << "the picture on show is the latest";
 }
 
 TEST_F(keys, a_command_after_pending_presses_sees_them_composed) {
     load_both();
-    window.corrections = start;
+    window.set_corrections(start);
     QTest::keyClick(window.main_image, Qt::Key_Right);
     // Export before the loop has composed: it writes the anaglyph with the press in it.
     session.dialogs.choose_save_name(session.folder.file("out.bmp"));
     QTest::keyClick(window.main_image, Qt::Key_E, Qt::ControlModifier);
-    const Bitmap exported = window.result_work_image;
+    const Bitmap exported = window.result_work_image();
 
-    window.corrections = start;
+    window.set_corrections(start);
     click_child(&window, "cyan_right_correction_button");
-    EXPECT_EQ(exported, window.result_work_image);
+    EXPECT_EQ(exported, window.result_work_image());
 }
 
 TEST_F(keys, reach_the_buttons_commands_zoom_and_the_list_of_keys) {
     session.dialogs.choose_picture(session.folder.file("left.bmp"));
     press(Qt::Key_L, Qt::ControlModifier);
-    EXPECT_TRUE(window.left_loaded);
+    EXPECT_TRUE(window.left_loaded());
     session.dialogs.choose_picture(session.folder.file("right.bmp"));
     press(Qt::Key_R, Qt::ControlModifier);
-    EXPECT_TRUE(window.right_loaded);
+    EXPECT_TRUE(window.right_loaded());
     EXPECT_EQ(session.dialogs.picture_requests().size(), 2u);
 
-    const Bitmap left = window.left_work_image;
+    const Bitmap left = window.left_work_image();
     press(Qt::Key_S);
-    EXPECT_EQ(window.right_work_image, left) << "S swaps";
+    EXPECT_EQ(window.right_work_image(), left) << "S swaps";
     QKeyEvent held(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, "s", true);
     QApplication::sendEvent(window.main_image, &held);
     process_events();
-    EXPECT_EQ(window.right_work_image, left) << "a held S swaps once";
+    EXPECT_EQ(window.right_work_image(), left) << "a held S swaps once";
 
     for (const Qt::Key create : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
-        const std::uint64_t before = window.compositions_made;
+        const std::uint64_t before = window.compositions_made();
         press(create);
-        EXPECT_EQ(window.compositions_made, before + 1) << create;
+        EXPECT_EQ(window.compositions_made(), before + 1) << create;
     }
 
-    window.corrections = {4, 3, 2, 1};
+    window.set_corrections({4, 3, 2, 1});
     press(Qt::Key_Home);
-    EXPECT_EQ(window.corrections, layer_corrections{}) << "Home resets";
+    EXPECT_EQ(window.corrections(), layer_corrections{}) << "Home resets";
 
     session.dialogs.cancel_save();
     press(Qt::Key_E, Qt::ControlModifier);
@@ -187,7 +189,7 @@ TEST_F(keys, reach_the_buttons_commands_zoom_and_the_list_of_keys) {
     EXPECT_TRUE(window.main_image->zoom().fit);
 
     press(Qt::Key_B, Qt::ControlModifier);
-    EXPECT_TRUE(window.batch_mode) << "Ctrl+B switches the mode";
+    EXPECT_TRUE(window.batch_mode()) << "Ctrl+B switches the mode";
 
     press(Qt::Key_F1);
     ASSERT_EQ(session.boxes.shown().size(), 1u);
@@ -204,10 +206,10 @@ TEST_F(keys, keys_reach_the_pair_from_any_control_but_the_path_box_and_the_list)
     window.activateWindow();
     process_events();
 
-    window.corrections = {};
+    window.set_corrections({});
     press(Qt::Key_Right, Qt::NoModifier, window.swap_button);
     press(Qt::Key_Right, Qt::NoModifier, &window);
-    EXPECT_EQ(window.corrections.cyan_x_correction, 2) << "from a button and the window itself";
+    EXPECT_EQ(window.corrections().cyan_x_correction, 2) << "from a button and the window itself";
 
     for (QWidget* typing : std::initializer_list<QWidget*>{window.path_edit, window.file_listbox}) {
         typing->setFocus();
@@ -216,7 +218,7 @@ TEST_F(keys, keys_reach_the_pair_from_any_control_but_the_path_box_and_the_list)
         for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Left, Qt::Key_Home, Qt::Key_Space}) {
             press(key, Qt::NoModifier, typing);
         }
-        EXPECT_EQ(window.corrections.cyan_x_correction, 2) << typing->objectName().toStdString();
+        EXPECT_EQ(window.corrections().cyan_x_correction, 2) << typing->objectName().toStdString();
     }
 
     // A click on the large preview takes the keys back.
@@ -226,11 +228,11 @@ TEST_F(keys, keys_reach_the_pair_from_any_control_but_the_path_box_and_the_list)
 
     // A button reached by Tab is pressed by Space, not Create.
     window.swap_button->setFocus(Qt::TabFocusReason);
-    const Bitmap left = window.left_work_image;
-    const std::uint64_t before = window.compositions_made;
+    const Bitmap left = window.left_work_image();
+    const std::uint64_t before = window.compositions_made();
     press(Qt::Key_Space, Qt::NoModifier, window.swap_button);
-    EXPECT_EQ(window.right_work_image, left);
-    EXPECT_EQ(window.compositions_made, before);
+    EXPECT_EQ(window.right_work_image(), left);
+    EXPECT_EQ(window.compositions_made(), before);
 }
 
 } // namespace

@@ -31,7 +31,7 @@ int frame_height(const form& window) {
 // Every layout pass leaves the window's geometry as the pass's arithmetic says; `client` is the
 // size the arithmetic is given.
 void expect_laid_out_for(const Tanaglyph_form& window, QSize client) {
-    const form_layout layout = lay_out_form(client.width(), client.height(), window.batch_mode);
+    const form_layout layout = lay_out_form(client.width(), client.height(), window.batch_mode());
     EXPECT_EQ(window.left_right_images_panel->geometry(), rect_of(layout.left_right_images_panel));
     EXPECT_EQ(window.left_image->geometry(), rect_of(layout.left_image));
     EXPECT_EQ(window.right_image->geometry(), rect_of(layout.right_image));
@@ -114,7 +114,7 @@ TEST_F(layout_window, components_land_on_the_worked_rectangles) {
     for (const auto& each : cases) {
         SCOPED_TRACE(std::to_string(each.client.width()) + " x " +
                      std::to_string(each.client.height()) + (each.batch ? " batch" : " single"));
-        if (window.batch_mode != each.batch) {
+        if (window.batch_mode() != each.batch) {
             click_mode();
         }
         set_client_size(each.client.width(), each.client.height());
@@ -162,7 +162,7 @@ TEST_F(layout_window, sizes_below_the_limits_are_refused_in_both_modes) {
                          std::to_string(each.outer_width) + " outer x " +
                          std::to_string(each.client_height) + " client" +
                          (each.batch ? " in batch mode" : " in single mode"));
-            if (window.batch_mode != each.batch) {
+            if (window.batch_mode() != each.batch) {
                 click_mode();
             }
             const int client_width = each.outer_width - frame_width(window);
@@ -222,7 +222,7 @@ TEST(layout_modes, mode_on_a_normal_window_grows_left_and_back) {
     window.laid_out_at.clear();
 
     click_child(&window, "mode_button");
-    EXPECT_TRUE(window.batch_mode);
+    EXPECT_TRUE(window.batch_mode());
     EXPECT_EQ(window.outer_bounds(), (screen_rect{11, 200, 929, 445}));
     EXPECT_EQ(window.frameGeometry(), QRect(11, 200, 929, 445));
     EXPECT_TRUE(window.file_panel->isVisible());
@@ -237,7 +237,7 @@ TEST(layout_modes, mode_on_a_normal_window_grows_left_and_back) {
 
     window.laid_out_at.clear();
     click_child(&window, "mode_button");
-    EXPECT_FALSE(window.batch_mode);
+    EXPECT_FALSE(window.batch_mode());
     EXPECT_EQ(window.outer_bounds(), (screen_rect{107, 200, 736, 445}));
     EXPECT_EQ(window.frameGeometry(), QRect(107, 200, 736, 445));
     EXPECT_FALSE(window.file_panel->isVisible());
@@ -260,7 +260,7 @@ TEST(layout_modes, mode_on_a_maximised_window_keeps_its_size_and_shares_the_widt
     const int composition_width = window.main_image_panel->width();
 
     click_child(&window, "mode_button");
-    EXPECT_TRUE(window.batch_mode);
+    EXPECT_TRUE(window.batch_mode());
     EXPECT_TRUE(window.is_maximised());
     EXPECT_EQ(window.outer_bounds(), maximised);
     EXPECT_TRUE(window.file_panel->isVisible());
@@ -270,7 +270,7 @@ TEST(layout_modes, mode_on_a_maximised_window_keeps_its_size_and_shares_the_widt
     expect_laid_out_for(window, window.size());
 
     click_child(&window, "mode_button");
-    EXPECT_FALSE(window.batch_mode);
+    EXPECT_FALSE(window.batch_mode());
     EXPECT_TRUE(window.is_maximised());
     EXPECT_EQ(window.outer_bounds(), maximised);
     EXPECT_FALSE(window.file_panel->isVisible());

@@ -1,9 +1,9 @@
 #include "align/pair_alignment.h"
-#include "main_window/anaglyph_form.h"
 #include "app/program_windows.h"
+#include "main_window/anaglyph_form.h"
 #include "pairing_dialog/files_form.h"
-#include "platform/core/ini_file.h"
 #include "picture/picture_file.h"
+#include "platform/core/ini_file.h"
 #include "stereo_scene_support.h"
 #include "window_test_support.h"
 
@@ -68,13 +68,13 @@ TEST_F(method_and_align, the_method_comes_from_the_menu_or_the_key_and_is_kept) 
     const Bitmap right = testing::test_picture(40, 30, 2);
     load_pair(left, right);
     click_child(&window, "create_button");
-    EXPECT_EQ(window.result_work_image, composed(left, right, {}, colour_method::colour));
+    EXPECT_EQ(window.result_work_image(), composed(left, right, {}, colour_method::colour));
     EXPECT_NE(readout().find("Method  Colour"), std::string::npos) << readout();
 
     // The key steps to the next method and composes with it.
     key(Qt::Key_M);
-    EXPECT_EQ(window.method, colour_method::half_colour);
-    EXPECT_EQ(window.result_work_image, composed(left, right, {}, colour_method::half_colour));
+    EXPECT_EQ(window.method(), colour_method::half_colour);
+    EXPECT_EQ(window.result_work_image(), composed(left, right, {}, colour_method::half_colour));
     EXPECT_NE(readout().find("Method  Half colour"), std::string::npos) << readout();
 
     // The menu's radio items show the current one and take another.
@@ -83,12 +83,13 @@ TEST_F(method_and_align, the_method_comes_from_the_menu_or_the_key_and_is_kept) 
     EXPECT_TRUE(menu_entry(*menu, "Half colour")->isChecked());
     EXPECT_FALSE(menu_entry(*menu, "Colour")->isChecked());
     menu_entry(*menu, "Dubois")->trigger();
-    EXPECT_EQ(window.method, colour_method::dubois);
-    EXPECT_EQ(window.result_work_image, composed(left, right, {}, colour_method::dubois));
+    EXPECT_EQ(window.method(), colour_method::dubois);
+    EXPECT_EQ(window.result_work_image(), composed(left, right, {}, colour_method::dubois));
 
     // Nudges and the batch run use it too.
     click_child(&window, "cyan_right_correction_button");
-    EXPECT_EQ(window.result_work_image, composed(left, right, {0, 0, 1, 0}, colour_method::dubois));
+    EXPECT_EQ(window.result_work_image(),
+              composed(left, right, {0, 0, 1, 0}, colour_method::dubois));
     EXPECT_EQ(window.pair_options_now().method, colour_method::dubois);
 
     // Kept in a section of its own and read at the next start.
@@ -98,11 +99,11 @@ TEST_F(method_and_align, the_method_comes_from_the_menu_or_the_key_and_is_kept) 
     EXPECT_EQ(settings.find_string("anaglyph", "method"), "dubois");
     EXPECT_EQ(settings.find_string("main", "method"), std::nullopt);
     create_windows();
-    EXPECT_EQ(anaglyph_form->method, colour_method::dubois);
+    EXPECT_EQ(anaglyph_form->method(), colour_method::dubois);
     for (int step = 0; step < 4; ++step) {
         QTest::keyClick(anaglyph_form->main_image, Qt::Key_M);
     }
-    EXPECT_EQ(anaglyph_form->method, colour_method::optimised) << "the key cycles round";
+    EXPECT_EQ(anaglyph_form->method(), colour_method::optimised) << "the key cycles round";
 }
 
 TEST_F(method_and_align, align_sets_the_corrections_as_nudges_would_and_reset_undoes_it) {
@@ -117,13 +118,13 @@ TEST_F(method_and_align, align_sets_the_corrections_as_nudges_would_and_reset_un
     ASSERT_TRUE(alignment.matched);
     EXPECT_EQ(alignment.corrections.cyan_y_correction - alignment.corrections.red_y_correction, 4)
         << "rows line up";
-    const Bitmap aligned = window.result_work_image;
+    const Bitmap aligned = window.result_work_image();
     EXPECT_EQ(aligned, composed(left, right, alignment.corrections, colour_method::colour));
 
     // The same as pressing the arrows that many times from nothing.
     click_child(&window, "reset_button");
-    EXPECT_EQ(window.corrections, layer_corrections{});
-    EXPECT_EQ(window.result_work_image, composed(left, right, {}, colour_method::colour));
+    EXPECT_EQ(window.corrections(), layer_corrections{});
+    EXPECT_EQ(window.result_work_image(), composed(left, right, {}, colour_method::colour));
     const layer_corrections& target = alignment.corrections;
     for (int i = 0; i < std::abs(target.cyan_x_correction); ++i) {
         click_child(&window, target.cyan_x_correction > 0 ? "cyan_right_correction_button"
@@ -133,7 +134,7 @@ TEST_F(method_and_align, align_sets_the_corrections_as_nudges_would_and_reset_un
         click_child(&window, target.cyan_y_correction > 0 ? "cyan_down_correction_button"
                                                           : "cyan_up_correction_button");
     }
-    EXPECT_EQ(window.result_work_image, aligned);
+    EXPECT_EQ(window.result_work_image(), aligned);
     EXPECT_TRUE(session.boxes.shown().empty());
 }
 
@@ -146,24 +147,24 @@ TEST_F(method_and_align, align_corrects_a_turned_pair_nudges_act_on_top_and_rese
     key(Qt::Key_A);
     const alignment_result alignment = align_pair(left, right);
     ASSERT_TRUE(alignment.turned_or_scaled);
-    EXPECT_EQ(window.correction, alignment.correction);
+    EXPECT_EQ(window.correction(), alignment.correction);
     const auto corrected = [&](layer_corrections corrections) {
         Bitmap result;
         compose_corrected_anaglyph(left, right, alignment.correction, corrections, result);
         return result;
     };
-    EXPECT_EQ(window.result_work_image, corrected(alignment.corrections));
+    EXPECT_EQ(window.result_work_image(), corrected(alignment.corrections));
     EXPECT_NE(readout().find("Turn  -1."), std::string::npos) << readout();
     EXPECT_NE(readout().find("Depth  "), std::string::npos) << readout();
 
     click_child(&window, "cyan_left_correction_button");
     layer_corrections nudged = alignment.corrections;
     --nudged.cyan_x_correction;
-    EXPECT_EQ(window.result_work_image, corrected(nudged));
+    EXPECT_EQ(window.result_work_image(), corrected(nudged));
 
     click_child(&window, "reset_button");
-    EXPECT_EQ(window.correction, vertical_correction{});
-    EXPECT_EQ(window.result_work_image, composed(left, right, {}, colour_method::colour));
+    EXPECT_EQ(window.correction(), vertical_correction{});
+    EXPECT_EQ(window.result_work_image(), composed(left, right, {}, colour_method::colour));
     EXPECT_EQ(readout().find("Turn"), std::string::npos) << readout();
     EXPECT_EQ(readout().find("Depth"), std::string::npos) << readout();
     EXPECT_TRUE(session.boxes.shown().empty());
@@ -173,10 +174,10 @@ TEST_F(method_and_align, a_pair_without_detail_gets_zero_corrections_and_a_note_
     Bitmap flat(200, 150);
     flat.fill(128);
     load_pair(flat, flat);
-    window.corrections = {3, 1, 0, 0};
+    window.set_corrections({3, 1, 0, 0});
     std::unique_ptr<QMenu> menu(window.main_image_menu(QPoint(5, 5)));
     menu_entry(*menu, "Align\tA")->trigger();
-    EXPECT_EQ(window.corrections, layer_corrections{});
+    EXPECT_EQ(window.corrections(), layer_corrections{});
     const std::string note = align_pair(flat, flat).message;
     ASSERT_FALSE(note.empty());
     EXPECT_NE(readout().find(note), std::string::npos) << readout();
@@ -189,12 +190,12 @@ TEST_F(method_and_align, align_waits_for_both_pictures) {
     write_bmp_file(testing::test_picture(40, 30, 1), file("left.bmp"));
     session.dialogs.choose_picture(file("left.bmp"));
     click_child(&window, "left_button");
-    window.corrections = {2, 0, 0, 0};
+    window.set_corrections({2, 0, 0, 0});
     std::unique_ptr<QMenu> menu(window.main_image_menu(QPoint(5, 5)));
     EXPECT_FALSE(menu_entry(*menu, "Align\tA")->isEnabled());
     key(Qt::Key_A);
-    EXPECT_EQ(window.corrections, (layer_corrections{2, 0, 0, 0}));
-    EXPECT_TRUE(window.result_work_image.empty());
+    EXPECT_EQ(window.corrections(), (layer_corrections{2, 0, 0, 0}));
+    EXPECT_TRUE(window.result_work_image().empty());
 }
 
 } // namespace

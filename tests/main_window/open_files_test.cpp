@@ -1,6 +1,6 @@
-#include "main_window/anaglyph_form.h"
 #include "app/program_windows.h"
 #include "camera_test_support.h"
+#include "main_window/anaglyph_form.h"
 #include "picture/picture_file.h"
 #include "platform/window/image_view.h"
 #include "sets/set_file.h"
@@ -51,19 +51,19 @@ protected:
 
 TEST_F(open_at_start, one_picture_loads_as_left_and_two_as_a_pair) {
     Tanaglyph_form& window = start({file("hall_right.bmp")});
-    EXPECT_TRUE(window.left_loaded);
-    EXPECT_FALSE(window.right_loaded);
-    EXPECT_EQ(window.left_work_image, right);
+    EXPECT_TRUE(window.left_loaded());
+    EXPECT_FALSE(window.right_loaded());
+    EXPECT_EQ(window.left_work_image(), right);
     EXPECT_EQ(window.left_image->picture(), right);
     EXPECT_TRUE(session->boxes.shown().empty());
 
     // Handed in right first: the names' marks decide.
     Tanaglyph_form& again = start({file("hall_right.bmp"), file("hall_left.bmp")});
-    EXPECT_TRUE(again.left_loaded && again.right_loaded);
-    EXPECT_EQ(again.left_work_image, left);
-    EXPECT_EQ(again.right_work_image, right);
+    EXPECT_TRUE(again.left_loaded() && again.right_loaded());
+    EXPECT_EQ(again.left_work_image(), left);
+    EXPECT_EQ(again.right_work_image(), right);
     EXPECT_EQ(again.right_image->picture(), right);
-    EXPECT_FALSE(again.batch_mode);
+    EXPECT_FALSE(again.batch_mode());
     EXPECT_TRUE(session->boxes.shown().empty());
 }
 
@@ -73,9 +73,9 @@ TEST_F(open_at_start, a_stereo_file_loads_both_sides) {
                                                   testing::encode_jpeg({"GHI", "JKL"})));
     const stereo_views views = read_stereo_file(file("trip.mpo"));
     Tanaglyph_form& window = start({file("trip.mpo")});
-    EXPECT_TRUE(window.left_loaded && window.right_loaded);
-    EXPECT_EQ(window.left_work_image, views.left);
-    EXPECT_EQ(window.right_work_image, views.right);
+    EXPECT_TRUE(window.left_loaded() && window.right_loaded());
+    EXPECT_EQ(window.left_work_image(), views.left);
+    EXPECT_EQ(window.right_work_image(), views.right);
     EXPECT_EQ(window.left_image->picture(), views.left);
     EXPECT_TRUE(session->boxes.shown().empty());
 }
@@ -88,17 +88,17 @@ TEST_F(open_at_start, a_set_file_is_listed_in_the_browser) {
                                          {"back-plexa.bmp", "hall_right.bmp", "hall_left.bmp"}}});
     Tanaglyph_form& window = start({file("trip.plexa")});
     EXPECT_TRUE(session->boxes.shown().empty());
-    EXPECT_TRUE(window.batch_mode);
+    EXPECT_TRUE(window.batch_mode());
     EXPECT_TRUE(window.file_listbox->isVisible());
     ASSERT_EQ(window.file_listbox->count(), 2);
     EXPECT_EQ(window.file_listbox->item(1)->text(), "back-plexa.bmp");
-    EXPECT_FALSE(window.left_loaded) << "no picture is opened until its entry is pressed";
+    EXPECT_FALSE(window.left_loaded()) << "no picture is opened until its entry is pressed";
 
     const QListWidgetItem* second = window.file_listbox->item(1);
     testing::click(window.file_listbox->viewport(),
                    window.file_listbox->visualItemRect(second).center());
-    EXPECT_EQ(window.left_work_image, right);
-    EXPECT_EQ(window.right_work_image, left);
+    EXPECT_EQ(window.left_work_image(), right);
+    EXPECT_EQ(window.right_work_image(), left);
 }
 
 TEST_F(open_at_start, what_cannot_be_opened_gets_its_error_box_and_changes_nothing) {
@@ -131,11 +131,11 @@ TEST_F(open_at_start, what_cannot_be_opened_gets_its_error_box_and_changes_nothi
         SCOPED_TRACE(refusal.what);
         Tanaglyph_form& window = start(refusal.files);
         expect_one_box(refusal.box_text, refusal.caption);
-        EXPECT_FALSE(window.left_loaded);
-        EXPECT_FALSE(window.right_loaded);
-        EXPECT_TRUE(window.left_work_image.empty());
-        EXPECT_TRUE(window.right_work_image.empty());
-        EXPECT_FALSE(window.batch_mode);
+        EXPECT_FALSE(window.left_loaded());
+        EXPECT_FALSE(window.right_loaded());
+        EXPECT_TRUE(window.left_work_image().empty());
+        EXPECT_TRUE(window.right_work_image().empty());
+        EXPECT_FALSE(window.batch_mode());
         EXPECT_EQ(window.file_listbox->count(), 0);
     }
 }

@@ -1,9 +1,9 @@
-#include "main_window/anaglyph_form.h"
 #include "camera_test_support.h"
+#include "main_window/anaglyph_form.h"
 #include "pairing_dialog/files_test_support.h"
 #include "picture/bmp_codec.h"
-#include "platform/core/native_path.h"
 #include "picture/picture_file.h"
+#include "platform/core/native_path.h"
 #include "platform/window/file_dialogs.h"
 #include "platform/window/image_view.h"
 #include "window_test_support.h"
@@ -46,18 +46,18 @@ protected:
 
     void click(const char* button) { click_child(&window, button); }
 
-    std::int32_t red_x() const { return window.corrections.red_x_correction; }
-    std::int32_t cyan_x() const { return window.corrections.cyan_x_correction; }
+    std::int32_t red_x() const { return window.corrections().red_x_correction; }
+    std::int32_t cyan_x() const { return window.corrections().cyan_x_correction; }
 
     bool nothing_composed() const {
-        return window.result_work_image.empty() && window.main_image->picture().empty();
+        return window.result_work_image().empty() && window.main_image->picture().empty();
     }
 
     // Result column k shows left column k + left_offset and right column k + right_offset, on
     // the same row: the red byte from the left picture, green and blue from the right one.
     void expect_alignment(const Bitmap& red_source, const Bitmap& cyan_source, int left_offset,
                           int right_offset) const {
-        const Bitmap& result = window.result_work_image;
+        const Bitmap& result = window.result_work_image();
         ASSERT_FALSE(result.empty());
         for (std::int32_t y = 0; y < result.height(); ++y) {
             for (std::int32_t k = 0; k < result.width(); ++k) {
@@ -88,8 +88,8 @@ TEST_F(pair_commands, a_load_starts_in_path_edit_with_one_file_and_a_cancel_chan
         EXPECT_EQ(request.file_name, file(""));
         EXPECT_EQ(request.filter, picture_filter());
     }
-    EXPECT_TRUE(window.left_loaded);
-    EXPECT_EQ(window.left_work_image, left);
+    EXPECT_TRUE(window.left_loaded());
+    EXPECT_EQ(window.left_work_image(), left);
     EXPECT_EQ(window.left_image->picture(), left);
     EXPECT_TRUE(session.boxes.shown().empty());
     EXPECT_TRUE(nothing_composed());
@@ -98,7 +98,7 @@ TEST_F(pair_commands, a_load_starts_in_path_edit_with_one_file_and_a_cancel_chan
 TEST_F(pair_commands, a_file_that_does_not_load_gives_the_resource_error_and_keeps_what_was_there) {
     testing::write_whole_file(file("notes.txt"), "not a picture");
     load("right_button", file("notes.txt"));
-    EXPECT_FALSE(window.right_loaded) << "a failed first load leaves the side unloaded";
+    EXPECT_FALSE(window.right_loaded()) << "a failed first load leaves the side unloaded";
 
     load("left_button", file("left.bmp"));
     load("left_button", file("notes.txt"));
@@ -117,17 +117,17 @@ TEST_F(pair_commands, a_file_that_does_not_load_gives_the_resource_error_and_kee
         EXPECT_EQ(box.detail, failed[i] + "\n" + testing::reading_failure(failed[i]));
     }
     EXPECT_NE(session.boxes.shown()[0].detail.find("Unsupported picture kind"), std::string::npos);
-    EXPECT_TRUE(window.left_loaded);
-    EXPECT_EQ(window.left_work_image, left);
+    EXPECT_TRUE(window.left_loaded());
+    EXPECT_EQ(window.left_work_image(), left);
     EXPECT_EQ(window.left_image->picture(), left);
-    EXPECT_TRUE(window.right_work_image.empty());
+    EXPECT_TRUE(window.right_work_image().empty());
 }
 
 TEST_F(pair_commands, loading_a_side_again_replaces_its_picture_without_composing) {
     load("left_button", file("left.bmp"));
     load("left_button", file("right.bmp"));
-    EXPECT_TRUE(window.left_loaded);
-    EXPECT_EQ(window.left_work_image, right);
+    EXPECT_TRUE(window.left_loaded());
+    EXPECT_EQ(window.left_work_image(), right);
     EXPECT_EQ(window.left_image->picture(), right);
     EXPECT_TRUE(nothing_composed());
 }
@@ -138,17 +138,17 @@ TEST_F(pair_commands, with_one_side_loaded_only_the_corrections_change) {
     click("red_right_correction_button");
     click("cyan_up_correction_button");
     EXPECT_EQ(red_x(), 1);
-    EXPECT_EQ(window.corrections.cyan_y_correction, -1);
+    EXPECT_EQ(window.corrections().cyan_y_correction, -1);
     EXPECT_TRUE(nothing_composed());
 
     click("reset_button");
     EXPECT_EQ(red_x(), 0);
-    EXPECT_EQ(window.corrections.cyan_y_correction, 0);
+    EXPECT_EQ(window.corrections().cyan_y_correction, 0);
     EXPECT_TRUE(nothing_composed());
 
     click("swap_button");
-    EXPECT_TRUE(window.left_work_image.empty());
-    EXPECT_EQ(window.right_work_image, right);
+    EXPECT_TRUE(window.left_work_image().empty());
+    EXPECT_EQ(window.right_work_image(), right);
     EXPECT_EQ(window.right_image->picture(), right);
 
     click("save_button");
@@ -160,8 +160,8 @@ TEST_F(pair_commands, create_composes_the_pair_into_the_result_and_main_image) {
     load_both();
     EXPECT_TRUE(nothing_composed()) << "loading composes nothing";
     click("create_button");
-    EXPECT_EQ(window.result_work_image.width(), width);
-    EXPECT_EQ(window.result_work_image.height(), height);
+    EXPECT_EQ(window.result_work_image().width(), width);
+    EXPECT_EQ(window.result_work_image().height(), height);
     expect_alignment(left, right, 0, 0);
 }
 
@@ -185,8 +185,8 @@ TEST_F(pair_commands, each_nudge_moves_its_layer_by_one_pixel_and_composes) {
     for (const auto& each : nudges) {
         click("reset_button");
         click(each.button);
-        EXPECT_EQ(window.corrections.*each.correction, each.change) << each.button;
-        const Bitmap& result = window.result_work_image;
+        EXPECT_EQ(window.corrections().*each.correction, each.change) << each.button;
+        const Bitmap& result = window.result_work_image();
         EXPECT_EQ(result.width(), each.horizontal ? width - 1 : width) << each.button;
         EXPECT_EQ(result.height(), each.horizontal ? height : height - 1) << each.button;
         EXPECT_EQ(window.main_image->picture(), result) << each.button;
@@ -199,7 +199,7 @@ TEST_F(pair_commands, three_red_right_nudges_shift_the_red_layer_three_pixels) {
         click("red_right_correction_button");
     }
     EXPECT_EQ(red_x(), 3);
-    EXPECT_EQ(window.result_work_image.width(), width - 3);
+    EXPECT_EQ(window.result_work_image().width(), width - 3);
     expect_alignment(left, right, 0, 3);
 }
 
@@ -212,11 +212,11 @@ TEST_F(pair_commands, red_right_twice_then_cyan_right_three_times_rebases_to_red
     }
     EXPECT_EQ(red_x(), 0);
     EXPECT_EQ(cyan_x(), 1);
-    EXPECT_EQ(window.result_work_image.width(), width - 3);
+    EXPECT_EQ(window.result_work_image().width(), width - 3);
     expect_alignment(left, right, 1, 0);
 
     click("create_button");
-    EXPECT_EQ(window.result_work_image.width(), width - 1) << "the rebased values crop less";
+    EXPECT_EQ(window.result_work_image().width(), width - 1) << "the rebased values crop less";
     expect_alignment(left, right, 1, 0);
 }
 
@@ -225,7 +225,7 @@ TEST_F(pair_commands, reset_zeroes_the_corrections_and_composes) {
     click("red_down_correction_button");
     click("cyan_left_correction_button");
     click("reset_button");
-    EXPECT_EQ(window.corrections.red_y_correction, 0);
+    EXPECT_EQ(window.corrections().red_y_correction, 0);
     EXPECT_EQ(cyan_x(), 0);
     expect_alignment(left, right, 0, 0);
 }
@@ -234,15 +234,15 @@ TEST_F(pair_commands, swap_exchanges_the_pictures_but_not_the_composition_on_sho
     load_both();
     click("red_right_correction_button");
     const Bitmap shown = window.main_image->picture();
-    const Bitmap result = window.result_work_image;
+    const Bitmap result = window.result_work_image();
 
     click("swap_button");
-    EXPECT_EQ(window.left_work_image, right);
-    EXPECT_EQ(window.right_work_image, left);
+    EXPECT_EQ(window.left_work_image(), right);
+    EXPECT_EQ(window.right_work_image(), left);
     EXPECT_EQ(window.left_image->picture(), right);
     EXPECT_EQ(window.right_image->picture(), left);
     EXPECT_EQ(window.main_image->picture(), shown);
-    EXPECT_EQ(window.result_work_image, result);
+    EXPECT_EQ(window.result_work_image(), result);
     EXPECT_EQ(red_x(), 1) << "the corrections stay with their layer";
 
     click("create_button");
@@ -262,7 +262,7 @@ TEST_F(pair_commands, export_writes_a_24_bit_bitmap_for_an_extension_naming_no_o
     // A batch item composed since shows in main_image; Export still writes this pair's result.
     Bitmap item_result;
     window.create_image(true, item_result, right, left);
-    ASSERT_NE(window.main_image->picture(), window.result_work_image);
+    ASSERT_NE(window.main_image->picture(), window.result_work_image());
     session.dialogs.choose_save_name(file("anaglyph.ico"));
     click("save_button");
 
@@ -272,8 +272,8 @@ TEST_F(pair_commands, export_writes_a_24_bit_bitmap_for_an_extension_naming_no_o
     ASSERT_GE(bytes.size(), 54u);
     EXPECT_EQ(bytes.substr(0, 2), "BM");
     EXPECT_EQ(bytes[28], 24) << "bits per pixel";
-    EXPECT_EQ(decoded(file("anaglyph.ico")), window.result_work_image);
-    EXPECT_EQ(window.result_work_image.width(), width - 1);
+    EXPECT_EQ(decoded(file("anaglyph.ico")), window.result_work_image());
+    EXPECT_EQ(window.result_work_image().width(), width - 1);
 }
 
 TEST_F(pair_commands, export_asks_before_it_replaces_a_file_and_no_returns_to_the_dialog) {
@@ -304,7 +304,7 @@ TEST_F(pair_commands, export_asks_before_it_replaces_a_file_and_no_returns_to_th
     click("save_button");
     EXPECT_EQ(session.boxes.shown().size(), 1u);
     EXPECT_EQ(testing::read_whole_file(file("taken.bmp")), "an original");
-    EXPECT_EQ(decoded(file("free.bmp")), window.result_work_image);
+    EXPECT_EQ(decoded(file("free.bmp")), window.result_work_image());
 
     // Yes replaces it.
     session.boxes.forget();
@@ -312,7 +312,7 @@ TEST_F(pair_commands, export_asks_before_it_replaces_a_file_and_no_returns_to_th
     session.boxes.answer(message_box_result::yes);
     click("save_button");
     EXPECT_EQ(session.boxes.shown().size(), 1u);
-    EXPECT_EQ(decoded(file("taken.bmp")), window.result_work_image);
+    EXPECT_EQ(decoded(file("taken.bmp")), window.result_work_image());
 }
 
 TEST_F(pair_commands, a_stereo_file_chosen_with_either_button_loads_both_sides) {
@@ -331,15 +331,15 @@ TEST_F(pair_commands, a_stereo_file_chosen_with_either_button_loads_both_sides) 
         Tanaglyph_form& form = *anaglyph_form;
         fresh.dialogs.choose_picture(file("trip.mpo"));
         click_child(&form, button);
-        EXPECT_TRUE(form.left_loaded);
-        EXPECT_TRUE(form.right_loaded);
-        EXPECT_EQ(form.left_work_image, views.left);
-        EXPECT_EQ(form.right_work_image, views.right);
+        EXPECT_TRUE(form.left_loaded());
+        EXPECT_TRUE(form.right_loaded());
+        EXPECT_EQ(form.left_work_image(), views.left);
+        EXPECT_EQ(form.right_work_image(), views.right);
         EXPECT_EQ(form.left_image->picture(), views.left);
         EXPECT_EQ(form.right_image->picture(), views.right);
-        EXPECT_TRUE(form.result_work_image.empty()) << "loading composes nothing";
+        EXPECT_TRUE(form.result_work_image().empty()) << "loading composes nothing";
         click_child(&form, "create_button");
-        EXPECT_EQ(form.result_work_image, testing::anaglyph_of(views.left, views.right));
+        EXPECT_EQ(form.result_work_image(), testing::anaglyph_of(views.left, views.right));
         EXPECT_TRUE(fresh.boxes.shown().empty());
     }
 }
@@ -354,17 +354,17 @@ TEST_F(pair_commands, a_stereo_file_that_does_not_read_changes_neither_side) {
 
     ASSERT_EQ(session.boxes.shown().size(), 1u);
     EXPECT_EQ(session.boxes.shown()[0].caption, "Resource error");
-    EXPECT_TRUE(window.left_loaded);
-    EXPECT_FALSE(window.right_loaded);
-    EXPECT_EQ(window.left_work_image, left);
+    EXPECT_TRUE(window.left_loaded());
+    EXPECT_FALSE(window.right_loaded());
+    EXPECT_EQ(window.left_work_image(), left);
     EXPECT_EQ(window.left_image->picture(), left);
-    EXPECT_TRUE(window.right_work_image.empty());
+    EXPECT_TRUE(window.right_work_image().empty());
 }
 
 TEST_F(pair_commands, export_writes_the_format_its_name_asks_for_at_the_windows_jpeg_quality) {
     load_both();
     click("create_button");
-    const Bitmap& result = window.result_work_image;
+    const Bitmap& result = window.result_work_image();
     const struct {
         const char* name;
         std::string signature;
@@ -384,7 +384,10 @@ TEST_F(pair_commands, export_writes_the_format_its_name_asks_for_at_the_windows_
 
     std::size_t sizes[2] = {};
     for (const int quality : {30, 95}) {
-        window.jpeg_quality = quality;
+        // The quality is the settings file's, read as the window reads it at start.
+        testing::write_whole_file(file("plexa.ini"),
+                                  "[anaglyph]\njpeg_quality=" + std::to_string(quality) + "\n");
+        window.load_settings();
         const std::string name = file("q" + std::to_string(quality) + ".JPG");
         session.dialogs.choose_save_name(name);
         click("save_button");
@@ -403,7 +406,7 @@ TEST_F(pair_commands, export_gives_a_bare_name_the_bmp_extension) {
     session.dialogs.choose_save_name(file("anaglyph"));
     click("save_button");
     EXPECT_FALSE(std::filesystem::exists(to_native_path(file("anaglyph"))));
-    EXPECT_EQ(decoded(file("anaglyph.bmp")), window.result_work_image);
+    EXPECT_EQ(decoded(file("anaglyph.bmp")), window.result_work_image());
 }
 
 TEST_F(pair_commands, export_before_any_composition_writes_nothing_and_says_so) {
@@ -420,7 +423,7 @@ TEST_F(pair_commands, errors_of_a_command_reach_the_default_error_box) {
     load("left_button", file("left.bmp"));
     load("right_button", file("short.bmp"));
     click("red_down_correction_button");
-    EXPECT_EQ(window.corrections.red_y_correction, 1) << "the nudge is made before the error";
+    EXPECT_EQ(window.corrections().red_y_correction, 1) << "the nudge is made before the error";
 
     session.dialogs.choose_save_name(file("missing folder") + path_separator + "out.bmp");
     load("right_button", file("right.bmp"));

@@ -55,7 +55,7 @@ protected:
         const QImage drawn = view.grab().toImage();
         for (const QPoint& at : points) {
             const QPoint source = shown_pixel(at);
-            const pixel expected = pixel_at(window.result_work_image, source.x(), source.y());
+            const pixel expected = pixel_at(window.result_work_image(), source.x(), source.y());
             const QRgb colour = drawn.pixel(at);
             EXPECT_EQ((pixel{static_cast<std::uint8_t>(qBlue(colour)),
                              static_cast<std::uint8_t>(qGreen(colour)),
@@ -176,14 +176,14 @@ TEST_F(preview, a_nudge_keeps_the_zoom_and_the_place_looked_at) {
     }
     QTest::keyClick(&view, Qt::Key_Left, Qt::ShiftModifier);
     process_events();
-    EXPECT_EQ(window.result_work_image.width(), 1200 - 9);
+    EXPECT_EQ(window.result_work_image().width(), 1200 - 9);
     EXPECT_EQ(view.zoom(), before);
     expect_drawn_from_the_anaglyph({{0, 0}, {40, 40}, {300, 250}});
 }
 
 TEST_F(preview, the_readout_tells_the_corrections_as_composed_and_the_zoom) {
     load_pair(1200, 900);
-    window.corrections = {2, 0, 5, -1};
+    window.set_corrections({2, 0, 5, -1});
     click_child(&window, "red_down_correction_button");
     // The composition rebased x (red 2, cyan 5 became 0 and 3); the readout says what is used.
     preview_readout expected;
@@ -258,10 +258,10 @@ TEST_F(preview, the_context_menu_has_the_zoom_commands) {
             actual = action;
         }
     }
-    EXPECT_EQ(texts,
-              (std::vector<std::string>{"Zoom in\t+", "Zoom out\t-", "Fit\t0", "100 %\t1", "",
-                                        "Align\tA", "", "Colour", "Half colour", "Grey",
-                                        "Optimised", "Dubois", "Glasses", "View as", "", "Keyboard shortcuts\tF1"}));
+    EXPECT_EQ(texts, (std::vector<std::string>{"Zoom in\t+", "Zoom out\t-", "Fit\t0", "100 %\t1",
+                                               "", "Align\tA", "", "Colour", "Half colour", "Grey",
+                                               "Optimised", "Dubois", "Glasses", "View as", "",
+                                               "Keyboard shortcuts\tF1"}));
     ASSERT_NE(actual, nullptr);
     actual->trigger();
     EXPECT_DOUBLE_EQ(view.scale(), 1.0);

@@ -1,5 +1,5 @@
-#include "main_window/anaglyph_form.h"
 #include "app/program_windows.h"
+#include "main_window/anaglyph_form.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/native_path.h"
 #include "platform/window/application.h"
@@ -188,7 +188,7 @@ TEST_F(settings_window, the_window_opens_where_the_stored_settings_and_the_monit
 
         EXPECT_EQ(window.outer_bounds(), each.opens_at);
         EXPECT_FALSE(window.is_maximised());
-        EXPECT_FALSE(window.batch_mode);
+        EXPECT_FALSE(window.batch_mode());
         EXPECT_EQ(monitor_index, each.monitor_index);
         EXPECT_EQ(window.path_edit->text().toStdString(), with_separator(place.path()));
         EXPECT_TRUE(run.boxes.shown().empty());
@@ -324,7 +324,7 @@ TEST_F(settings_window, a_window_stored_maximised_opens_maximised_over_its_norma
         program_run run(place.file("plexa"));
         Tanaglyph_form& window = run.start();
         EXPECT_TRUE(window.is_maximised());
-        EXPECT_FALSE(window.batch_mode);
+        EXPECT_FALSE(window.batch_mode());
 
         window.set_maximised(false);
         process_events();
@@ -362,7 +362,7 @@ TEST_F(settings_window, the_end_in_batch_mode_stores_the_single_mode_geometry) {
         program_run run(executable());
         Tanaglyph_form& window = run.start();
         click_child(&window, "mode_button");
-        ASSERT_TRUE(window.batch_mode);
+        ASSERT_TRUE(window.batch_mode());
         window.set_outer_bounds(300, 100, 1122, 500);
         process_events();
         ASSERT_EQ(window.outer_bounds(), (screen_rect{300, 100, 1122, 500}));
@@ -375,7 +375,7 @@ TEST_F(settings_window, the_end_in_batch_mode_stores_the_single_mode_geometry) {
 
     program_run again(executable());
     Tanaglyph_form& window = again.start();
-    EXPECT_FALSE(window.batch_mode);
+    EXPECT_FALSE(window.batch_mode());
     EXPECT_FALSE(window.file_panel->isVisible());
     EXPECT_EQ(window.outer_bounds(), (screen_rect{396, 100, 929, 500}));
 }
@@ -387,7 +387,7 @@ TEST_F(settings_window, the_end_in_batch_mode_while_maximised_stores_no_geometry
         window.set_maximised(true);
         process_events();
         click_child(&window, "mode_button");
-        ASSERT_TRUE(window.batch_mode);
+        ASSERT_TRUE(window.batch_mode());
     }
     EXPECT_EQ(lines_of(read_whole_file(settings_path())),
               (std::vector<std::string>{"[main]", "load_path=" + program_folder_text(), "monitor=0",
@@ -395,7 +395,7 @@ TEST_F(settings_window, the_end_in_batch_mode_while_maximised_stores_no_geometry
 
     program_run again(executable());
     Tanaglyph_form& window = again.start();
-    EXPECT_FALSE(window.batch_mode);
+    EXPECT_FALSE(window.batch_mode());
     EXPECT_TRUE(window.is_maximised());
 }
 

@@ -1,9 +1,9 @@
 #include "main_window/anaglyph_form.h"
 #include "pairing_dialog/files_form.h"
 #include "pairing_dialog/files_test_support.h"
+#include "picture/picture_file.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/native_path.h"
-#include "picture/picture_file.h"
 #include "platform/window/application.h"
 #include "platform/window/image_view.h"
 #include "sets/set_file.h"
@@ -121,11 +121,11 @@ TEST(batch_run, composes_every_pair_lists_it_and_writes_the_set) {
 
         EXPECT_TRUE(batch.session.boxes.shown().empty());
         EXPECT_FALSE(files_form->isVisible());
-        EXPECT_FALSE(files_form->processing);
+        EXPECT_FALSE(files_form->processing());
         EXPECT_TRUE(bar_full());
-        ASSERT_EQ(files_form->records.record_count, records_before + 3);
+        ASSERT_EQ(files_form->records().record_count, records_before + 3);
         for (int i = 0; i < 3; ++i) {
-            const image_record& record = files_form->records.image_records[records_before + i];
+            const image_record& record = files_form->records().image_records[records_before + i];
             EXPECT_EQ(record.left_folder + record.left_name, batch.lefts[i]);
             EXPECT_EQ(record.right_folder + record.right_name, batch.rights[i]);
             ASSERT_NE(record.result_picture, nullptr);
@@ -136,7 +136,7 @@ TEST(batch_run, composes_every_pair_lists_it_and_writes_the_set) {
         }
         EXPECT_EQ(browser_entries(), expected_entries);
         EXPECT_EQ(anaglyph_form->main_image->picture(),
-                  *files_form->records.image_records.back().result_picture);
+                  *files_form->records().image_records.back().result_picture);
 
         EXPECT_EQ(batch.set_folder(), batch.left_folder);
         EXPECT_EQ(batch.set_count(), 3);
@@ -154,8 +154,8 @@ TEST(batch_run, a_picture_that_does_not_load_ends_the_run_at_its_pair) {
 
     ASSERT_EQ(batch.session.boxes.shown().size(), 1u);
     expect_resource_error(batch.session.boxes.shown()[0]);
-    ASSERT_EQ(files_form->records.record_count, 2);
-    const image_record& failed = files_form->records.image_records[1];
+    ASSERT_EQ(files_form->records().record_count, 2);
+    const image_record& failed = files_form->records().image_records[1];
     EXPECT_EQ(failed.right_name, "r2.bmp");
     ASSERT_NE(failed.left_picture, nullptr);
     EXPECT_EQ(*failed.left_picture, batch.files[batch.lefts[1]]);
@@ -187,10 +187,10 @@ TEST(batch_run, cancel_stops_after_the_next_pair_and_leaves_the_dialog_open) {
         batch.process();
 
         EXPECT_TRUE(files_form->isVisible());
-        EXPECT_FALSE(files_form->processing);
-        EXPECT_TRUE(files_form->abort_requested);
+        EXPECT_FALSE(files_form->processing());
+        EXPECT_TRUE(files_form->abort_requested());
         EXPECT_TRUE(bar_full());
-        EXPECT_EQ(files_form->records.record_count, each.records);
+        EXPECT_EQ(files_form->records().record_count, each.records);
         EXPECT_EQ(static_cast<int>(browser_entries().size()), each.sections);
         EXPECT_EQ(batch.set_count(), each.sections);
         EXPECT_EQ(batch.set_sections(each.sections + 1)[each.sections], (set_entry{"-", "-", "-"}));
@@ -212,11 +212,11 @@ TEST(batch_run, closing_the_main_window_during_a_run_asks_first) {
 
         ASSERT_EQ(batch.session.boxes.shown().size(), 1u);
         EXPECT_EQ(batch.session.boxes.shown()[0].caption, "Abort");
-        EXPECT_FALSE(files_form->processing);
+        EXPECT_FALSE(files_form->processing());
         EXPECT_EQ(quit_requested(), ok);
         EXPECT_EQ(anaglyph_form->isVisible(), !ok);
         // After OK the run stops like after Cancel; otherwise it goes on to its end.
-        EXPECT_EQ(files_form->records.record_count, ok ? 2 : 3);
+        EXPECT_EQ(files_form->records().record_count, ok ? 2 : 3);
         EXPECT_EQ(batch.set_count(), ok ? 1 : 3);
         EXPECT_EQ(files_form->isVisible(), ok);
     }
@@ -239,8 +239,8 @@ TEST(batch_run, after_ok_the_program_ends_and_the_run_finishes_first) {
     EXPECT_EQ(QApplication::exec(), 0);
     EXPECT_TRUE(quit_requested());
     files_form->wait_for_run_end(); // as the program does before it destroys its windows
-    EXPECT_FALSE(files_form->processing);
-    EXPECT_EQ(files_form->records.record_count, 2);
+    EXPECT_FALSE(files_form->processing());
+    EXPECT_EQ(files_form->records().record_count, 2);
     EXPECT_EQ(batch.set_count(), 1);
 }
 
@@ -282,9 +282,9 @@ TEST(batch_run, the_two_boxes_free_and_save_as_they_say) {
 
         batch.process();
 
-        ASSERT_EQ(files_form->records.record_count, 2);
+        ASSERT_EQ(files_form->records().record_count, 2);
         for (int i = 0; i < 2; ++i) {
-            const image_record& record = files_form->records.image_records[i];
+            const image_record& record = files_form->records().image_records[i];
             EXPECT_EQ(record.left_picture, nullptr);
             EXPECT_EQ(record.right_picture, nullptr);
             EXPECT_EQ(record.result_picture != nullptr, each.result_held);
@@ -305,7 +305,7 @@ TEST(batch_run, the_two_boxes_free_and_save_as_they_say) {
 TEST(batch_run, only_complete_pairs_are_processed) {
     batch_session batch(2, 1);
     batch.process();
-    EXPECT_EQ(files_form->records.record_count, 2);
+    EXPECT_EQ(files_form->records().record_count, 2);
     EXPECT_EQ(browser_entries(), (std::vector<browser_entry>{{"l1.bmp", 0}, {"l2.bmp", 1}}));
     EXPECT_EQ(batch.set_count(), 2);
     EXPECT_TRUE(batch.session.boxes.shown().empty());
@@ -315,12 +315,12 @@ TEST(batch_run, only_complete_pairs_are_processed) {
 TEST(batch_run, without_a_complete_pair_nothing_happens) {
     batch_session batch(0, 2);
     batch.process();
-    EXPECT_EQ(files_form->records.record_count, 0);
+    EXPECT_EQ(files_form->records().record_count, 0);
     EXPECT_TRUE(browser_entries().empty());
     EXPECT_FALSE(exists(batch.set_file()));
     EXPECT_TRUE(batch.session.boxes.shown().empty());
     EXPECT_TRUE(files_form->isVisible());
-    EXPECT_FALSE(files_form->processing);
+    EXPECT_FALSE(files_form->processing());
 }
 
 // Process is pressed again and choosing new pictures empties the lists, both in the middle of
@@ -336,7 +336,7 @@ TEST(batch_run, works_on_the_pairs_it_started_with_and_ignores_a_second_process)
     batch.process();
 
     EXPECT_TRUE(files_form->left_paths.empty());
-    EXPECT_EQ(files_form->records.record_count, 3);
+    EXPECT_EQ(files_form->records().record_count, 3);
     EXPECT_EQ(browser_entries(),
               (std::vector<browser_entry>{{"l1.bmp", 0}, {"l2.bmp", 1}, {"l3.bmp", 2}}));
     EXPECT_EQ(batch.set_sections(3), sections_of_pairs(1, 3));
@@ -349,15 +349,13 @@ TEST(batch_run, works_on_the_pairs_it_started_with_and_ignores_a_second_process)
 // again from index 0.
 TEST(batch_run, goes_on_after_the_table_is_emptied_in_the_middle) {
     batch_session batch(3);
-    testing::at_next_pending_step([] {
-        files_form->records.clear();
-        anaglyph_form->file_listbox->clear();
-    });
+    batch.session.boxes.answer(message_box_result::ok);
+    testing::at_next_pending_step([] { anaglyph_form->clear_batch_buttonClick(); });
 
     batch.process();
 
-    EXPECT_EQ(files_form->records.record_count, 2);
-    EXPECT_EQ(files_form->records.image_records[0].left_name, "l2.bmp");
+    EXPECT_EQ(files_form->records().record_count, 2);
+    EXPECT_EQ(files_form->records().image_records[0].left_name, "l2.bmp");
     EXPECT_EQ(browser_entries(), (std::vector<browser_entry>{{"l2.bmp", 0}, {"l3.bmp", 1}}));
     EXPECT_EQ(batch.set_sections(3), sections_of_pairs(1, 3));
     EXPECT_EQ(batch.set_count(), 3);
@@ -377,8 +375,8 @@ TEST(batch_run, an_error_it_does_not_catch_still_finishes_the_set_file) {
         ASSERT_EQ(batch.session.boxes.shown().size(), 1u);
         EXPECT_EQ(batch.session.boxes.shown()[0].caption, "Plexa");
         EXPECT_EQ(batch.session.boxes.shown()[0].icon, message_box_icon::error);
-        EXPECT_FALSE(files_form->processing);
-        EXPECT_EQ(files_form->records.record_count, 1);
+        EXPECT_FALSE(files_form->processing());
+        EXPECT_EQ(files_form->records().record_count, 1);
         EXPECT_EQ(browser_entries(), (std::vector<browser_entry>{{"l1.bmp", 0}}));
         EXPECT_EQ(batch.set_count(), 1);
         EXPECT_TRUE(files_form->isVisible());
@@ -397,8 +395,8 @@ TEST(batch_run, an_error_it_does_not_catch_still_finishes_the_set_file) {
                   "Unable to write to " + batch.set_file() + ".");
         EXPECT_EQ(batch.session.boxes.shown()[0].detail,
                   "Unable to write to " + batch.set_file() + ": Is a directory");
-        EXPECT_FALSE(files_form->processing);
-        EXPECT_EQ(files_form->records.record_count, 1);
+        EXPECT_FALSE(files_form->processing());
+        EXPECT_EQ(files_form->records().record_count, 1);
         EXPECT_TRUE(browser_entries().empty());
     }
 }
@@ -413,33 +411,33 @@ TEST(batch_run, leaves_the_window_with_the_corrections_its_last_composition_left
     constexpr std::int32_t first_height = testing::picture_files::picture_height - 2;
     constexpr std::int32_t later_height = testing::picture_files::picture_height - 1;
     const auto result_height = [](int record) {
-        const image_record& made = files_form->records.image_records.at(record);
+        const image_record& made = files_form->records().image_records.at(record);
         return made.result_picture ? made.result_picture->height() : -1;
     };
     {
         SCOPED_TRACE("two runs");
         batch_session batch(2);
-        anaglyph_form->corrections = given;
+        anaglyph_form->set_corrections(given);
         batch.process();
-        EXPECT_EQ(anaglyph_form->corrections, rebased);
+        EXPECT_EQ(anaglyph_form->corrections(), rebased);
         EXPECT_EQ(result_height(0), first_height);
         EXPECT_EQ(result_height(1), later_height);
 
         files_form->show();
         batch.process();
-        ASSERT_EQ(files_form->records.record_count, 4);
+        ASSERT_EQ(files_form->records().record_count, 4);
         EXPECT_EQ(result_height(2), later_height) << "the second run starts where the first ended";
-        EXPECT_EQ(anaglyph_form->corrections, rebased);
+        EXPECT_EQ(anaglyph_form->corrections(), rebased);
     }
     {
         SCOPED_TRACE("the only anaglyph cannot be written");
         batch_session batch(1);
         files_form->save_check->setChecked(true);
         std::filesystem::create_directory(to_native_path(batch.left_folder + "l1-plexa.bmp"));
-        anaglyph_form->corrections = given;
+        anaglyph_form->set_corrections(given);
         batch.process();
         EXPECT_EQ(batch.session.boxes.shown().size(), 1u);
-        EXPECT_EQ(anaglyph_form->corrections, rebased);
+        EXPECT_EQ(anaglyph_form->corrections(), rebased);
         EXPECT_EQ(anaglyph_form->main_image->picture().height(), first_height);
     }
 }
@@ -460,7 +458,7 @@ TEST(batch_run, between_pairs_the_set_lists_exactly_the_pairs_done) {
     testing::write_whole_file(batch.set_file(), older);
     std::vector<std::vector<set_entry>> listed;
     const std::function<void()> look = [&] {
-        if (!files_form->processing) {
+        if (!files_form->processing()) {
             return;
         }
         const auto entries = read_set_file(batch.set_file(), program_folder).entries;

@@ -1,13 +1,13 @@
 #include "align/pair_alignment.h"
-#include "main_window/anaglyph_form.h"
 #include "app/program_windows.h"
 #include "camera_test_support.h"
 #include "compose/composer.h"
+#include "main_window/anaglyph_form.h"
 #include "pairing_dialog/files_form.h"
 #include "pairing_dialog/files_test_support.h"
+#include "picture/picture_file.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/native_path.h"
-#include "picture/picture_file.h"
 #include "platform/window/image_view.h"
 #include "stereo_scene_support.h"
 
@@ -175,8 +175,8 @@ TEST(camera_pairing, a_stereo_pair_runs_writes_its_set_and_reads_back_as_its_two
     ASSERT_EQ(files_form->left_paths, camera.paths_of({"trip.mpo", "x_l.bmp"}));
 
     testing::run_batch();
-    ASSERT_EQ(files_form->records.record_count, 2);
-    const image_record& stereo = files_form->records.image_records[0];
+    ASSERT_EQ(files_form->records().record_count, 2);
+    const image_record& stereo = files_form->records().image_records[0];
     ASSERT_NE(stereo.result_picture, nullptr);
     EXPECT_EQ(*stereo.left_picture, views.left);
     EXPECT_EQ(*stereo.right_picture, views.right);
@@ -194,19 +194,19 @@ TEST(camera_pairing, a_stereo_pair_runs_writes_its_set_and_reads_back_as_its_two
     click_child(anaglyph_form, "clear_batch_button");
     click_child(anaglyph_form, "plexa_button");
     ASSERT_EQ(anaglyph_form->file_listbox->count(), 2);
-    EXPECT_EQ(files_form->records.image_records[0].left_picture, nullptr);
+    EXPECT_EQ(files_form->records().image_records[0].left_picture, nullptr);
     QListWidget* browser = anaglyph_form->file_listbox;
     QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier,
                       browser->visualItemRect(browser->item(0)).center());
     testing::process_events();
-    EXPECT_EQ(anaglyph_form->left_work_image, views.left);
-    EXPECT_EQ(anaglyph_form->right_work_image, views.right);
-    EXPECT_EQ(anaglyph_form->result_work_image, testing::anaglyph_of(views.left, views.right));
+    EXPECT_EQ(anaglyph_form->left_work_image(), views.left);
+    EXPECT_EQ(anaglyph_form->right_work_image(), views.right);
+    EXPECT_EQ(anaglyph_form->result_work_image(), testing::anaglyph_of(views.left, views.right));
     QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier,
                       browser->visualItemRect(browser->item(1)).center());
     testing::process_events();
-    EXPECT_EQ(anaglyph_form->left_work_image, camera.files[left]);
-    EXPECT_EQ(anaglyph_form->right_work_image, camera.files[right]);
+    EXPECT_EQ(anaglyph_form->left_work_image(), camera.files[left]);
+    EXPECT_EQ(anaglyph_form->right_work_image(), camera.files[right]);
     EXPECT_EQ(camera.session.boxes.shown().size(), 1u) << "only the Clear question";
 }
 
@@ -228,12 +228,14 @@ TEST(camera_pairing, align_each_pair_is_remembered_and_aligns_every_pair_on_its_
         write_bmp_file(near_right, camera.folder + "near_r.bmp");
         write_bmp_file(far_left, camera.folder + "far_l.bmp");
         write_bmp_file(far_right, camera.folder + "far_r.bmp");
-        anaglyph_form->corrections.red_x_correction = 2;
+        layer_corrections window_corrections = anaglyph_form->corrections();
+        window_corrections.red_x_correction = 2;
+        anaglyph_form->set_corrections(window_corrections);
         camera.choose({"near_l.bmp", "near_r.bmp", "far_l.bmp", "far_r.bmp"});
         files_form->pair_by_nameClick();
         testing::run_batch();
 
-        ASSERT_EQ(files_form->records.record_count, 2);
+        ASSERT_EQ(files_form->records().record_count, 2);
         for (const auto& [index, left, right] :
              {std::tuple{0, &far_left, &far_right}, std::tuple{1, &near_left, &near_right}}) {
             const alignment_result alignment = align_pair(*left, *right);
@@ -242,10 +244,11 @@ TEST(camera_pairing, align_each_pair_is_remembered_and_aligns_every_pair_on_its_
             EXPECT_NE(own.cyan_y_correction - own.red_y_correction, 0) << index;
             Bitmap expected;
             compose_anaglyph(*left, *right, own, expected);
-            EXPECT_EQ(*files_form->records.image_records[index].result_picture, expected) << index;
+            EXPECT_EQ(*files_form->records().image_records[index].result_picture, expected)
+                << index;
         }
-        EXPECT_EQ(anaglyph_form->corrections.red_x_correction, 2);
-        EXPECT_EQ(anaglyph_form->corrections.cyan_x_correction, 0);
+        EXPECT_EQ(anaglyph_form->corrections().red_x_correction, 2);
+        EXPECT_EQ(anaglyph_form->corrections().cyan_x_correction, 0);
 
         // The program's end keeps its own keys beside it; the next start reads it back.
         destroy_windows();

@@ -1,7 +1,7 @@
 #include "pairing_dialog/files_test_support.h"
 
-#include "main_window/anaglyph_form.h"
 #include "compose/composer.h"
+#include "main_window/anaglyph_form.h"
 #include "pairing_dialog/files_form.h"
 #include "platform/core/native_path.h"
 #include "platform/window/qt_text.h"
@@ -73,7 +73,7 @@ void at_next_pending_step(std::function<void()> step) {
 
 void run_batch() {
     click(files_form->process_button);
-    if (!QTest::qWaitFor([] { return !files_form->processing; }, 30000)) {
+    if (!QTest::qWaitFor([] { return !files_form->processing(); }, 30000)) {
         ADD_FAILURE() << "the batch run did not end";
     }
     process_events();

@@ -7,8 +7,8 @@
 #include "platform/window/qt_text.h"
 
 #include <QApplication>
-#include <QContextMenuEvent>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
@@ -117,7 +117,7 @@ TEST(pairing_dialog, is_created_hidden_with_every_control_at_its_place) {
     EXPECT_TRUE(files_form->reset_button->font().bold());
     EXPECT_FALSE(files_form->ram_check->isChecked());
     EXPECT_FALSE(files_form->save_check->isChecked());
-    EXPECT_EQ(files_form->records.record_count, 0);
+    EXPECT_EQ(files_form->records().record_count, 0);
     EXPECT_EQ(files_form->left_selected, -1);
     EXPECT_EQ(files_form->middle_selected, -1);
     EXPECT_EQ(files_form->right_selected, -1);
