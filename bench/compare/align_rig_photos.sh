@@ -1,0 +1,95 @@
+#!/bin/bash
+# Measures Align on real photographs nobody here made: the 13 pairs OpenCV ships for calibrating
+# a stereo rig (two webcams, not rectified, a checkerboard held in front of them; Debian's
+# opencv-doc package, Apache-2.0 / BSD-3-Clause), and OpenCV's copy of the Middlebury "Aloe"
+# pair with its measured disparity.
+#
+#   bench/compare/align_rig_photos.sh [--cli PATH] [--work FOLDER]
+#
+# For each rig pair: `plexa-cli align`'s correction, and how far apart the board's corners lie
+# in rows before and after it (the corners found by OpenCV in each picture, the right picture's
+# taken through the correction). For Aloe: where the window went against the measured
+# disparity. Installs python3-opencv if it is missing and fetches opencv-doc (without
+# installing it) into the work folder.
+set -euo pipefail
+
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+cli="$root/build/src/cli/plexa-cli"
+work=""
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --cli) cli="$2"; shift 2 ;;
+    --work) work="$2"; shift 2 ;;
+    -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "align_rig_photos.sh: unknown argument '$1'" >&2; exit 2 ;;
+    esac
+done
+work="${work:-$root/build/compare-rig}"
+mkdir -p "$work"
+
+if ! /usr/bin/python3 -c 'import cv2, numpy' 2>/dev/null; then
+    sudo_if_needed=""
+    [ "$(id -u)" -ne 0 ] && sudo_if_needed="sudo"
+    $sudo_if_needed apt-get install -y -q python3-opencv >/dev/null
+fi
+data="$work/x/usr/share/doc/opencv-doc/examples/data"
+if [ ! -s "$data/left01.jpg" ]; then
+    (cd "$work" && apt-get download opencv-doc >/dev/null 2>&1 && dpkg-deb -x opencv-doc_*.deb x)
+fi
+
+/usr/bin/python3 - "$cli" "$data" <<'EOF'
+import math, subprocess, sys
+import cv2
+import numpy as np
+
+cli, data = sys.argv[1], sys.argv[2]
+
+def corners(gray):
+    found, points = cv2.findChessboardCorners(gray, (9, 6))
+    if not found:
+        return None
+    criteria = (cv2.TERM_CRITERIA_EPS + cv2.TERM_CRITERIA_MAX_ITER, 40, 0.01)
+    return cv2.cornerSubPix(gray, points, (5, 5), (-1, -1), criteria).reshape(-1, 2)
+
+def align(left, right):
+    out = subprocess.run([cli, "align", left, right], capture_output=True, text=True)
+    return dict(item.split("=") for item in out.stdout.split())
+
+print("| pair | turn | scale | rows apart before: worst, median | after: worst, median |")
+print("|------|------|-------|-----------------------------------|----------------------|")
+for n in ["01", "02", "03", "04", "05", "06", "07", "08", "09", "11", "12", "13", "14"]:
+    left, right = f"{data}/left{n}.jpg", f"{data}/right{n}.jpg"
+    grey_left, grey_right = cv2.imread(left, 0), cv2.imread(right, 0)
+    on_left, on_right = corners(grey_left), corners(grey_right)
+    found = align(left, right)
+    # The correction as plexa applies it: about the middle, in units of half the width.
+    height, width = grey_left.shape
+    turn = math.radians(float(found["angle"]))
+    scale = float(found["scale"])
+    a, b = scale * math.sin(turn), scale * math.cos(turn)
+    unit = width / 2
+    u = (on_right[:, 0] - (width - 1) / 2) / unit
+    v = (on_right[:, 1] - (height - 1) / 2) / unit
+    d = 1 + float(found["keystone_x"]) * u + float(found["keystone_y"]) * v
+    corrected = (a * u + b * v) / d * unit + (height - 1) / 2 + float(found["row_offset"])
+    before = np.abs(on_left[:, 1] - on_right[:, 1])
+    after = np.abs(on_left[:, 1] - corrected)
+    print(f"| {n} | {float(found['angle']):.2f} | {scale:.3f} | {before.max():.1f}, {np.median(before):.1f} "
+          f"| {after.max():.1f}, {np.median(after):.1f} |")
+
+# Aloe is rectified: its measured disparity (in pixels) says how far in front of the window each
+# part of the scene ends up once the cyan layer is shifted by Align's cyan_x.
+found = align(f"{data}/aloeL.jpg", f"{data}/aloeR.jpg")
+disparity = cv2.imread(f"{data}/aloeGT.png", 0).astype(float)
+shift = int(found["cyan_x"])
+known = disparity > 0
+in_front = disparity - shift
+rim = np.zeros_like(known)
+rim[:8, :] = rim[-8:, :] = True
+rim[:, :8] = rim[:, -8:] = True
+print()
+print(f"Aloe: turn {found['angle']}, cyan_x {shift}; measured disparity {disparity[known].min():.0f} "
+      f"to {disparity[known].max():.0f}; {100 * (in_front[known] > 0).mean():.2f} % of the scene in front "
+      f"of the window, at most {in_front[known].max():.0f} px; within 8 px of the edges at most "
+      f"{in_front[known & rim].max():.0f} px in front")
+EOF
