@@ -94,12 +94,7 @@ void window_batch_against_cli(benchmark::State& state) {
     static const batch_pairs pairs;
     bench::window_session session;
     Tfiles_form& dialog = *files_form;
-    for (int i = 0; i < pair_count; ++i) {
-        dialog.left_paths.push_back(pairs.lefts[i]);
-        dialog.left_list->addItem(to_qstring("l" + std::to_string(i + 1) + ".bmp"));
-        dialog.right_paths.push_back(pairs.rights[i]);
-        dialog.right_list->addItem(to_qstring("r" + std::to_string(i + 1) + ".bmp"));
-    }
+    dialog.set_lists(pairs.lefts, {}, pairs.rights);
     dialog.save_check->setChecked(true);
     dialog.ram_check->setChecked(state.range(0) != 0);
 

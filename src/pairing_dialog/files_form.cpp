@@ -210,6 +210,15 @@ void Tfiles_form::show_lists() {
     }
 }
 
+void Tfiles_form::set_lists(std::vector<std::string> lefts, std::vector<std::string> middles,
+                            std::vector<std::string> rights) {
+    clear_lists();
+    left_paths = std::move(lefts);
+    middle_paths = std::move(middles);
+    right_paths = std::move(rights);
+    show_lists();
+}
+
 void Tfiles_form::pair_by_nameClick() {
     pair_middle_by_name(*this);
     show_lists();

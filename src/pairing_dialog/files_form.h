@@ -53,7 +53,7 @@ struct main_window_link {
 //
 // Its methods are split by topic: files_form.cpp (components, creation, choosing and sorting
 // pictures), files_record_table.cpp and files_batch_run.cpp.
-class Tfiles_form : public form, public pairing_lists {
+class Tfiles_form : public form, private pairing_lists {
     Q_OBJECT
 
 public:
@@ -83,6 +83,12 @@ public:
     bool processing() const { return processing_; }
     // The run under way, or the last one, was asked to stop.
     bool abort_requested() const { return abort_requested_; }
+    // The three lists as they stand: paths and armed items.
+    const pairing_lists& lists() const { return *this; }
+    // Lays the lists out as given, their boxes too, nothing armed: for what sets pairs up
+    // without the mouse (tests, benchmarks).
+    void set_lists(std::vector<std::string> lefts, std::vector<std::string> middles,
+                   std::vector<std::string> rights);
 
     void FormCreate() override;
 

@@ -168,7 +168,7 @@ TEST_F(drops, pictures_dropped_on_the_middle_list_are_added_to_it) {
     files_form->add_middle_pictures({file("scene_left.bmp")});
     QWidget* middle = files_form->middle_list->viewport();
     drop(middle, files({file("scene_right.bmp"), file("scene_left.bmp")}));
-    EXPECT_EQ(files_form->middle_paths,
+    EXPECT_EQ(files_form->lists().middle_paths,
               (std::vector<std::string>{file("scene_left.bmp"), file("scene_right.bmp"),
                                         file("scene_left.bmp")}));
     ASSERT_EQ(files_form->middle_list->count(), 3);
@@ -177,10 +177,10 @@ TEST_F(drops, pictures_dropped_on_the_middle_list_are_added_to_it) {
 
     drop(middle, files({file("scene_right.bmp"), file("notes.txt")}));
     expect_refused("notes.txt is not a picture Plexa can read.");
-    EXPECT_EQ(files_form->middle_paths.size(), 3u);
+    EXPECT_EQ(files_form->lists().middle_paths.size(), 3u);
     EXPECT_EQ(files_form->middle_list->count(), 3);
-    EXPECT_TRUE(files_form->left_paths.empty());
-    EXPECT_TRUE(files_form->right_paths.empty());
+    EXPECT_TRUE(files_form->lists().left_paths.empty());
+    EXPECT_TRUE(files_form->lists().right_paths.empty());
 }
 
 } // namespace

@@ -21,7 +21,6 @@
 namespace plexa {
 namespace {
 
-using testing::add_item;
 using testing::anaglyph_of;
 using testing::browser_entries;
 using testing::browser_entry;
@@ -41,12 +40,11 @@ struct batch_session {
         right_folder = make_folder(session, "right");
         for (int i = 1; i <= pairs + extra_lefts; ++i) {
             lefts.push_back(files.add(left_folder, "l" + std::to_string(i) + ".bmp"));
-            add_item(files_form->left_list, files_form->left_paths, lefts.back());
         }
         for (int i = 1; i <= pairs; ++i) {
             rights.push_back(files.add(right_folder, "r" + std::to_string(i) + ".bmp"));
-            add_item(files_form->right_list, files_form->right_paths, rights.back());
         }
+        files_form->set_lists(lefts, {}, rights);
         files_form->show();
         testing::process_events();
     }
@@ -141,8 +139,9 @@ TEST(batch_run, composes_every_pair_lists_it_and_writes_the_set) {
         EXPECT_EQ(batch.set_folder(), batch.left_folder);
         EXPECT_EQ(batch.set_count(), 3);
         EXPECT_EQ(batch.set_sections(3), sections_of_pairs(1, 3));
-        EXPECT_EQ(files_form->left_paths, batch.lefts) << "a run leaves the lists as they are";
-        EXPECT_EQ(files_form->right_paths, batch.rights);
+        EXPECT_EQ(files_form->lists().left_paths, batch.lefts)
+            << "a run leaves the lists as they are";
+        EXPECT_EQ(files_form->lists().right_paths, batch.rights);
     }
 }
 
@@ -335,7 +334,7 @@ TEST(batch_run, works_on_the_pairs_it_started_with_and_ignores_a_second_process)
 
     batch.process();
 
-    EXPECT_TRUE(files_form->left_paths.empty());
+    EXPECT_TRUE(files_form->lists().left_paths.empty());
     EXPECT_EQ(files_form->records().record_count, 3);
     EXPECT_EQ(browser_entries(),
               (std::vector<browser_entry>{{"l1.bmp", 0}, {"l2.bmp", 1}, {"l3.bmp", 2}}));

@@ -107,8 +107,8 @@ TEST(camera_pairing, a_chosen_stereo_file_is_a_pair_and_pair_by_name_sorts_the_r
     }
     camera.choose({"hall_R.bmp", "trip.mpo", "notes.bmp", "IMG7L.bmp", "hall_l.bmp", "IMG7R.bmp",
                    "lone-left.bmp"});
-    EXPECT_EQ(files_form->left_paths, camera.paths_of({"trip.mpo"}));
-    EXPECT_EQ(files_form->right_paths, camera.paths_of({"trip.mpo"}));
+    EXPECT_EQ(files_form->lists().left_paths, camera.paths_of({"trip.mpo"}));
+    EXPECT_EQ(files_form->lists().right_paths, camera.paths_of({"trip.mpo"}));
     EXPECT_EQ(texts_of(files_form->left_list), names{"trip.mpo"});
     EXPECT_EQ(texts_of(files_form->right_list), names{"trip.mpo"});
     EXPECT_EQ(texts_of(files_form->middle_list),
@@ -124,9 +124,11 @@ TEST(camera_pairing, a_chosen_stereo_file_is_a_pair_and_pair_by_name_sorts_the_r
     EXPECT_EQ(texts_of(files_form->left_list), (names{"trip.mpo", "hall_l.bmp", "IMG7L.bmp"}));
     EXPECT_EQ(texts_of(files_form->right_list), (names{"trip.mpo", "hall_R.bmp", "IMG7R.bmp"}));
     EXPECT_EQ(texts_of(files_form->middle_list), (names{"notes.bmp", "lone-left.bmp"}));
-    EXPECT_EQ(files_form->left_paths, camera.paths_of({"trip.mpo", "hall_l.bmp", "IMG7L.bmp"}));
-    EXPECT_EQ(files_form->right_paths, camera.paths_of({"trip.mpo", "hall_R.bmp", "IMG7R.bmp"}));
-    EXPECT_EQ(files_form->middle_paths, camera.paths_of({"notes.bmp", "lone-left.bmp"}));
+    EXPECT_EQ(files_form->lists().left_paths,
+              camera.paths_of({"trip.mpo", "hall_l.bmp", "IMG7L.bmp"}));
+    EXPECT_EQ(files_form->lists().right_paths,
+              camera.paths_of({"trip.mpo", "hall_R.bmp", "IMG7R.bmp"}));
+    EXPECT_EQ(files_form->lists().middle_paths, camera.paths_of({"notes.bmp", "lone-left.bmp"}));
 
     // The click rules still work on what is left.
     const QListWidget* middle = files_form->middle_list;
@@ -158,9 +160,9 @@ TEST(camera_pairing, the_middle_lists_menu_opens_off_the_items_and_pairs_by_name
     EXPECT_FALSE(menu->accessibleName().isEmpty());
     menu->actions().front()->trigger();
     close_open_menu();
-    EXPECT_EQ(files_form->left_paths, camera.paths_of({"a_l.bmp"}));
-    EXPECT_EQ(files_form->right_paths, camera.paths_of({"a_r.bmp"}));
-    EXPECT_TRUE(files_form->middle_paths.empty());
+    EXPECT_EQ(files_form->lists().left_paths, camera.paths_of({"a_l.bmp"}));
+    EXPECT_EQ(files_form->lists().right_paths, camera.paths_of({"a_r.bmp"}));
+    EXPECT_TRUE(files_form->lists().middle_paths.empty());
 }
 
 // The set names the stereo file on both sides; read back, the left view is the left picture.
@@ -172,7 +174,7 @@ TEST(camera_pairing, a_stereo_pair_runs_writes_its_set_and_reads_back_as_its_two
     const std::string right = camera.files.add(camera.folder, "x_r.bmp");
     camera.choose({"x_r.bmp", "x_l.bmp", "trip.mpo"});
     files_form->pair_by_nameClick();
-    ASSERT_EQ(files_form->left_paths, camera.paths_of({"trip.mpo", "x_l.bmp"}));
+    ASSERT_EQ(files_form->lists().left_paths, camera.paths_of({"trip.mpo", "x_l.bmp"}));
 
     testing::run_batch();
     ASSERT_EQ(files_form->records().record_count, 2);

@@ -57,11 +57,6 @@ std::vector<std::string> texts_of(const QListWidget* list) {
     return texts;
 }
 
-void add_item(QListWidget* list, std::vector<std::string>& paths, const std::string& path) {
-    list->addItem(to_qstring(path.substr(path.rfind(path_separator) + 1)));
-    paths.push_back(path);
-}
-
 void at_next_pending_step(std::function<void()> step) {
     auto connection = std::make_shared<QMetaObject::Connection>();
     *connection = QObject::connect(files_form, &Tfiles_form::between_pairs, files_form,

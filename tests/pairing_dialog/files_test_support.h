@@ -45,10 +45,6 @@ std::vector<browser_entry> browser_entries();
 
 std::vector<std::string> texts_of(const QListWidget* list);
 
-// Appends a picture to one of the pairing dialog's lists the way a move does: its bare name to
-// the list box, its full path to the path list.
-void add_item(QListWidget* list, std::vector<std::string>& paths, const std::string& path);
-
 // Runs `step` when a batch run has taken its next pair and is about to list it.
 void at_next_pending_step(std::function<void()> step);
 

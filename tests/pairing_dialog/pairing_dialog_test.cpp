@@ -39,9 +39,9 @@ std::vector<std::string> bare_names(const std::vector<std::string>& paths) {
 
 // Every list box shows the bare names of its path list, in the same order.
 void expect_lists_in_step() {
-    EXPECT_EQ(texts_of(files_form->left_list), bare_names(files_form->left_paths));
-    EXPECT_EQ(texts_of(files_form->middle_list), bare_names(files_form->middle_paths));
-    EXPECT_EQ(texts_of(files_form->right_list), bare_names(files_form->right_paths));
+    EXPECT_EQ(texts_of(files_form->left_list), bare_names(files_form->lists().left_paths));
+    EXPECT_EQ(texts_of(files_form->middle_list), bare_names(files_form->lists().middle_paths));
+    EXPECT_EQ(texts_of(files_form->right_list), bare_names(files_form->lists().right_paths));
 }
 
 QPoint centre_of(const QListWidget* list, int row) {
@@ -118,9 +118,9 @@ TEST(pairing_dialog, is_created_hidden_with_every_control_at_its_place) {
     EXPECT_FALSE(files_form->ram_check->isChecked());
     EXPECT_FALSE(files_form->save_check->isChecked());
     EXPECT_EQ(files_form->records().record_count, 0);
-    EXPECT_EQ(files_form->left_selected, -1);
-    EXPECT_EQ(files_form->middle_selected, -1);
-    EXPECT_EQ(files_form->right_selected, -1);
+    EXPECT_EQ(files_form->lists().left_selected, -1);
+    EXPECT_EQ(files_form->lists().middle_selected, -1);
+    EXPECT_EQ(files_form->lists().right_selected, -1);
 }
 
 // The progress bar, between Cancel and the check boxes, takes no focus.
@@ -158,9 +158,9 @@ TEST(select_files, puts_the_chosen_pictures_in_the_middle_list_in_the_dialogs_or
     EXPECT_TRUE(files_form->isVisible());
     EXPECT_EQ(texts_of(files_form->middle_list),
               (std::vector<std::string>{"c.bmp", "a.bmp", "b.bmp"}));
-    EXPECT_EQ(files_form->middle_paths, pairing.paths);
-    EXPECT_TRUE(files_form->left_paths.empty());
-    EXPECT_TRUE(files_form->right_paths.empty());
+    EXPECT_EQ(files_form->lists().middle_paths, pairing.paths);
+    EXPECT_TRUE(files_form->lists().left_paths.empty());
+    EXPECT_TRUE(files_form->lists().right_paths.empty());
 
     ASSERT_EQ(pairing.session.dialogs.picture_requests().size(), 1u);
     const open_pictures_request& request = pairing.session.dialogs.picture_requests()[0];
@@ -194,9 +194,9 @@ TEST(select_files, empties_all_three_lists_first_and_says_when_the_user_cancels)
     press(files_form->middle_list, 0, Qt::LeftButton);
     press(files_form->middle_list, 0, Qt::LeftButton);
     press(files_form->middle_list, 0, Qt::RightButton);
-    ASSERT_EQ(files_form->left_paths.size(), 1u);
-    ASSERT_EQ(files_form->right_paths.size(), 1u);
-    ASSERT_EQ(files_form->middle_selected, 0);
+    ASSERT_EQ(files_form->lists().left_paths.size(), 1u);
+    ASSERT_EQ(files_form->lists().right_paths.size(), 1u);
+    ASSERT_EQ(files_form->lists().middle_selected, 0);
 
     pairing.session.dialogs.cancel_pictures();
     EXPECT_FALSE(files_form->select_files(pairing.folder, "*.jpg"));
@@ -204,12 +204,12 @@ TEST(select_files, empties_all_three_lists_first_and_says_when_the_user_cancels)
          {files_form->left_list, files_form->middle_list, files_form->right_list}) {
         EXPECT_EQ(list->count(), 0);
     }
-    EXPECT_TRUE(files_form->left_paths.empty());
-    EXPECT_TRUE(files_form->middle_paths.empty());
-    EXPECT_TRUE(files_form->right_paths.empty());
-    EXPECT_EQ(files_form->left_selected, -1);
-    EXPECT_EQ(files_form->middle_selected, -1);
-    EXPECT_EQ(files_form->right_selected, -1);
+    EXPECT_TRUE(files_form->lists().left_paths.empty());
+    EXPECT_TRUE(files_form->lists().middle_paths.empty());
+    EXPECT_TRUE(files_form->lists().right_paths.empty());
+    EXPECT_EQ(files_form->lists().left_selected, -1);
+    EXPECT_EQ(files_form->lists().middle_selected, -1);
+    EXPECT_EQ(files_form->lists().right_selected, -1);
     EXPECT_EQ(pairing.session.dialogs.picture_requests().back().file_name, "*.jpg");
 }
 
@@ -232,31 +232,25 @@ TEST(pairing_clicks, a_press_on_the_armed_item_moves_it_where_the_button_says) {
                : side == middle ? files_form->middle_list
                                 : files_form->right_list;
     };
-    const auto paths_of = [](which side) -> std::vector<std::string>& {
-        return side == left     ? files_form->left_paths
-               : side == middle ? files_form->middle_paths
-                                : files_form->right_paths;
+    const auto paths_of = [](which side) -> const std::vector<std::string>& {
+        return side == left     ? files_form->lists().left_paths
+               : side == middle ? files_form->lists().middle_paths
+                                : files_form->lists().right_paths;
     };
     const auto armed_of = [](which side) {
-        return side == left     ? files_form->left_selected
-               : side == middle ? files_form->middle_selected
-                                : files_form->right_selected;
+        return side == left     ? files_form->lists().left_selected
+               : side == middle ? files_form->lists().middle_selected
+                                : files_form->lists().right_selected;
     };
-    // Lays the pictures out directly: z in the destination, a, b, c in the source.
-    const auto place = [&](which side, const std::string& path) {
-        testing::add_item(list_of(side), paths_of(side), path);
-    };
-
     for (const auto& move : moves) {
         SCOPED_TRACE(::testing::Message() << move.from << " -> " << move.to);
         pairing_session pairing({"z.bmp", "a.bmp", "b.bmp", "c.bmp"});
         const auto& p = pairing.paths;
-        files_form->middle_list->clear();
-        files_form->middle_paths.clear();
-        place(move.to, p[0]);
-        for (int i = 1; i <= 3; ++i) {
-            place(move.from, p[i]);
-        }
+        // Lays the pictures out directly: z in the destination, a, b, c in the source.
+        std::vector<std::string> laid_out[3];
+        laid_out[move.to].push_back(p[0]);
+        laid_out[move.from].insert(laid_out[move.from].end(), p.begin() + 1, p.end());
+        files_form->set_lists(laid_out[left], laid_out[middle], laid_out[right]);
         QListWidget* from = list_of(move.from);
         QListWidget* to = list_of(move.to);
         // Arm z in the destination; the move must not touch that.
@@ -287,8 +281,8 @@ TEST(pairing_clicks, moving_the_last_item_leaves_nothing_armed_and_the_preview_a
     QListWidget* middle = files_form->middle_list;
     press(middle, 1, Qt::RightButton);
     press(middle, 1, Qt::RightButton);
-    EXPECT_EQ(files_form->right_paths, (std::vector<std::string>{pairing.paths[1]}));
-    EXPECT_EQ(files_form->middle_selected, -1);
+    EXPECT_EQ(files_form->lists().right_paths, (std::vector<std::string>{pairing.paths[1]}));
+    EXPECT_EQ(files_form->lists().middle_selected, -1);
     EXPECT_EQ(middle->selectedItems().size(), 0);
     EXPECT_EQ(pairing.previewed(), pairing.files[pairing.paths[1]]);
     expect_lists_in_step();
@@ -299,7 +293,7 @@ TEST(pairing_clicks, moving_the_last_item_leaves_nothing_armed_and_the_preview_a
     QTest::mouseRelease(middle->viewport(), Qt::LeftButton, Qt::NoModifier, centre_of(middle, 0));
     testing::process_events();
     EXPECT_EQ(middle->count(), 0);
-    EXPECT_EQ(files_form->left_paths, (std::vector<std::string>{pairing.paths[0]}));
+    EXPECT_EQ(files_form->lists().left_paths, (std::vector<std::string>{pairing.paths[0]}));
     expect_lists_in_step();
 }
 
@@ -323,11 +317,11 @@ TEST(pairing_clicks, a_right_press_that_moves_the_last_item_opens_no_menu) {
         right_click_asking_for_the_menu(last);
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "press " << press_number;
     }
-    ASSERT_EQ(files_form->right_paths, (std::vector<std::string>{pairing.paths[2]}));
+    ASSERT_EQ(files_form->lists().right_paths, (std::vector<std::string>{pairing.paths[2]}));
     ASSERT_EQ(middle->itemAt(last), nullptr);
 
     press(middle, 0, Qt::LeftButton);
-    EXPECT_EQ(files_form->middle_selected, 0);
+    EXPECT_EQ(files_form->lists().middle_selected, 0);
     EXPECT_EQ(middle->currentRow(), 0);
 
     // A right click that starts on the empty part of the list still opens it.
@@ -343,18 +337,18 @@ TEST(pairing_clicks, a_press_below_the_items_or_with_the_middle_button_changes_n
     pairing_session pairing({"a.bmp", "b.bmp"});
     QListWidget* middle = files_form->middle_list;
     press(middle, 0, Qt::RightButton);
-    ASSERT_EQ(files_form->middle_selected, 0);
+    ASSERT_EQ(files_form->lists().middle_selected, 0);
 
     press(middle, 1, Qt::MiddleButton);
     press(middle, 0, Qt::MiddleButton);
     press_below_the_items(middle, Qt::RightButton);
     press_below_the_items(files_form->left_list, Qt::LeftButton); // an empty list
-    EXPECT_EQ(files_form->middle_paths, pairing.paths);
-    EXPECT_EQ(files_form->middle_selected, 0);
+    EXPECT_EQ(files_form->lists().middle_paths, pairing.paths);
+    EXPECT_EQ(files_form->lists().middle_selected, 0);
     EXPECT_EQ(middle->currentRow(), 0);
     EXPECT_EQ(pairing.previewed(), pairing.files[pairing.paths[0]]);
-    EXPECT_TRUE(files_form->left_paths.empty());
-    EXPECT_TRUE(files_form->right_paths.empty());
+    EXPECT_TRUE(files_form->lists().left_paths.empty());
+    EXPECT_TRUE(files_form->lists().right_paths.empty());
     expect_lists_in_step();
 }
 
@@ -368,11 +362,11 @@ TEST(pairing_clicks, an_item_whose_file_is_gone_is_reported_and_not_armed) {
     ASSERT_EQ(pairing.session.boxes.shown().size(), 1u);
     EXPECT_EQ(pairing.session.boxes.shown()[0].caption, "Plexa");
     EXPECT_EQ(pairing.session.boxes.shown()[0].icon, message_box_icon::error);
-    EXPECT_EQ(files_form->middle_selected, -1);
+    EXPECT_EQ(files_form->lists().middle_selected, -1);
     EXPECT_TRUE(pairing.previewed().empty());
 
     press(files_form->middle_list, 0, Qt::LeftButton);
-    EXPECT_EQ(files_form->middle_selected, 0);
+    EXPECT_EQ(files_form->lists().middle_selected, 0);
     EXPECT_EQ(pairing.previewed(), pairing.files[pairing.paths[0]]);
 }
 
