@@ -76,9 +76,9 @@ TEST(VerticalCorrection, AlignedTurnedPairsComposeWithCoincidingLayersCroppedToT
     };
     const turn_case cases[] = {{2.0, 1.0, 6, -4}, {-1.0, 1.02, -9, 5}, {0.4, 0.98, 0, 11}};
     for (const turn_case& each : cases) {
-        SCOPED_TRACE(::testing::Message() << "turned " << each.turn_degrees << " scaled "
-                                          << each.scale << " shifted " << each.dx << ","
-                                          << each.dy);
+        SCOPED_TRACE(::testing::Message()
+                     << "turned " << each.turn_degrees << " scaled " << each.scale << " shifted "
+                     << each.dx << "," << each.dy);
         view_change change{each.dx, each.dy};
         change.turn_degrees = each.turn_degrees;
         change.scale = each.scale;
@@ -129,6 +129,40 @@ TEST(VerticalCorrection, PairsThatNeedOnlyShiftsComposeByteForByteAsWithoutIt) {
         EXPECT_EQ(corrections, plain_corrections);
         ASSERT_EQ(corrected.byte_count(), plain.byte_count());
         EXPECT_TRUE(std::equal(plain.data(), plain.data() + plain.byte_count(), corrected.data()));
+    }
+}
+
+// A one-off composition reads the corrected right picture a band of rows at a time and the left
+// one in place; it must give what composing the whole corrected pair gives, in every layout,
+// with shifts that crop either side and rows enough for several bands.
+TEST(VerticalCorrection, ComposingAsRowsAreReadGivesWhatTheWholeCorrectedPairGives) {
+    const stereo_pair pair = make_pair(300, 230, {5, -3});
+    vertical_correction correction;
+    correction.rotation_degrees = -1.2;
+    correction.scale = 1.015;
+    correction.keystone_x = 0.01;
+    correction.row_offset = 2.5;
+    Bitmap left_part;
+    Bitmap right_part;
+    apply_vertical_correction(pair.left, pair.right, correction, left_part, right_part);
+    ASSERT_FALSE(right_part.empty());
+    for (const viewing_layout layout : {viewing_layout::anaglyph, viewing_layout::side_by_side,
+                                        viewing_layout::cross_eyed, viewing_layout::over_under}) {
+        for (const layer_corrections& shifts :
+             {layer_corrections{0, 0, 0, 0}, layer_corrections{3, -2, -7, 4}}) {
+            SCOPED_TRACE(::testing::Message()
+                         << viewing_layout_label(layout) << " red_x " << shifts.red_x_correction);
+            const view_style style{anaglyph_glasses::red_cyan, colour_method::dubois, layout};
+            layer_corrections whole_corrections = shifts;
+            Bitmap whole;
+            compose_view(left_part, right_part, whole_corrections, whole, style);
+            layer_corrections read_corrections = shifts;
+            Bitmap read;
+            compose_corrected_view(pair.left, pair.right, correction, read_corrections, read,
+                                   style);
+            EXPECT_EQ(read_corrections, whole_corrections);
+            EXPECT_EQ(read, whole);
+        }
     }
 }
 
