@@ -17,7 +17,6 @@ namespace {
 
 // A pixel's three channels (and a spare) at once, in whatever registers the processor has.
 using channels = float __attribute__((vector_size(16)));
-using channel_bytes = std::uint8_t __attribute__((vector_size(4)));
 using channel_ints = std::int32_t __attribute__((vector_size(16)));
 
 // Positions are taken to a 256th of a pixel, finer than any eye or later step can tell.
@@ -70,7 +69,13 @@ channels broadcast(float value) {
     return channels{value, value, value, value};
 }
 
-// The three channels of a pixel (and the next byte, which is ignored).
+// The three channels of a pixel, read one at a time.
+channels load_pixel(const std::uint8_t* pixel) {
+    return channels{static_cast<float>(pixel[0]), static_cast<float>(pixel[1]),
+                    static_cast<float>(pixel[2]), 0.0f};
+}
+
+// The same, faster, reading the byte after the pixel too (and ignoring it).
 channels load_pixel_and_byte(const std::uint8_t* pixel) {
 #ifdef __SSE2__
     std::int32_t word;
@@ -79,14 +84,8 @@ channels load_pixel_and_byte(const std::uint8_t* pixel) {
     const __m128i bytes = _mm_cvtsi32_si128(word);
     return _mm_cvtepi32_ps(_mm_unpacklo_epi16(_mm_unpacklo_epi8(bytes, zero), zero));
 #else
-    return channels{static_cast<float>(pixel[0]), static_cast<float>(pixel[1]),
-                    static_cast<float>(pixel[2]), 0.0f};
+    return load_pixel(pixel);
 #endif
-}
-
-channels load_last_pixel(const std::uint8_t* pixel) {
-    return channels{static_cast<float>(pixel[0]), static_cast<float>(pixel[1]),
-                    static_cast<float>(pixel[2]), 0.0f};
 }
 
 void store_pixel(channels value, std::uint8_t* out) {
@@ -178,7 +177,7 @@ public:
                                             static_cast<std::size_t>(column) * 3;
                 // The last pixel of the picture has no byte after it to read along.
                 sum += broadcast(w[static_cast<std::size_t>(i)]) *
-                       (column < last_column ? load_pixel_and_byte(pixel) : load_last_pixel(pixel));
+                       (column < last_column ? load_pixel_and_byte(pixel) : load_pixel(pixel));
             }
             scratch.down[tap] = sum;
         }
