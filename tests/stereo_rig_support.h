@@ -24,8 +24,8 @@ struct camera_rig {
     double focal_ratio = 1;
     // The right camera's sensor sits this many pixels lower.
     double vertical_offset = 0;
-    // Barrel (positive) or pincushion distortion of both lenses: a point at distance r from
-    // the middle, in units of the focal length, moves outwards by k1 * r^3.
+    // Pincushion (positive) or barrel (negative) distortion of both lenses: a point at distance
+    // r from the middle, in units of the focal length, moves outwards by k1 * r^3.
     double k1 = 0;
     // Exposure and white balance of the right camera: each channel's shade times its gain.
     double right_gain[3] = {1, 1, 1};

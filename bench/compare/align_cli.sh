@@ -5,10 +5,14 @@
 # finds the shift.
 #
 #   bench/compare/align_cli.sh [--repetitions N] [--cli PATH] [--work FOLDER] [--turn DEGREES]
+#                              [--lens B]
 #
 # --turn: the right view is also turned by that many degrees about its middle, as a camera of a
 # rig held a little askew sees it, so that --auto resamples it; the check is then that align
 # finds the turn.
+# --lens: both views are also seen through barrel lenses (ImageMagick's -distort Barrel with B
+# as its r^3 coefficient; 0.03 is a webcam's), so that --auto straightens both; the check is
+# then that align finds a barrel lens.
 # Uses ImageMagick to make the pair (once; kept in the work folder) and the plexa-cli given,
 # by default build/src/cli/plexa-cli (build it in Release: ./scripts/build.sh
 # -DCMAKE_BUILD_TYPE=Release).
@@ -19,13 +23,15 @@ repetitions=5
 cli="$root/build/src/cli/plexa-cli"
 work=""
 turn=0
+lens=0
 while [ $# -gt 0 ]; do
     case "$1" in
     --repetitions) repetitions="$2"; shift 2 ;;
     --cli) cli="$2"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
     --turn) turn="$2"; shift 2 ;;
-    -h | --help) sed -n '2,15p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --lens) lens="$2"; shift 2 ;;
+    -h | --help) sed -n '2,19p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "align_cli.sh: unknown argument '$1'" >&2; exit 2 ;;
     esac
 done
@@ -42,21 +48,32 @@ right="$work/scene_r.jpg"
 if [ "$turn" != 0 ]; then
     right="$work/scene_r_turned_$turn.jpg"
 fi
+if [ "$lens" != 0 ]; then
+    left="${left%.jpg}_lens_$lens.jpg"
+    right="${right%.jpg}_lens_$lens.jpg"
+fi
 if [ ! -s "$left" ] || [ ! -s "$right" ]; then
     echo "making the pair in $work" >&2
     # Soft shapes from a small plasma blown up, with fine grain on top, as a photograph has.
     "$convert" -size 1520x1012 -seed 7 plasma:fractal -blur 0x1 -resize 400% \
         -attenuate 0.4 +noise Gaussian -depth 8 "$work/scene.ppm"
-    "$convert" "$work/scene.ppm" -crop "6000x4000+0+0" +repage -quality 92 "$left"
+    lenses=()
+    [ "$lens" != 0 ] && lenses=(-distort Barrel "0 $lens 0 1")
+    "$convert" "$work/scene.ppm" -crop "6000x4000+0+0" +repage "${lenses[@]}" -quality 92 "$left"
     "$convert" "$work/scene.ppm" -crop "6000x4000+${shift_x}+${shift_y}" +repage \
-        -distort SRT "$turn" -quality 92 "$right"
+        -distort SRT "$turn" "${lenses[@]}" -quality 92 "$right"
     rm -f "$work/scene.ppm"
 fi
 
 # Moving the cyan layer right and down by the shift puts every detail back in place.
 expected="red_x=0 red_y=0 cyan_x=$shift_x cyan_y=$shift_y"
 found="$("$cli" align "$left" "$right")"
-if [ "$turn" != 0 ]; then
+if [ "$lens" != 0 ]; then
+    if ! awk -v l="$(sed -n 's/.* lens=\([-0-9.]*\) .*/\1/p' <<<"$found")" 'BEGIN { exit !(l > 0) }'; then
+        echo "align_cli.sh: align found '$found', expected a barrel lens" >&2
+        exit 1
+    fi
+elif [ "$turn" != 0 ]; then
     # A turned view is turned back (the angle is the correction's, the other way round) before
     # its whole-pixel shifts, which then differ from the plain ones.
     angle="$(sed -n 's/.* angle=\([-0-9.]*\) .*/\1/p' <<<"$found")"

@@ -55,8 +55,8 @@ def align(left, right):
     out = subprocess.run([cli, "align", left, right], capture_output=True, text=True)
     return dict(item.split("=") for item in out.stdout.split())
 
-print("| pair | turn | scale | rows apart before: worst, median | after: worst, median |")
-print("|------|------|-------|-----------------------------------|----------------------|")
+print("| pair | turn | scale | lens | rows apart before: worst, median | after: worst, median |")
+print("|------|------|-------|------|-----------------------------------|----------------------|")
 for n in ["01", "02", "03", "04", "05", "06", "07", "08", "09", "11", "12", "13", "14"]:
     left, right = f"{data}/left{n}.jpg", f"{data}/right{n}.jpg"
     grey_left, grey_right = cv2.imread(left, 0), cv2.imread(right, 0)
@@ -68,13 +68,21 @@ for n in ["01", "02", "03", "04", "05", "06", "07", "08", "09", "11", "12", "13"
     scale = float(found["scale"])
     a, b = scale * math.sin(turn), scale * math.cos(turn)
     unit = width / 2
-    u = (on_right[:, 0] - (width - 1) / 2) / unit
-    v = (on_right[:, 1] - (height - 1) / 2) / unit
+    # Both views straightened for the lenses first: a point seen at distance r from the middle
+    # lies at r / (1 - lens r^2).
+    lens = float(found.get("lens", 0))
+    def straightened(points):
+        u = (points[:, 0] - (width - 1) / 2) / unit
+        v = (points[:, 1] - (height - 1) / 2) / unit
+        factor = 1 / (1 - lens * (u * u + v * v))
+        return u * factor, v * factor
+    u, v = straightened(on_right)
     d = 1 + float(found["keystone_x"]) * u + float(found["keystone_y"]) * v
     corrected = (a * u + b * v) / d * unit + (height - 1) / 2 + float(found["row_offset"])
+    left_row = straightened(on_left)[1] * unit + (height - 1) / 2
     before = np.abs(on_left[:, 1] - on_right[:, 1])
-    after = np.abs(on_left[:, 1] - corrected)
-    print(f"| {n} | {float(found['angle']):.2f} | {scale:.3f} | {before.max():.1f}, {np.median(before):.1f} "
+    after = np.abs(left_row - corrected)
+    print(f"| {n} | {float(found['angle']):.2f} | {scale:.3f} | {lens:.3f} | {before.max():.1f}, {np.median(before):.1f} "
           f"| {after.max():.1f}, {np.median(after):.1f} |")
 
 # Aloe is rectified: its measured disparity (in pixels) says how far in front of the window each

@@ -106,7 +106,49 @@ struct warp_scratch {
     std::vector<std::int32_t> across;  // where each output pixel lies along the source's rows
     std::vector<std::int32_t> heights; // where the output row's line crosses each source column
     std::vector<channels> down;        // each source column resampled at that height
+    std::vector<float> xs;             // where each output pixel comes from, given point by point
+    std::vector<float> ys;
 };
+
+// Once a row's positions are known (`across`, where each output pixel lies along the source's
+// rows, and `heights`, where the row's line or curve crosses each source column from
+// `first_tap` on), each column is resampled down at that height, then the row along them.
+void resample_along(const Bitmap& source, const std::array<tap_weights, fractions>& weights,
+                    std::int32_t first_tap, std::size_t taps, std::size_t count, std::uint8_t* out,
+                    warp_scratch& scratch) {
+    const std::int32_t last_column = source.width() - 1;
+    const std::int32_t last_row = source.height() - 1;
+    const std::size_t row_bytes = source.row_bytes();
+    const std::uint8_t* pixels = source.data();
+    scratch.down.resize(taps);
+    for (std::size_t tap = 0; tap < taps; ++tap) {
+        const std::int32_t column =
+            std::clamp(first_tap + static_cast<std::int32_t>(tap), 0, last_column);
+        const std::int32_t height = scratch.heights[tap];
+        const tap_weights& w = weights[static_cast<std::size_t>(fraction_of(height))];
+        const std::int32_t top = whole_of(height) - 1;
+        channels sum{};
+        for (int i = 0; i < 4; ++i) {
+            const std::int32_t source_row = std::clamp(top + i, 0, last_row);
+            const std::uint8_t* pixel = pixels + static_cast<std::size_t>(source_row) * row_bytes +
+                                        static_cast<std::size_t>(column) * 3;
+            // The last pixel of the picture has no byte after it to read along.
+            sum += broadcast(w[static_cast<std::size_t>(i)]) *
+                   (column < last_column ? load_pixel_and_byte(pixel) : load_pixel(pixel));
+        }
+        scratch.down[tap] = sum;
+    }
+
+    for (std::size_t x = 0; x < count; ++x) {
+        const std::int32_t at = scratch.across[x];
+        const tap_weights& w = weights[static_cast<std::size_t>(fraction_of(at))];
+        const channels* four =
+            &scratch.down[static_cast<std::size_t>(whole_of(at) - 1 - first_tap)];
+        const channels sum = broadcast(w[0]) * four[0] + broadcast(w[1]) * four[1] +
+                             broadcast(w[2]) * four[2] + broadcast(w[3]) * four[3];
+        store_pixel(sum, out + x * 3);
+    }
+}
 
 class row_warper {
 public:
@@ -150,7 +192,6 @@ public:
         const auto taps = static_cast<std::size_t>(whole_of(*highest) + 2 - first_tap + 1);
         scratch.exact.resize(std::max(count, taps));
         scratch.heights.resize(taps);
-        scratch.down.resize(taps);
         for (std::size_t tap = 0; tap < taps; ++tap) {
             const auto k = static_cast<float>(first_tap + static_cast<std::int32_t>(tap));
             const float x = (k * c2 - c0) / (a - k * g);
@@ -159,38 +200,7 @@ public:
         for (std::size_t tap = 0; tap < taps; ++tap) {
             scratch.heights[tap] = fixed_position(scratch.exact[tap], source_height);
         }
-        const std::int32_t last_column = source_.width() - 1;
-        const std::int32_t last_row = source_.height() - 1;
-        const std::size_t row_bytes = source_.row_bytes();
-        const std::uint8_t* pixels = source_.data();
-        for (std::size_t tap = 0; tap < taps; ++tap) {
-            const std::int32_t column =
-                std::clamp(first_tap + static_cast<std::int32_t>(tap), 0, last_column);
-            const std::int32_t height = scratch.heights[tap];
-            const tap_weights& w = weights_[static_cast<std::size_t>(fraction_of(height))];
-            const std::int32_t top = whole_of(height) - 1;
-            channels sum{};
-            for (int i = 0; i < 4; ++i) {
-                const std::int32_t source_row = std::clamp(top + i, 0, last_row);
-                const std::uint8_t* pixel = pixels +
-                                            static_cast<std::size_t>(source_row) * row_bytes +
-                                            static_cast<std::size_t>(column) * 3;
-                // The last pixel of the picture has no byte after it to read along.
-                sum += broadcast(w[static_cast<std::size_t>(i)]) *
-                       (column < last_column ? load_pixel_and_byte(pixel) : load_pixel(pixel));
-            }
-            scratch.down[tap] = sum;
-        }
-
-        for (std::size_t x = 0; x < count; ++x) {
-            const std::int32_t at = scratch.across[x];
-            const tap_weights& w = weights_[static_cast<std::size_t>(fraction_of(at))];
-            const channels* four =
-                &scratch.down[static_cast<std::size_t>(whole_of(at) - 1 - first_tap)];
-            const channels sum = broadcast(w[0]) * four[0] + broadcast(w[1]) * four[1] +
-                                 broadcast(w[2]) * four[2] + broadcast(w[3]) * four[3];
-            store_pixel(sum, out + x * 3);
-        }
+        resample_along(source_, weights_, first_tap, taps, count, out, scratch);
     }
 
 private:
@@ -198,6 +208,73 @@ private:
     cv::Matx33d map_;
     const std::array<tap_weights, fractions>& weights_;
 };
+
+// The same along rows whose source positions are given point by point, the columns crossed
+// found between them.
+class curve_warper {
+public:
+    curve_warper(const Bitmap& source, const row_sources& sources)
+        : source_(source), sources_(sources), weights_(weight_table()) {}
+
+    void warp_row(std::int32_t row, std::int32_t width, std::uint8_t* out,
+                  warp_scratch& scratch) const {
+        if (width <= 0) {
+            return;
+        }
+        const auto count = static_cast<std::size_t>(width);
+        scratch.xs.resize(count);
+        scratch.ys.resize(count);
+        sources_(row, scratch.xs.data(), scratch.ys.data(), width);
+        const auto source_width = static_cast<float>(source_.width());
+        const auto source_height = static_cast<float>(source_.height());
+        scratch.across.resize(count);
+        for (std::size_t x = 0; x < count; ++x) {
+            scratch.across[x] = fixed_position(scratch.xs[x], source_width);
+        }
+        const auto [lowest, highest] =
+            std::minmax_element(scratch.across.begin(), scratch.across.end());
+        const std::int32_t first_tap = whole_of(*lowest) - 1;
+        const auto taps = static_cast<std::size_t>(whole_of(*highest) + 2 - first_tap + 1);
+        // Where the curve crosses each column: on the straight piece between the two output
+        // pixels on either side of it (the first or last piece beyond the row's ends).
+        scratch.heights.resize(taps);
+        std::size_t piece = 0;
+        for (std::size_t tap = 0; tap < taps; ++tap) {
+            const auto column = static_cast<float>(first_tap + static_cast<std::int32_t>(tap));
+            while (piece + 2 < count && scratch.xs[piece + 1] < column) {
+                ++piece;
+            }
+            float height = scratch.ys[piece];
+            if (count > 1) {
+                const float run = scratch.xs[piece + 1] - scratch.xs[piece];
+                const float share = run > 0 ? (column - scratch.xs[piece]) / run : 0.0f;
+                height += share * (scratch.ys[piece + 1] - scratch.ys[piece]);
+            }
+            scratch.heights[tap] = fixed_position(height, source_height);
+        }
+        resample_along(source_, weights_, first_tap, taps, count, out, scratch);
+    }
+
+private:
+    const Bitmap& source_;
+    const row_sources& sources_;
+    const std::array<tap_weights, fractions>& weights_;
+};
+
+template <typename warper>
+void warp_rows_with(const warper& rows, std::int32_t first_row, std::int32_t row_count,
+                    std::int32_t width, std::uint8_t* out, std::size_t stride, unsigned threads) {
+    const std::size_t parts = std::max(1u, std::min(threads, static_cast<unsigned>(row_count)));
+    run_in_parallel(parts, static_cast<unsigned>(parts), [&](std::size_t part) {
+        const std::int32_t begin = static_cast<std::int32_t>(row_count * part / parts);
+        const std::int32_t end = static_cast<std::int32_t>(row_count * (part + 1) / parts);
+        warp_scratch scratch;
+        for (std::int32_t row = begin; row < end; ++row) {
+            rows.warp_row(first_row + row, width, out + static_cast<std::size_t>(row) * stride,
+                          scratch);
+        }
+    });
+}
 
 } // namespace
 
@@ -207,17 +284,18 @@ void warp_bicubic_rows(const Bitmap& source, const cv::Matx33d& to_source, std::
     if (source.empty() || row_count <= 0 || width <= 0) {
         return;
     }
-    const row_warper warper(source, to_source);
-    const std::size_t parts = std::max(1u, std::min(threads, static_cast<unsigned>(row_count)));
-    run_in_parallel(parts, static_cast<unsigned>(parts), [&](std::size_t part) {
-        const std::int32_t begin = static_cast<std::int32_t>(row_count * part / parts);
-        const std::int32_t end = static_cast<std::int32_t>(row_count * (part + 1) / parts);
-        warp_scratch scratch;
-        for (std::int32_t row = begin; row < end; ++row) {
-            warper.warp_row(first_row + row, width, out + static_cast<std::size_t>(row) * stride,
-                            scratch);
-        }
-    });
+    warp_rows_with(row_warper(source, to_source), first_row, row_count, width, out, stride,
+                   threads);
+}
+
+void warp_bicubic_rows(const Bitmap& source, const row_sources& sources, std::int32_t first_row,
+                       std::int32_t row_count, std::int32_t width, std::uint8_t* out,
+                       std::size_t stride, unsigned threads) {
+    if (source.empty() || row_count <= 0 || width <= 0) {
+        return;
+    }
+    warp_rows_with(curve_warper(source, sources), first_row, row_count, width, out, stride,
+                   threads);
 }
 
 } // namespace plexa

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace plexa {
 
@@ -25,6 +26,15 @@ namespace plexa {
 constexpr std::int32_t bicubic_warp_largest_side = 1 << 16;
 
 void warp_bicubic_rows(const Bitmap& source, const cv::Matx33d& to_source, std::int32_t first_row,
+                       std::int32_t row_count, std::int32_t width, std::uint8_t* out,
+                       std::size_t stride, unsigned threads);
+
+// The same along any map that bends gently enough for the columns an output row crosses to be
+// found between its pixels' positions, as straightening a lens does: `sources(row, xs, ys,
+// width)` gives the source point of each of the row's pixels, xs growing along the row.
+using row_sources = std::function<void(std::int32_t row, float* xs, float* ys, std::int32_t width)>;
+
+void warp_bicubic_rows(const Bitmap& source, const row_sources& sources, std::int32_t first_row,
                        std::int32_t row_count, std::int32_t width, std::uint8_t* out,
                        std::size_t stride, unsigned threads);
 

@@ -1,6 +1,7 @@
 #include "align/dense_parallax.h"
 
 #include "align/correction_map.h"
+#include "align/lens_distortion.h"
 #include "align/opencv_view.h"
 #include "platform/core/parallel.h"
 
@@ -10,8 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace plexa {
@@ -75,9 +76,9 @@ public:
           sums_(static_cast<std::size_t>(count), 0.0) {}
 
     void add(double parallax) {
-        const auto bin = static_cast<std::size_t>(
-            std::clamp(static_cast<int>(std::floor(parallax)) - least_, 0,
-                       static_cast<int>(counts_.size()) - 1));
+        const auto bin =
+            static_cast<std::size_t>(std::clamp(static_cast<int>(std::floor(parallax)) - least_, 0,
+                                                static_cast<int>(counts_.size()) - 1));
         ++counts_[bin];
         sums_[bin] += parallax;
         ++total_;
@@ -92,8 +93,7 @@ public:
         const auto least_count = static_cast<std::size_t>(std::ceil(share * total_));
         const int bins = static_cast<int>(counts_.size());
         const int inwards = nearest ? -1 : 1;
-        for (int middle = nearest ? bins - 1 : 0; middle >= 0 && middle < bins;
-             middle += inwards) {
+        for (int middle = nearest ? bins - 1 : 0; middle >= 0 && middle < bins; middle += inwards) {
             const std::size_t count = window(middle).first;
             if (count == 0 || count < least_count) {
                 continue;
@@ -126,6 +126,45 @@ private:
     std::size_t total_ = 0;
 };
 
+// Where the lenses bend rows, both reduced copies are straightened (the right one corrected on
+// top) pixel by pixel; `covered` keeps what both then really show.
+void straighten_both(const Bitmap& left, const Bitmap& right, const vertical_correction& correction,
+                     const cv::Matx33d& to_full, cv::Mat& left_grey, const cv::Mat& right_grey,
+                     cv::Mat& corrected, cv::Mat& covered) {
+    const lens_distortion left_lens(correction.lens_distortion, left.width(), left.height());
+    const lens_distortion right_lens(correction.lens_distortion, right.width(), right.height());
+    const cv::Matx33d to_straight_right =
+        pixel_map(correction, right.width(), right.height()).inv();
+    const cv::Matx33d to_reduced = to_full.inv();
+    const auto reduced = [&](lens_point seen) {
+        const cv::Vec3d at = to_reduced * cv::Vec3d(seen.x, seen.y, 1);
+        return cv::Vec2f(static_cast<float>(at[0]), static_cast<float>(at[1]));
+    };
+    cv::Mat left_map(left_grey.size(), CV_32FC2);
+    cv::Mat right_map(left_grey.size(), CV_32FC2);
+    for (int y = 0; y < left_grey.rows; ++y) {
+        for (int x = 0; x < left_grey.cols; ++x) {
+            const cv::Vec3d full = to_full * cv::Vec3d(x, y, 1);
+            left_map.at<cv::Vec2f>(y, x) = reduced(left_lens.as_seen({full[0], full[1]}));
+            const cv::Vec3d straight = to_straight_right * full;
+            right_map.at<cv::Vec2f>(y, x) =
+                reduced(right_lens.as_seen({straight[0] / straight[2], straight[1] / straight[2]}));
+        }
+    }
+    cv::Mat straightened_left;
+    cv::remap(left_grey, straightened_left, left_map, cv::noArray(), cv::INTER_LINEAR,
+              cv::BORDER_REPLICATE);
+    cv::remap(right_grey, corrected, right_map, cv::noArray(), cv::INTER_LINEAR,
+              cv::BORDER_REPLICATE);
+    cv::Mat left_covered;
+    cv::remap(cv::Mat(left_grey.size(), CV_8U, cv::Scalar(255)), left_covered, left_map,
+              cv::noArray(), cv::INTER_NEAREST, cv::BORDER_CONSTANT);
+    cv::remap(cv::Mat(right_grey.size(), CV_8U, cv::Scalar(255)), covered, right_map, cv::noArray(),
+              cv::INTER_NEAREST, cv::BORDER_CONSTANT);
+    covered &= left_covered;
+    left_grey = straightened_left;
+}
+
 } // namespace
 
 parallax_range estimate_parallax(const Bitmap& left, const Bitmap& right,
@@ -147,37 +186,40 @@ parallax_range estimate_parallax(const Bitmap& left, const Bitmap& right,
     // Reduced pixel (x, y) stands for the picture's (r x + (r - 1) / 2, r y + middle_row).
     const cv::Matx33d to_full(reduction, 0, (reduction - 1) / 2.0, 0, reduction,
                               middle_row(reduction), 0, 0, 1);
-    const cv::Matx33d map = to_full.inv() * pixel_map(correction, right.width(), right.height()) *
-                            to_full;
     cv::Mat corrected;
-    cv::warpPerspective(right_grey, corrected, map, left_grey.size(), cv::INTER_LINEAR,
-                        cv::BORDER_REPLICATE);
     // What the corrected right view really shows, not its repeated edge.
     cv::Mat covered;
-    cv::warpPerspective(cv::Mat(right_grey.size(), CV_8U, cv::Scalar(255)), covered, map,
-                        left_grey.size(), cv::INTER_NEAREST, cv::BORDER_CONSTANT);
+    if (correction.lens_distortion == 0) {
+        const cv::Matx33d map =
+            to_full.inv() * pixel_map(correction, right.width(), right.height()) * to_full;
+        cv::warpPerspective(right_grey, corrected, map, left_grey.size(), cv::INTER_LINEAR,
+                            cv::BORDER_REPLICATE);
+        cv::warpPerspective(cv::Mat(right_grey.size(), CV_8U, cv::Scalar(255)), covered, map,
+                            left_grey.size(), cv::INTER_NEAREST, cv::BORDER_CONSTANT);
+    } else {
+        straighten_both(left, right, correction, to_full, left_grey, right_grey, corrected,
+                        covered);
+    }
     // Exposure and white balance differ between cameras: both views are brought to the same
     // mean and contrast. Evening out region by region would treat the same spot differently in
     // the two views wherever it lies at another place in each, as near things do.
     cv::Mat left_even;
     cv::Mat right_even;
-    even_out(left_grey, cv::Mat(), left_even);
+    even_out(left_grey, correction.lens_distortion == 0 ? cv::Mat() : covered, left_even);
     even_out(corrected, covered, right_even);
 
     const int least =
         static_cast<int>(std::floor(low / reduction - farther_margin * left_grey.cols));
-    const int most =
-        static_cast<int>(std::ceil(high / reduction + nearer_margin * left_grey.cols));
+    const int most = static_cast<int>(std::ceil(high / reduction + nearer_margin * left_grey.cols));
     const int count = std::min(largest_search, (most - least + 15) / 16 * 16);
     // Patches of smooth surfaces that match more than one way are left out, small islands of
     // parallax unlike their surroundings too.
     const int island = static_cast<int>(least_island * left_grey.total());
     // Three directions of smoothing, worked on every processor: the window and the budget come
     // out as with five on the scenes of known geometry, in a fraction of the time.
-    const cv::Ptr<cv::StereoSGBM> matcher =
-        cv::StereoSGBM::create(least, count, block_size, 8 * block_size * block_size,
-                               32 * block_size * block_size, 1, 63, uniqueness, island, 2,
-                               cv::StereoSGBM::MODE_SGBM_3WAY);
+    const cv::Ptr<cv::StereoSGBM> matcher = cv::StereoSGBM::create(
+        least, count, block_size, 8 * block_size * block_size, 32 * block_size * block_size, 1, 63,
+        uniqueness, island, 2, cv::StereoSGBM::MODE_SGBM_3WAY);
     cv::Mat disparity;
     matcher->compute(left_even, right_even, disparity);
 

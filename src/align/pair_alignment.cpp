@@ -21,7 +21,7 @@ constexpr const char* too_deep =
     "The scene's depth spans %.1f %% of the picture's width, more than the 3.3 %% most viewers "
     "can fuse comfortably";
 constexpr const char* correction = "angle=%.3f scale=%.5f keystone_x=%.5f keystone_y=%.5f "
-                                   "row_offset=%.2f";
+                                   "row_offset=%.2f lens=%.4f";
 constexpr const char* depth = "nearest=%.2f%% farthest=%.2f%%";
 } // namespace texts
 
@@ -55,13 +55,15 @@ double median_dy(const point_matches& matches) {
 
 // Left position minus corrected right position of each detail: the larger, the nearer.
 std::vector<double> parallaxes(const point_matches& matches, const vertical_correction& correction,
-                               const Bitmap& right) {
+                               const Bitmap& left, const Bitmap& right) {
     std::vector<double> values;
     for (const point_match& match : matches) {
-        values.push_back(match.left_x - corrected_position(correction, match.right_x,
-                                                           match.right_y, right.width(),
-                                                           right.height())
-                                            .x);
+        values.push_back(corrected_left_position(correction, match.left_x, match.left_y,
+                                                 left.width(), left.height())
+                             .x -
+                         corrected_position(correction, match.right_x, match.right_y, right.width(),
+                                            right.height())
+                             .x);
     }
     std::sort(values.begin(), values.end());
     return values;
@@ -69,17 +71,16 @@ std::vector<double> parallaxes(const point_matches& matches, const vertical_corr
 
 // The nearest part of the scene among sparse details: a high rank, not the very highest.
 double nearest_of_details(const std::vector<double>& sorted) {
-    const std::size_t from_top =
-        std::max(least_nearest_support,
-                 static_cast<std::size_t>(std::ceil(nearest_share * sorted.size())));
+    const std::size_t from_top = std::max(
+        least_nearest_support, static_cast<std::size_t>(std::ceil(nearest_share * sorted.size())));
     return sorted[sorted.size() - std::min(sorted.size(), from_top)];
 }
 
 // The dense estimate is only as precise as its reduced copies; details matched at full
 // resolution on the same surface, when there are some, say more exactly where it lies.
 double sharpened(double estimate, int reduction, const std::vector<double>& sorted_details) {
-    const auto first = std::lower_bound(sorted_details.begin(), sorted_details.end(),
-                                        estimate - reduction);
+    const auto first =
+        std::lower_bound(sorted_details.begin(), sorted_details.end(), estimate - reduction);
     const auto last = std::upper_bound(first, sorted_details.end(), estimate + reduction);
     if (static_cast<std::size_t>(last - first) < least_nearest_support) {
         return estimate;
@@ -109,7 +110,7 @@ std::string correction_summary(const vertical_correction& correction) {
     char text[256];
     std::snprintf(text, sizeof text, texts::correction, correction.rotation_degrees,
                   correction.scale, correction.keystone_x, correction.keystone_y,
-                  correction.row_offset);
+                  correction.row_offset, correction.lens_distortion);
     return text;
 }
 
@@ -127,16 +128,25 @@ std::string depth_summary(const depth_budget& depth) {
 
 alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
     const coarse_matching coarse = match_features(left, right);
-    const row_fit coarse_fit = fit_row_model(coarse.matches, coarse_tolerance * coarse.reduction,
-                                             right.width(), right.height());
-    if (!coarse_fit.found || coarse_fit.inliers.size() < least_support) {
+    const picture_size left_size{left.width(), left.height()};
+    const picture_size right_size{right.width(), right.height()};
+    const double coarse_pixels = coarse_tolerance * coarse.reduction;
+    const row_fit flat_coarse_fit =
+        fit_row_model(coarse.matches, coarse_pixels, right.width(), right.height());
+    if (!flat_coarse_fit.found || flat_coarse_fit.inliers.size() < least_support) {
         return nothing_matched();
     }
+    // Where lenses bend rows, the details near the rim fall outside a fit without them, and
+    // those are the details that show the bending best: the lenses are looked for already here.
+    const row_fit coarse_fit = fit_row_model_through_lenses(coarse.matches, flat_coarse_fit,
+                                                            coarse_pixels, left_size, right_size);
     // The search covers what a coarse position may be off by: about a pixel of the reduced
     // copy, a little more on the detector's coarser pyramid levels.
     const int search_radius = coarse.reduction + 3;
     const point_matches fine = refine_matches(left, right, coarse_fit.inliers, search_radius);
-    const row_fit refined = fit_row_model(fine, fine_tolerance, right.width(), right.height());
+    const row_fit refined = fit_row_model_through_lenses(
+        fine, fit_row_model(fine, fine_tolerance, right.width(), right.height()), fine_tolerance,
+        left_size, right_size);
     // Soft or grainy pictures may leave too few details that match closely at full resolution;
     // the pair plainly shows the same scene all the same, and the coarse fit is the best there is.
     const row_fit& fine_fit =
@@ -155,16 +165,17 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
         result.corrections.cyan_y_correction = -whole_pixels(median_dy(fine_fit.inliers));
     }
 
-    const std::vector<double> details = parallaxes(fine_fit.inliers, result.correction, right);
+    const std::vector<double> details =
+        parallaxes(fine_fit.inliers, result.correction, left, right);
     // Repeated patterns leave a few details matched to the wrong repeat along their row; the
     // search for parallax is set by the bulk of them.
     const std::size_t stray = details.size() / 20;
-    const parallax_range dense = estimate_parallax(left, right, result.correction,
-                                                   details[stray], details[details.size() - 1 - stray]);
+    const parallax_range dense = estimate_parallax(left, right, result.correction, details[stray],
+                                                   details[details.size() - 1 - stray]);
     // A detail at left position x lies at x + red in its layer and at x - parallax + cyan in
     // the other, so cyan = parallax puts the nearest part at the window.
-    const double nearest =
-        dense.found ? sharpened(dense.nearest, dense.reduction, details) : nearest_of_details(details);
+    const double nearest = dense.found ? sharpened(dense.nearest, dense.reduction, details)
+                                       : nearest_of_details(details);
     result.corrections.cyan_x_correction = whole_pixels(nearest);
     result.depth.width = left.width();
     result.depth.known = dense.found;

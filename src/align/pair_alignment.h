@@ -55,7 +55,7 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right);
 
 // The correction and the depth budget in a form scripts read:
 // "angle=0.512 scale=1.00230 keystone_x=0.00120 keystone_y=-0.00040 row_offset=3.25
-//  nearest=0.00% farthest=2.40%".
+//  lens=0.0000 nearest=0.00% farthest=2.40%".
 std::string correction_summary(const vertical_correction& correction);
 std::string depth_summary(const depth_budget& depth);
 

@@ -1,11 +1,15 @@
 #include "align/row_model.h"
 
+#include "align/lens_distortion.h"
+
 #include <opencv2/core.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
+#include <optional>
 #include <random>
 
 namespace plexa {
@@ -23,6 +27,16 @@ constexpr int refinements = 3;
 constexpr double largest_keystone = 0.3;
 constexpr double smallest_scale = 0.7;
 constexpr double largest_scale = 1.4;
+// Lenses are looked for from barrel distortion this strong to pincushion as strong, first in
+// coarse steps, then in fine ones about the best; a lens must leave at most this share of the
+// row errors the fit without one leaves. Matches as far off as the widened tolerance are still
+// taken to be the lens's doing.
+constexpr double strongest_barrel = 0.25;
+constexpr std::array<double, 3> lens_steps{0.02, 0.005, 0.001};
+constexpr double least_lens_evidence = 30;
+constexpr double strongest_pincushion = -0.03;
+constexpr double lens_widening = 2.0;
+constexpr int lens_rounds = 2;
 
 // The correction is fitted linearly in units of half the picture's width about its middle: with
 // d = 1 + p u + q v, a left row v_l = (a u + b v) / d + t becomes
@@ -32,6 +46,10 @@ struct unit_frame {
     double centre_y;
     double unit;
 };
+
+unit_frame frame_of(int width, int height) {
+    return {(width - 1) / 2.0, (height - 1) / 2.0, width / 2.0};
+}
 
 struct unit_match {
     double u, v, left_v;
@@ -74,6 +92,39 @@ bool solve_least_squares(const std::vector<unit_match>& matches, parameters& sol
     return plausible(solution);
 }
 
+std::vector<unit_match> chosen(const std::vector<unit_match>& units,
+                               const std::vector<std::size_t>& which) {
+    std::vector<unit_match> found;
+    found.reserve(which.size());
+    for (std::size_t i : which) {
+        found.push_back(units[i]);
+    }
+    return found;
+}
+
+// The least-squares fit through the normal equations: less exact than solve_least_squares on
+// ill-conditioned matches, but many times faster, for the search over lenses, which fits the
+// same matches again for every lens tried.
+bool solve_normal_equations(const std::vector<unit_match>& units,
+                            const std::vector<std::size_t>& which, parameters& solution) {
+    if (which.size() < sample_size) {
+        return false;
+    }
+    cv::Matx<double, sample_size, sample_size> normal =
+        cv::Matx<double, sample_size, sample_size>::zeros();
+    parameters right_side = parameters::all(0);
+    for (std::size_t i : which) {
+        const std::array<double, sample_size> row = equation_of(units[i]);
+        for (int a = 0; a < sample_size; ++a) {
+            right_side[a] += row[a] * units[i].left_v;
+            for (int b = 0; b < sample_size; ++b) {
+                normal(a, b) += row[a] * row[b];
+            }
+        }
+    }
+    return cv::solve(normal, right_side, solution, cv::DECOMP_CHOLESKY) && plausible(solution);
+}
+
 std::vector<std::size_t> agreeing(const std::vector<unit_match>& matches, const parameters& x,
                                   double unit_tolerance) {
     std::vector<std::size_t> found;
@@ -97,29 +148,32 @@ vertical_correction correction_of(const parameters& x, double unit) {
     return correction;
 }
 
-} // namespace
-
-double row_error(const vertical_correction& correction, const point_match& match, int width,
-                 int height) {
-    return corrected_position(correction, match.right_x, match.right_y, width, height).y -
-           match.left_y;
-}
-
-row_fit fit_row_model(const point_matches& matches, double tolerance, int width, int height) {
-    row_fit fit;
-    if (matches.size() < sample_size || width <= 0 || height <= 0) {
-        return fit;
-    }
-    const unit_frame frame{(width - 1) / 2.0, (height - 1) / 2.0, width / 2.0};
+// The matches in units, their points first straightened for the lenses.
+std::vector<unit_match> units_of(const point_matches& matches, double lens, const unit_frame& frame,
+                                 const picture_size& left, const picture_size& right) {
+    const lens_distortion left_lens(lens, left.width, left.height);
+    const lens_distortion right_lens(lens, right.width, right.height);
     std::vector<unit_match> units;
     units.reserve(matches.size());
     for (const point_match& match : matches) {
-        units.push_back({(match.right_x - frame.centre_x) / frame.unit,
-                         (match.right_y - frame.centre_y) / frame.unit,
-                         (match.left_y - frame.centre_y) / frame.unit});
+        const lens_point at_right = right_lens.straightened({match.right_x, match.right_y});
+        const lens_point at_left = left_lens.straightened({match.left_x, match.left_y});
+        units.push_back({(at_right.x - frame.centre_x) / frame.unit,
+                         (at_right.y - frame.centre_y) / frame.unit,
+                         (at_left.y - frame.centre_y) / frame.unit});
     }
-    const double unit_tolerance = tolerance / frame.unit;
+    return units;
+}
 
+struct unit_fit {
+    parameters x;
+    std::vector<std::size_t> inliers;
+};
+
+std::optional<unit_fit> fit_units(const std::vector<unit_match>& units, double unit_tolerance) {
+    if (units.size() < sample_size) {
+        return std::nullopt;
+    }
     // The same draws every time, so that a pair always aligns the same way.
     std::mt19937 random(1);
     std::uniform_int_distribution<std::size_t> pick(0, units.size() - 1);
@@ -149,24 +203,158 @@ row_fit fit_row_model(const point_matches& matches, double tolerance, int width,
     }
     parameters x;
     for (int round = 0; round < refinements; ++round) {
-        std::vector<unit_match> chosen;
-        for (std::size_t i : best) {
-            chosen.push_back(units[i]);
-        }
-        if (!solve_least_squares(chosen, x)) {
-            return fit;
+        if (!solve_least_squares(chosen(units, best), x)) {
+            return std::nullopt;
         }
         best = agreeing(units, x, unit_tolerance);
     }
     if (best.size() < sample_size) {
-        return fit;
+        return std::nullopt;
     }
-    fit.found = true;
-    fit.correction = correction_of(x, frame.unit);
-    for (std::size_t i : best) {
-        fit.inliers.push_back(matches[i]);
+    return unit_fit{x, std::move(best)};
+}
+
+double squared_errors(const std::vector<unit_match>& units, const std::vector<std::size_t>& which,
+                      const parameters& x) {
+    double sum = 0;
+    for (std::size_t i : which) {
+        const double error = predicted_row(x, units[i]) - units[i].left_v;
+        sum += error * error;
     }
-    return fit;
+    return sum;
+}
+
+row_fit row_fit_of(const unit_fit& fit, double lens, const point_matches& matches,
+                   const unit_frame& frame) {
+    row_fit result;
+    result.found = true;
+    result.correction = correction_of(fit.x, frame.unit);
+    result.correction.lens_distortion = lens;
+    for (std::size_t i : fit.inliers) {
+        result.inliers.push_back(matches[i]);
+    }
+    return result;
+}
+
+// How well rows line up through lenses of this distortion, from the matches `start` keeps:
+// the correction is fitted to the matches that agree with it, again as it changes, and each
+// match costs its squared row error, up to a limit that keeps strays from weighing more.
+double lens_score(const std::vector<unit_match>& units, std::vector<std::size_t> start,
+                  double unit_tolerance) {
+    const double limit = lens_widening * unit_tolerance;
+    parameters x;
+    for (int round = 0; round < refinements + 1; ++round) {
+        if (!solve_normal_equations(units, start, x)) {
+            return 0.0;
+        }
+        start = agreeing(units, x, limit);
+    }
+    double score = 0;
+    for (const unit_match& match : units) {
+        const double error = (predicted_row(x, match) - match.left_v) / limit;
+        score += std::max(0.0, 1 - error * error);
+    }
+    return score;
+}
+
+} // namespace
+
+double row_error(const vertical_correction& correction, const point_match& match, int width,
+                 int height) {
+    return corrected_position(correction, match.right_x, match.right_y, width, height).y -
+           corrected_left_position(correction, match.left_x, match.left_y, width, height).y;
+}
+
+row_fit fit_row_model(const point_matches& matches, double tolerance, int width, int height) {
+    if (matches.size() < sample_size || width <= 0 || height <= 0) {
+        return {};
+    }
+    const unit_frame frame = frame_of(width, height);
+    const picture_size size{width, height};
+    const std::optional<unit_fit> fit =
+        fit_units(units_of(matches, 0, frame, size, size), tolerance / frame.unit);
+    return fit ? row_fit_of(*fit, 0, matches, frame) : row_fit{};
+}
+
+row_fit fit_row_model_through_lenses(const point_matches& matches, const row_fit& flat,
+                                     double tolerance, const picture_size& left,
+                                     const picture_size& right) {
+    if (!flat.found || right.width <= 0 || right.height <= 0 || left.width <= 0 ||
+        left.height <= 0) {
+        return flat;
+    }
+    const unit_frame frame = frame_of(right.width, right.height);
+    const double unit_tolerance = tolerance / frame.unit;
+    const std::vector<unit_match> flat_units = units_of(matches, 0, frame, left, right);
+    const auto score_of = [&](double lens, const std::vector<std::size_t>& start) {
+        if (!lens_distortion(lens, left.width, left.height).unfolds_picture() ||
+            !lens_distortion(lens, right.width, right.height).unfolds_picture()) {
+            return 0.0;
+        }
+        return lens_score(units_of(matches, lens, frame, left, right), start, unit_tolerance);
+    };
+    // Every lens is judged from the matches the best fit so far agrees with: at first the fit
+    // without one, which leaves out the rim where a strong lens bends rows most, then the fit
+    // through the lens found, which takes the rim in.
+    vertical_correction through = flat.correction;
+    std::optional<unit_fit> fit;
+    std::vector<unit_match> bent_units;
+    for (int round = 0; round < lens_rounds; ++round) {
+        std::vector<std::size_t> start;
+        for (std::size_t i = 0; i < matches.size(); ++i) {
+            if (std::abs(row_error(through, matches[i], right.width, right.height)) <=
+                lens_widening * tolerance) {
+                start.push_back(i);
+            }
+        }
+        double best_lens = 0;
+        double best_score = score_of(0, start);
+        // Each step searches about the best so far, as far as the step before reached.
+        double reach_from = strongest_pincushion;
+        double reach_to = strongest_barrel;
+        for (double step : lens_steps) {
+            const double from = std::max(strongest_pincushion, reach_from);
+            const double to = std::min(strongest_barrel, reach_to);
+            for (double lens = from; lens <= to + step / 2; lens += step) {
+                const double score = score_of(lens, start);
+                if (score > best_score) {
+                    best_score = score;
+                    best_lens = lens;
+                }
+            }
+            reach_from = best_lens - step;
+            reach_to = best_lens + step;
+        }
+        if (best_lens == 0) {
+            return flat;
+        }
+        bent_units = units_of(matches, best_lens, frame, left, right);
+        fit = fit_units(bent_units, unit_tolerance);
+        if (!fit) {
+            return flat;
+        }
+        through = correction_of(fit->x, frame.unit);
+        through.lens_distortion = best_lens;
+    }
+    if (fit->inliers.size() < flat.inliers.size()) {
+        return flat;
+    }
+    // A lens is worth straightening for only when, on the matches it lines up, it explains far
+    // more of the row errors than a fit without it can, beyond what one more parameter explains
+    // of the matches' own imprecision.
+    parameters flat_x;
+    if (!solve_least_squares(chosen(flat_units, fit->inliers), flat_x)) {
+        return row_fit_of(*fit, through.lens_distortion, matches, frame);
+    }
+    const double bent_errors = squared_errors(bent_units, fit->inliers, fit->x);
+    const double flat_errors = squared_errors(flat_units, fit->inliers, flat_x);
+    const double explained = (flat_errors - bent_errors) *
+                             static_cast<double>(fit->inliers.size() - sample_size - 1) /
+                             std::max(bent_errors, std::numeric_limits<double>::min());
+    if (explained < least_lens_evidence) {
+        return flat;
+    }
+    return row_fit_of(*fit, through.lens_distortion, matches, frame);
 }
 
 } // namespace plexa

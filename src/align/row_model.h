@@ -19,7 +19,22 @@ struct row_fit {
 // refined on the rest. `width` and `height` are the right picture's.
 row_fit fit_row_model(const point_matches& matches, double tolerance, int width, int height);
 
+struct picture_size {
+    int width = 0;
+    int height = 0;
+};
+
+// Looks for the lenses' radial distortion (the same in both cameras) that, taken out of both
+// pictures, lines the matches' rows up clearly better than `flat`, the fit without it, does;
+// when there is none, `flat` comes back as it is. Cheap lenses bend rows near the picture's
+// rim by several pixels, differently in each view wherever the scene's depth moves a detail
+// across, so a turn or keystone alone leaves them apart.
+row_fit fit_row_model_through_lenses(const point_matches& matches, const row_fit& flat,
+                                     double tolerance, const picture_size& left,
+                                     const picture_size& right);
+
 // How far the correction leaves the match's right detail below its left one, in pixels.
+// `width` and `height` are both pictures'.
 double row_error(const vertical_correction& correction, const point_match& match, int width,
                  int height);
 

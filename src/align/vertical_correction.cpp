@@ -2,6 +2,7 @@
 
 #include "align/bicubic_warp.h"
 #include "align/correction_map.h"
+#include "align/lens_distortion.h"
 #include "align/opencv_view.h"
 #include "platform/core/error.h"
 #include "platform/core/parallel.h"
@@ -12,7 +13,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
+#include <memory>
 #include <numbers>
+#include <vector>
 
 namespace plexa {
 
@@ -69,15 +73,28 @@ std::array<picture_position, 8> rim_of(int width, int height) {
 
 picture_position corrected_position(const vertical_correction& correction, double x, double y,
                                     int width, int height) {
-    return apply_map(pixel_map(correction, width, height), x, y);
+    const lens_point straight =
+        lens_distortion(correction.lens_distortion, width, height).straightened({x, y});
+    return apply_map(pixel_map(correction, width, height), straight.x, straight.y);
+}
+
+picture_position corrected_left_position(const vertical_correction& correction, double x, double y,
+                                         int width, int height) {
+    const lens_point straight =
+        lens_distortion(correction.lens_distortion, width, height).straightened({x, y});
+    return {straight.x, straight.y};
 }
 
 bool needs_resampling(const vertical_correction& correction, int width, int height) {
-    const cv::Matx33d map = pixel_map(correction, width, height);
     for (const picture_position& point : rim_of(width, height)) {
-        const picture_position moved = apply_map(map, point.x, point.y);
+        const picture_position moved =
+            corrected_position(correction, point.x, point.y, width, height);
+        const picture_position left =
+            corrected_left_position(correction, point.x, point.y, width, height);
         if (std::abs(moved.x - point.x) >= least_resampled_move ||
-            std::abs(moved.y - correction.row_offset - point.y) >= least_resampled_move) {
+            std::abs(moved.y - correction.row_offset - point.y) >= least_resampled_move ||
+            std::abs(left.x - point.x) >= least_resampled_move ||
+            std::abs(left.y - point.y) >= least_resampled_move) {
             return true;
         }
     }
@@ -87,33 +104,84 @@ bool needs_resampling(const vertical_correction& correction, int width, int heig
 namespace {
 
 // What the corrected pair is made of: the area both pictures cover for sure, in the left
-// picture's pixels, and the map that takes the right picture onto it (its corner at (0, 0)).
+// picture's pixels once its lens is corrected, the map that takes the right picture's
+// straightened points onto it (its corner at (0, 0)), and the lens both are straightened for.
 struct shared_area {
     int first_column = 0;
     int first_row = 0;
     int width = 0;
     int height = 0;
     cv::Matx33d right_to_area;
+    double lens = 0;
 
     bool empty() const { return width <= 0 || height <= 0; }
 };
 
+// The extremes of a picture's rim once corrected: the largest upright rectangle inside them is
+// what the picture covers for sure.
+struct rim_bounds {
+    double left = -1e9;
+    double top = -1e9;
+    double right = 1e9;
+    double bottom = 1e9;
+    bool seen_from_front = true;
+};
+
+// A picture's outline (its pixels' outer edges), taken through `to_corrected`. A projective map
+// keeps the outline's sides straight, so their ends bound them; a lens bends them, and points
+// along them are taken too.
+rim_bounds corrected_rim(int width, int height, bool bent,
+                         const std::function<cv::Vec3d(double x, double y)>& to_corrected) {
+    const int points_per_side = bent ? 33 : 2;
+    const double last_x = width - 0.5;
+    const double last_y = height - 0.5;
+    rim_bounds bounds;
+    const auto take = [&](double x, double y, double rim_bounds::*side, bool largest,
+                          bool along_x) {
+        const cv::Vec3d mapped = to_corrected(x, y);
+        // A keystone so strong that part of the picture would be seen from behind leaves no
+        // upright rectangle to share.
+        if (mapped[2] <= 0) {
+            bounds.seen_from_front = false;
+            return;
+        }
+        const double value = (along_x ? mapped[0] : mapped[1]) / mapped[2];
+        bounds.*side = largest ? std::max(bounds.*side, value) : std::min(bounds.*side, value);
+    };
+    for (int i = 0; i < points_per_side; ++i) {
+        const double share = static_cast<double>(i) / (points_per_side - 1);
+        const double x = -0.5 + share * width;
+        const double y = -0.5 + share * height;
+        take(-0.5, y, &rim_bounds::left, true, true);
+        take(last_x, y, &rim_bounds::right, false, true);
+        take(x, -0.5, &rim_bounds::top, true, false);
+        take(x, last_y, &rim_bounds::bottom, false, false);
+    }
+    return bounds;
+}
+
 shared_area shared_area_of(const Bitmap& left, const Bitmap& right,
                            const vertical_correction& correction) {
     const cv::Matx33d map = pixel_map(correction, right.width(), right.height());
-    // A keystone so strong that part of the picture would be seen from behind leaves no
-    // upright rectangle to share.
-    for (const picture_position& corner : rim_of(right.width(), right.height())) {
-        if ((map * cv::Vec3d(corner.x, corner.y, 1))[2] <= 0) {
-            return {};
-        }
+    const bool bent = correction.lens_distortion != 0;
+    const lens_distortion right_lens(correction.lens_distortion, right.width(), right.height());
+    const lens_distortion left_lens(correction.lens_distortion, left.width(), left.height());
+    if (!right_lens.unfolds_picture() || !left_lens.unfolds_picture()) {
+        return {};
     }
-    // The corners of the right picture once corrected; the largest upright rectangle inside
-    // them is what it covers for sure.
-    const picture_position top_left = apply_map(map, -0.5, -0.5);
-    const picture_position top_right = apply_map(map, right.width() - 0.5, -0.5);
-    const picture_position bottom_left = apply_map(map, -0.5, right.height() - 0.5);
-    const picture_position bottom_right = apply_map(map, right.width() - 0.5, right.height() - 0.5);
+    const rim_bounds right_rim =
+        corrected_rim(right.width(), right.height(), bent, [&](double x, double y) {
+            const lens_point straight = right_lens.straightened({x, y});
+            return map * cv::Vec3d(straight.x, straight.y, 1);
+        });
+    const rim_bounds left_rim =
+        corrected_rim(left.width(), left.height(), bent, [&](double x, double y) {
+            const lens_point straight = left_lens.straightened({x, y});
+            return cv::Vec3d(straight.x, straight.y, 1);
+        });
+    if (!right_rim.seen_from_front) {
+        return {};
+    }
     // Far outside the picture is as good as just outside it, and fits an int.
     const auto inward = [](double value) {
         return static_cast<int>(std::ceil(std::clamp(value, -1.0, 1e9)));
@@ -122,12 +190,12 @@ shared_area shared_area_of(const Bitmap& left, const Bitmap& right,
         return static_cast<int>(std::floor(std::clamp(value, -1.0, 1e9)));
     };
     shared_area area;
-    area.first_column = std::max(0, inward(std::max(top_left.x, bottom_left.x)));
-    area.first_row = std::max(0, inward(std::max(top_left.y, top_right.y)));
+    area.first_column = std::max(0, inward(std::max(right_rim.left, left_rim.left)));
+    area.first_row = std::max(0, inward(std::max(right_rim.top, left_rim.top)));
     const int end_column =
-        std::min(left.width(), outward(std::min(top_right.x, bottom_right.x)) + 1);
+        std::min(left.width(), outward(std::min(right_rim.right, left_rim.right)) + 1);
     const int end_row =
-        std::min(left.height(), outward(std::min(bottom_left.y, bottom_right.y)) + 1);
+        std::min(left.height(), outward(std::min(right_rim.bottom, left_rim.bottom)) + 1);
     if (end_column <= area.first_column || end_row <= area.first_row) {
         return {};
     }
@@ -135,6 +203,7 @@ shared_area shared_area_of(const Bitmap& left, const Bitmap& right,
     area.height = end_row - area.first_row;
     area.right_to_area =
         cv::Matx33d(1, 0, -area.first_column, 0, 1, -area.first_row, 0, 0, 1) * map;
+    area.lens = correction.lens_distortion;
     return area;
 }
 
@@ -161,12 +230,11 @@ private:
     const shared_area& area_;
 };
 
-// The right picture resampled onto the shared area a band of rows at a time, as they are read:
-// a camera picture's worth of rows is never held twice.
-class corrected_right_rows : public picture_rows {
+// A picture resampled onto the shared area a band of rows at a time, as they are read: a camera
+// picture's worth of rows is never held twice.
+class resampled_rows : public picture_rows {
 public:
-    corrected_right_rows(const Bitmap& right, const shared_area& area)
-        : right_(right), area_(area), to_right_(area.right_to_area.inv()) {}
+    explicit resampled_rows(const shared_area& area) : area_(area) {}
     std::int32_t width() const override { return area_.width; }
     std::int32_t height() const override { return area_.height; }
     const std::uint8_t* row(std::int32_t row) override {
@@ -180,7 +248,25 @@ public:
     }
 
     // Rows from `first` on, as many as `into` is high.
-    void resample(std::int32_t first, Bitmap& into) const {
+    virtual void resample(std::int32_t first, Bitmap& into) const = 0;
+
+protected:
+    const shared_area& area_;
+
+private:
+    // Enough rows for every processor to have a share, few enough to stay in the cache.
+    static constexpr std::int32_t band_rows = 64;
+    Bitmap band_;
+    std::int32_t band_first_ = 0;
+};
+
+// The right picture through the projective part of the correction alone.
+class corrected_right_rows : public resampled_rows {
+public:
+    corrected_right_rows(const Bitmap& right, const shared_area& area)
+        : resampled_rows(area), right_(right), to_right_(area.right_to_area.inv()) {}
+
+    void resample(std::int32_t first, Bitmap& into) const override {
         if (std::max(right_.width(), right_.height()) <= bicubic_warp_largest_side) {
             warp_bicubic_rows(right_, to_right_, first, into.height(), into.width(), into.data(),
                               into.row_bytes(), processor_count());
@@ -194,14 +280,84 @@ public:
     }
 
 private:
-    // Enough rows for every processor to have a share, few enough to stay in the cache.
-    static constexpr std::int32_t band_rows = 64;
     const Bitmap& right_;
-    const shared_area& area_;
     cv::Matx33d to_right_;
-    Bitmap band_;
-    std::int32_t band_first_ = 0;
 };
+
+// Either picture with its lens straightened, the right one corrected on top: the lens bends
+// the lines a projective warp follows, so each pixel's source is worked out and OpenCV
+// resamples from the map (bicubic too).
+class straightened_rows : public resampled_rows {
+public:
+    straightened_rows(const Bitmap& source, const shared_area& area, bool right)
+        : resampled_rows(area), source_(source), lens_(area.lens, source.width(), source.height()),
+          to_straight_(right
+                           ? area.right_to_area.inv()
+                           : cv::Matx33d(1, 0, area.first_column, 0, 1, area.first_row, 0, 0, 1)) {}
+
+    void resample(std::int32_t first, Bitmap& into) const override {
+        const row_sources sources = [this](std::int32_t row, float* xs, float* ys,
+                                           std::int32_t width) { source_row(row, xs, ys, width); };
+        if (std::max(source_.width(), source_.height()) <= bicubic_warp_largest_side) {
+            warp_bicubic_rows(source_, sources, first, into.height(), into.width(), into.data(),
+                              into.row_bytes(), processor_count());
+            return;
+        }
+        cv::Mat xs(into.height(), into.width(), CV_32F);
+        cv::Mat ys(into.height(), into.width(), CV_32F);
+        for (int row = 0; row < into.height(); ++row) {
+            sources(first + row, xs.ptr<float>(row), ys.ptr<float>(row), into.width());
+        }
+        cv::Mat view(into.height(), into.width(), CV_8UC3, into.data(), into.row_bytes());
+        cv::remap(opencv_view(source_), view, xs, ys, cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+    }
+
+private:
+    // Where each pixel of output row `y` comes from. The map bends so gently that working it
+    // out exactly every `exact_every` pixels and in between by straight lines is off by less
+    // than a hundredth of a pixel, at a fraction of the cost.
+    void source_row(std::int32_t y, float* xs, float* ys, std::int32_t width) const {
+        const auto exact = [&](int x) {
+            const cv::Vec3d straight = to_straight_ * cv::Vec3d(x, y, 1);
+            const lens_point seen =
+                lens_.as_seen({straight[0] / straight[2], straight[1] / straight[2]});
+            return cv::Vec2d(seen.x, seen.y);
+        };
+        const auto put = [&](int x, const cv::Vec2d& at) {
+            xs[x] = static_cast<float>(at[0]);
+            ys[x] = static_cast<float>(at[1]);
+        };
+        cv::Vec2d from = exact(0);
+        for (int start = 0; start < width - 1; start += exact_every) {
+            const int end = std::min(width - 1, start + exact_every);
+            const cv::Vec2d to = exact(end);
+            for (int x = start; x < end; ++x) {
+                put(x, from + (to - from) * (static_cast<double>(x - start) / (end - start)));
+            }
+            from = to;
+        }
+        put(width - 1, from);
+    }
+
+    static constexpr int exact_every = 16;
+    const Bitmap& source_;
+    lens_distortion lens_;
+    cv::Matx33d to_straight_;
+};
+
+std::unique_ptr<picture_rows> left_rows_of(const Bitmap& left, const shared_area& area) {
+    if (area.lens == 0) {
+        return std::make_unique<shared_left_rows>(left, area);
+    }
+    return std::make_unique<straightened_rows>(left, area, false);
+}
+
+std::unique_ptr<resampled_rows> right_rows_of(const Bitmap& right, const shared_area& area) {
+    if (area.lens == 0) {
+        return std::make_unique<corrected_right_rows>(right, area);
+    }
+    return std::make_unique<straightened_rows>(right, area, true);
+}
 
 } // namespace
 
@@ -220,8 +376,12 @@ void apply_vertical_correction(const Bitmap& left, const Bitmap& right,
         return;
     }
     right_out.resize(area.width, area.height);
-    corrected_right_rows(right, area).resample(0, right_out);
+    right_rows_of(right, area)->resample(0, right_out);
     left_out.resize(area.width, area.height);
+    if (area.lens != 0) {
+        straightened_rows(left, area, false).resample(0, left_out);
+        return;
+    }
     shared_left_rows left_rows(left, area);
     for (int row = 0; row < area.height; ++row) {
         const std::uint8_t* from = left_rows.row(row);
@@ -257,9 +417,8 @@ void compose_corrected_view(const Bitmap& left, const Bitmap& right,
         compose_view(Bitmap(), Bitmap(), corrections, result, style);
         return;
     }
-    shared_left_rows left_rows(left, area);
-    corrected_right_rows right_rows(right, area);
-    compose_view(left_rows, right_rows, corrections, result, style);
+    compose_view(*left_rows_of(left, area), *right_rows_of(right, area), corrections, result,
+                 style);
 }
 
 } // namespace plexa

@@ -5,14 +5,18 @@
 
 namespace plexa {
 
-// What the right picture needs, beyond whole-pixel shifts, for every detail to lie on the same
-// row as in the left one: a turn and a change of size about its middle, and the keystone that
-// cameras turned towards each other (or tilted against each other) give, followed by a move
+// What the pair needs, beyond whole-pixel shifts, for every detail to lie on the same row in both
+// pictures: the right picture turned and resized about its middle, with the keystone that
+// cameras turned towards each other (or tilted against each other) give taken out, then moved
 // down by `row_offset` pixels. Horizontal positions keep the scene's depth.
 //
 // With the middle of the picture at (0, 0) and half its width as the unit, a point (u, v) of the
 // right picture goes to ((b u - a v) / d, (a u + b v) / d), where a = scale sin(turn),
 // b = scale cos(turn) and d = 1 + keystone_x u + keystone_y v.
+//
+// Before that, the lenses' radial distortion is taken out of both pictures: what a lens shows at
+// distance r from the middle (in the same unit) lies at r / (1 - lens_distortion r^2). Near and far things lie at different places in the two views, so a lens that bends
+// rows bends them differently in each, which no turn or keystone can undo.
 struct vertical_correction {
     // Clockwise on screen.
     double rotation_degrees = 0;
@@ -20,6 +24,8 @@ struct vertical_correction {
     double keystone_x = 0;
     double keystone_y = 0;
     double row_offset = 0;
+    // Negative for barrel distortion, positive for pincushion; the same for both lenses.
+    double lens_distortion = 0;
 
     friend bool operator==(const vertical_correction&, const vertical_correction&) = default;
 };
@@ -32,21 +38,25 @@ struct picture_position {
 // Where the correction takes the point (x, y) of a right picture of the given size.
 picture_position corrected_position(const vertical_correction& correction, double x, double y,
                                     int width, int height);
+// The same for the left picture, which only the lens correction moves.
+picture_position corrected_left_position(const vertical_correction& correction, double x, double y,
+                                         int width, int height);
 
 // True when, beyond a move up or down, the correction moves some part of a picture of this size
-// by a tenth of a pixel or more: less is not worth resampling for, and a pair that needs only
-// shifts keeps its pixels as they are.
+// (left or right) by a tenth of a pixel or more: less is not worth resampling for, and a pair that
+// needs only shifts keeps its pixels as they are.
 bool needs_resampling(const vertical_correction& correction, int width, int height);
 
-// The pair as it is composed once the right picture is corrected: the right picture resampled
-// (bicubic), then both cut to the area they share, so that the composer's whole-pixel shifts
-// act on top as they do on any pair. Pictures of different sizes are left as they are.
+// The pair as it is composed once corrected: the right picture resampled (bicubic), and the left
+// one too when the lenses are corrected, then both cut to the area they share, so that the
+// composer's whole-pixel shifts act on top as they do on any pair. Pictures of different sizes
+// are left as they are.
 void apply_vertical_correction(const Bitmap& left, const Bitmap& right,
                                const vertical_correction& correction, Bitmap& left_out,
                                Bitmap& right_out);
 
-// Composes as compose_anaglyph does, the right picture corrected first when it needs
-// resampling; otherwise the pictures are composed as they are, byte for byte as without it.
+// Composes as compose_anaglyph does, the pictures corrected first when they need resampling;
+// otherwise the pictures are composed as they are, byte for byte as without it.
 void compose_corrected_anaglyph(const Bitmap& left, const Bitmap& right,
                                 const vertical_correction& correction,
                                 layer_corrections& corrections, Bitmap& result,

@@ -78,6 +78,55 @@ TEST(BicubicWarp, AgreesWithOpenCvsBicubicWarpOnATurnedScaledKeystonedMap) {
     EXPECT_LE(worst, 2);
 }
 
+// A barrel lens's bend on top of the turned map, given point by point: the curve each output row
+// follows is found between its pixels' positions. OpenCV's remap is the reference.
+TEST(BicubicWarp, FollowsAMapGivenPointByPointAsOpenCvsRemapDoes) {
+    const int width = 400;
+    const int height = 300;
+    const Bitmap source = grainy_picture(width, height);
+    const cv::Matx33d turned = turned_map(width, height);
+    const auto bent = [&](double x, double y) {
+        const cv::Vec3d at = turned * cv::Vec3d(x, y, 1);
+        const double u = (at[0] / at[2] - width / 2.0) / (width / 2.0);
+        const double v = (at[1] / at[2] - height / 2.0) / (width / 2.0);
+        const double squeeze = 1 - 0.08 * (u * u + v * v);
+        return cv::Vec2f(static_cast<float>(width / 2.0 + u * squeeze * width / 2.0),
+                         static_cast<float>(height / 2.0 + v * squeeze * width / 2.0));
+    };
+    const row_sources sources = [&](std::int32_t row, float* xs, float* ys, std::int32_t count) {
+        for (int x = 0; x < count; ++x) {
+            const cv::Vec2f at = bent(x, row);
+            xs[x] = at[0];
+            ys[x] = at[1];
+        }
+    };
+    Bitmap out(width, height);
+    warp_bicubic_rows(source, sources, 0, height, width, out.data(), out.row_bytes(), 2);
+    cv::Mat map(height, width, CV_32FC2);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            map.at<cv::Vec2f>(y, x) = bent(x, y);
+        }
+    }
+    cv::Mat reference;
+    cv::remap(opencv_view(source), reference, map, cv::noArray(), cv::INTER_CUBIC,
+              cv::BORDER_REPLICATE);
+    double total = 0;
+    int worst = 0;
+    int counted = 0;
+    for (int row = 10; row < height - 10; ++row) {
+        for (int byte = 30; byte < (width - 10) * 3; ++byte) {
+            const int difference =
+                std::abs(out.scan_line(row)[byte] - reference.ptr<std::uint8_t>(row)[byte]);
+            total += difference;
+            worst = std::max(worst, difference);
+            ++counted;
+        }
+    }
+    EXPECT_LT(total / counted, 0.25);
+    EXPECT_LE(worst, 2);
+}
+
 TEST(BicubicWarp, AnyBandOfRowsOnAnyThreadsIsThoseRowsOfTheWhole) {
     const Bitmap source = grainy_picture(120, 90);
     const cv::Matx33d to_source = turned_map(120, 90);

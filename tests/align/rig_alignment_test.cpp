@@ -51,14 +51,18 @@ aligned_geometry measure(const camera_rig& rig, const alignment_result& result) 
             if (at.x < 0 || at.y < 0 || at.x > rig.width - 1 || at.y > rig.height - 1) {
                 continue;
             }
+            // Lenses that are straightened move the left view's points too.
+            const picture_position left =
+                corrected_left_position(result.correction, x, y, rig.width, rig.height);
             ++found.points;
             const double row_error =
-                (at.y + shifts.cyan_y_correction) - (y + shifts.red_y_correction);
+                (at.y + shifts.cyan_y_correction) - (left.y + shifts.red_y_correction);
             found.worst_row_error = std::max(found.worst_row_error, std::abs(row_error));
             if (seen->on_panel) {
                 found.panel_front =
                     std::min(found.panel_front,
-                             (at.x + shifts.cyan_x_correction) - (x + shifts.red_x_correction));
+                             (at.x + shifts.cyan_x_correction) -
+                                 (left.x + shifts.red_x_correction));
             }
         }
     }
@@ -95,7 +99,7 @@ TEST(RigAlignment, RowsLineUpAndTheNearestObjectSitsAtTheWindow) {
              r.vertical_offset = 12;
          }),
          1.0, true},
-        {"everything at once through barrel lenses",
+        {"everything at once through pincushion lenses",
          rig_with([](camera_rig& r) {
              r.toe_in_degrees = 2;
              r.roll_degrees = -3;
@@ -104,6 +108,13 @@ TEST(RigAlignment, RowsLineUpAndTheNearestObjectSitsAtTheWindow) {
              r.k1 = 0.05;
          }),
          2.0, true},
+        {"turned and toed in through a webcam's barrel lenses",
+         rig_with([](camera_rig& r) {
+             r.toe_in_degrees = 1;
+             r.roll_degrees = 1;
+             r.k1 = -0.3;
+         }),
+         1.0, true},
         {"another exposure and white balance",
          rig_with([](camera_rig& r) {
              r.roll_degrees = 1;

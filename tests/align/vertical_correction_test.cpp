@@ -4,7 +4,10 @@
 #include "stereo_scene_support.h"
 
 #include <gtest/gtest.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -33,6 +36,9 @@ TEST(VerticalCorrection, OnlyAMoveOfATenthOfAPixelOrMoreIsWorthResampling) {
         {{0, 1, 0.00005, 0, 0}, false},
         {{0, 1, 0.0003, 0, 0}, true},
         {{0, 1, 0, -0.0003, 0}, true},
+        // A lens of 0.00003 moves the corners by about 0.05 pixels, in both pictures.
+        {{0, 1, 0, 0, 0, 0.00003}, false},
+        {{0, 1, 0, 0, 0, -0.0002}, true},
     };
     for (const resampling_case& each : cases) {
         SCOPED_TRACE(correction_summary(each.correction));
@@ -54,6 +60,72 @@ TEST(VerticalCorrection, TakesPointsWhereItsDescriptionSays) {
     const picture_position corner = corrected_position(keystone, 199.5, 99.5, 200, 100);
     EXPECT_NEAR(corner.x, 99.5 + 100 / 1.5, 1e-9);
     EXPECT_NEAR(corner.y, 49.5 + 50 / 1.5 + 3, 1e-9);
+    vertical_correction lens;
+    lens.lens_distortion = 0.1;
+    lens.row_offset = 3;
+    // What a barrel lens shows at r = 1 lies at 1 / 0.9, in either picture; only the right one
+    // moves on.
+    const picture_position right = corrected_position(lens, 199.5, 49.5, 200, 100);
+    const picture_position left = corrected_left_position(lens, 199.5, 49.5, 200, 100);
+    EXPECT_NEAR(right.x, 99.5 + 100 / 0.9, 1e-9);
+    EXPECT_NEAR(right.y, 49.5 + 3, 1e-9);
+    EXPECT_NEAR(left.x, 99.5 + 100 / 0.9, 1e-9);
+    EXPECT_NEAR(left.y, 49.5, 1e-9);
+}
+
+TEST(VerticalCorrection, StraighteningBothPicturesTakesOutTheirLensesDistortion) {
+    // A smooth scene, and the same scene as a lens shows it: each pixel seen at distance r
+    // shows what lies at r / (1 - distortion r^2).
+    for (const double distortion : {0.12, -0.04}) {
+        SCOPED_TRACE(distortion);
+        const int width = 320;
+        const int height = 240;
+        cv::Mat scene(height, width, CV_8UC3);
+        cv::RNG random(7);
+        random.fill(scene, cv::RNG::UNIFORM, cv::Scalar::all(0), cv::Scalar::all(255));
+        cv::GaussianBlur(scene, scene, cv::Size(0, 0), 3);
+        cv::normalize(scene, scene, 0, 255, cv::NORM_MINMAX);
+        cv::Mat to_scene(height, width, CV_32FC2);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const double u = (x - (width - 1) / 2.0) / (width / 2.0);
+                const double v = (y - (height - 1) / 2.0) / (width / 2.0);
+                const double factor = 1 / (1 - distortion * (u * u + v * v));
+                to_scene.at<cv::Vec2f>(y, x) =
+                    cv::Vec2f(static_cast<float>((width - 1) / 2.0 + u * factor * width / 2.0),
+                              static_cast<float>((height - 1) / 2.0 + v * factor * width / 2.0));
+            }
+        }
+        Bitmap seen(width, height);
+        cv::Mat seen_view(height, width, CV_8UC3, seen.data(), seen.row_bytes());
+        cv::remap(scene, seen_view, to_scene, cv::noArray(), cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+
+        vertical_correction lens;
+        lens.lens_distortion = distortion;
+        ASSERT_TRUE(needs_resampling(lens, width, height));
+        Bitmap left;
+        Bitmap right;
+        apply_vertical_correction(seen, seen, lens, left, right);
+        ASSERT_FALSE(left.empty());
+        EXPECT_EQ(left, right);
+        // Straightened, the pair shows the scene again where both cover it (a pincushion lens
+        // shows less than the whole, which is cut away), but for resampling twice.
+        const int first_column = (width - left.width()) / 2;
+        const int first_row = (height - left.height()) / 2;
+        double total = 0;
+        int worst = 0;
+        for (int y = 0; y < left.height(); ++y) {
+            for (int x = 0; x < left.width() * 3; ++x) {
+                const int difference =
+                    std::abs(left.scan_line(y)[x] -
+                             scene.ptr<std::uint8_t>(y + first_row)[x + first_column * 3]);
+                total += difference;
+                worst = std::max(worst, difference);
+            }
+        }
+        EXPECT_LT(total / (left.width() * 3.0 * left.height()), 1.0);
+        EXPECT_LE(worst, 12);
+    }
 }
 
 // Mean difference between the red layer and the green one: zero where both show the same
@@ -137,31 +209,37 @@ TEST(VerticalCorrection, PairsThatNeedOnlyShiftsComposeByteForByteAsWithoutIt) {
 // with shifts that crop either side and rows enough for several bands.
 TEST(VerticalCorrection, ComposingAsRowsAreReadGivesWhatTheWholeCorrectedPairGives) {
     const stereo_pair pair = make_pair(300, 230, {5, -3});
-    vertical_correction correction;
-    correction.rotation_degrees = -1.2;
-    correction.scale = 1.015;
-    correction.keystone_x = 0.01;
-    correction.row_offset = 2.5;
-    Bitmap left_part;
-    Bitmap right_part;
-    apply_vertical_correction(pair.left, pair.right, correction, left_part, right_part);
-    ASSERT_FALSE(right_part.empty());
-    for (const viewing_layout layout : {viewing_layout::anaglyph, viewing_layout::side_by_side,
-                                        viewing_layout::cross_eyed, viewing_layout::over_under}) {
-        for (const layer_corrections& shifts :
-             {layer_corrections{0, 0, 0, 0}, layer_corrections{3, -2, -7, 4}}) {
-            SCOPED_TRACE(::testing::Message()
-                         << viewing_layout_label(layout) << " red_x " << shifts.red_x_correction);
-            const view_style style{anaglyph_glasses::red_cyan, colour_method::dubois, layout};
-            layer_corrections whole_corrections = shifts;
-            Bitmap whole;
-            compose_view(left_part, right_part, whole_corrections, whole, style);
-            layer_corrections read_corrections = shifts;
-            Bitmap read;
-            compose_corrected_view(pair.left, pair.right, correction, read_corrections, read,
-                                   style);
-            EXPECT_EQ(read_corrections, whole_corrections);
-            EXPECT_EQ(read, whole);
+    vertical_correction turned;
+    turned.rotation_degrees = -1.2;
+    turned.scale = 1.015;
+    turned.keystone_x = 0.01;
+    turned.row_offset = 2.5;
+    vertical_correction through_lenses = turned;
+    through_lenses.lens_distortion = 0.08;
+    for (const vertical_correction& correction : {turned, through_lenses}) {
+        Bitmap left_part;
+        Bitmap right_part;
+        apply_vertical_correction(pair.left, pair.right, correction, left_part, right_part);
+        ASSERT_FALSE(right_part.empty());
+        for (const viewing_layout layout :
+             {viewing_layout::anaglyph, viewing_layout::side_by_side, viewing_layout::cross_eyed,
+              viewing_layout::over_under}) {
+            for (const layer_corrections& shifts :
+                 {layer_corrections{0, 0, 0, 0}, layer_corrections{3, -2, -7, 4}}) {
+                SCOPED_TRACE(::testing::Message() << correction_summary(correction) << ' '
+                                                  << viewing_layout_label(layout) << " red_x "
+                                                  << shifts.red_x_correction);
+                const view_style style{anaglyph_glasses::red_cyan, colour_method::dubois, layout};
+                layer_corrections whole_corrections = shifts;
+                Bitmap whole;
+                compose_view(left_part, right_part, whole_corrections, whole, style);
+                layer_corrections read_corrections = shifts;
+                Bitmap read;
+                compose_corrected_view(pair.left, pair.right, correction, read_corrections, read,
+                                       style);
+                EXPECT_EQ(read_corrections, whole_corrections);
+                EXPECT_EQ(read, whole);
+            }
         }
     }
 }

@@ -33,7 +33,7 @@ std::string corrections_line(const layer_corrections& c) {
 
 // What align prints after the shifts for a pair that needs nothing more.
 constexpr const char* no_correction =
-    " angle=0.000 scale=1.00000 keystone_x=0.00000 keystone_y=0.00000 row_offset=0.00";
+    " angle=0.000 scale=1.00000 keystone_x=0.00000 keystone_y=0.00000 row_offset=0.00 lens=0.0000";
 
 // The number after "NAME=" in align's output.
 double printed(const std::string& out, const std::string& name) {

@@ -23,6 +23,10 @@ TEST(preview_readout, tells_the_corrections_the_zoom_and_what_is_set) {
           {true, 0, 50, 2000}},
          "Red   x 0  y 0\nCyan  x 4  y 0\nZoom  100 %\nTurn  -1.23\u00b0  size 101.23 %\n"
          "Keystone  0.01750  -0.00020\nDepth  0.0 % to 2.5 % of the width"},
+        // Lenses that bent the rows were straightened too.
+        {{{0, 0, 0, 0}, false, 1.0, "", "", "", "", {0.2, 1, 0, 0, 0, 0.0931}},
+         "Red   x 0  y 0\nCyan  x 0  y 0\nZoom  100 %\nTurn  0.20\u00b0  size 100.00 %\n"
+         "Keystone  0.00000  0.00000\nLenses  0.0931"},
         {{{0, 0, 0, 0}, false, 1.0, "", "Too deep", "", "", {}, {true, -0.5, 80, 2000}},
          "Red   x 0  y 0\nCyan  x 0  y 0\nZoom  100 %\n"
          "Depth  0.0 % to 4.0 % of the width, too deep\nToo deep"},
