@@ -110,6 +110,25 @@ struct warp_scratch {
     std::vector<float> ys;
 };
 
+struct tap_span {
+    std::int32_t first;
+    std::size_t count;
+};
+
+// Rounds where each of a row's `count` output pixels lies along the source's rows into
+// `scratch.across`, and gives the source columns their four taps need.
+tap_span fix_across(const std::vector<float>& exact, std::size_t count, float source_width,
+                    warp_scratch& scratch) {
+    scratch.across.resize(count);
+    for (std::size_t x = 0; x < count; ++x) {
+        scratch.across[x] = fixed_position(exact[x], source_width);
+    }
+    const auto [lowest, highest] =
+        std::minmax_element(scratch.across.begin(), scratch.across.end());
+    const std::int32_t first = whole_of(*lowest) - 1;
+    return {first, static_cast<std::size_t>(whole_of(*highest) + 2 - first + 1)};
+}
+
 // Once a row's positions are known (`across`, where each output pixel lies along the source's
 // rows, and `heights`, where the row's line or curve crosses each source column from
 // `first_tap` on), each column is resampled down at that height, then the row along them.
@@ -175,21 +194,14 @@ public:
 
         // Simple loops over plain arrays, so that the compiler does several pixels at once.
         scratch.exact.resize(count);
-        scratch.across.resize(count);
         for (std::size_t x = 0; x < count; ++x) {
             const auto column = static_cast<float>(x);
             scratch.exact[x] = (a * column + c0) / (g * column + c2);
         }
-        for (std::size_t x = 0; x < count; ++x) {
-            scratch.across[x] = fixed_position(scratch.exact[x], source_width);
-        }
-        const auto [lowest, highest] =
-            std::minmax_element(scratch.across.begin(), scratch.across.end());
+        const auto [first_tap, taps] = fix_across(scratch.exact, count, source_width, scratch);
 
         // Down each source column the four taps need, at the height where the output row's line
         // crosses that column: where the map takes some x of this row to the column.
-        const std::int32_t first_tap = whole_of(*lowest) - 1;
-        const auto taps = static_cast<std::size_t>(whole_of(*highest) + 2 - first_tap + 1);
         scratch.exact.resize(std::max(count, taps));
         scratch.heights.resize(taps);
         for (std::size_t tap = 0; tap < taps; ++tap) {
@@ -227,14 +239,7 @@ public:
         sources_(row, scratch.xs.data(), scratch.ys.data(), width);
         const auto source_width = static_cast<float>(source_.width());
         const auto source_height = static_cast<float>(source_.height());
-        scratch.across.resize(count);
-        for (std::size_t x = 0; x < count; ++x) {
-            scratch.across[x] = fixed_position(scratch.xs[x], source_width);
-        }
-        const auto [lowest, highest] =
-            std::minmax_element(scratch.across.begin(), scratch.across.end());
-        const std::int32_t first_tap = whole_of(*lowest) - 1;
-        const auto taps = static_cast<std::size_t>(whole_of(*highest) + 2 - first_tap + 1);
+        const auto [first_tap, taps] = fix_across(scratch.xs, count, source_width, scratch);
         // Where the curve crosses each column: on the straight piece between the two output
         // pixels on either side of it (the first or last piece beyond the row's ends).
         scratch.heights.resize(taps);
@@ -262,8 +267,12 @@ private:
 };
 
 template <typename warper>
-void warp_rows_with(const warper& rows, std::int32_t first_row, std::int32_t row_count,
-                    std::int32_t width, std::uint8_t* out, std::size_t stride, unsigned threads) {
+void warp_rows_with(const Bitmap& source, const warper& rows, std::int32_t first_row,
+                    std::int32_t row_count, std::int32_t width, std::uint8_t* out,
+                    std::size_t stride, unsigned threads) {
+    if (source.empty() || row_count <= 0 || width <= 0) {
+        return;
+    }
     const std::size_t parts = std::max(1u, std::min(threads, static_cast<unsigned>(row_count)));
     run_in_parallel(parts, static_cast<unsigned>(parts), [&](std::size_t part) {
         const std::int32_t begin = static_cast<std::int32_t>(row_count * part / parts);
@@ -281,20 +290,14 @@ void warp_rows_with(const warper& rows, std::int32_t first_row, std::int32_t row
 void warp_bicubic_rows(const Bitmap& source, const cv::Matx33d& to_source, std::int32_t first_row,
                        std::int32_t row_count, std::int32_t width, std::uint8_t* out,
                        std::size_t stride, unsigned threads) {
-    if (source.empty() || row_count <= 0 || width <= 0) {
-        return;
-    }
-    warp_rows_with(row_warper(source, to_source), first_row, row_count, width, out, stride,
+    warp_rows_with(source, row_warper(source, to_source), first_row, row_count, width, out, stride,
                    threads);
 }
 
 void warp_bicubic_rows(const Bitmap& source, const row_sources& sources, std::int32_t first_row,
                        std::int32_t row_count, std::int32_t width, std::uint8_t* out,
                        std::size_t stride, unsigned threads) {
-    if (source.empty() || row_count <= 0 || width <= 0) {
-        return;
-    }
-    warp_rows_with(curve_warper(source, sources), first_row, row_count, width, out, stride,
+    warp_rows_with(source, curve_warper(source, sources), first_row, row_count, width, out, stride,
                    threads);
 }
 

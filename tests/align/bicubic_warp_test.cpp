@@ -39,6 +39,30 @@ Bitmap warped(const Bitmap& source, const cv::Matx33d& to_source, int width, int
     return out;
 }
 
+// How far a warp's output lies from a reference's, away from the edges, where the reference's
+// border rule and ours both repeat pixels but not from the same places.
+struct difference {
+    double mean = 0;
+    int worst = 0;
+};
+
+difference difference_away_from_edges(const Bitmap& out, const cv::Mat& reference) {
+    double total = 0;
+    difference found;
+    int counted = 0;
+    for (int row = 10; row < out.height() - 10; ++row) {
+        for (int byte = 30; byte < (out.width() - 10) * 3; ++byte) {
+            const int apart =
+                std::abs(out.scan_line(row)[byte] - reference.ptr<std::uint8_t>(row)[byte]);
+            total += apart;
+            found.worst = std::max(found.worst, apart);
+            ++counted;
+        }
+    }
+    found.mean = total / counted;
+    return found;
+}
+
 TEST(BicubicWarp, AWholePixelMoveCopiesThePixels) {
     const Bitmap source = grainy_picture(64, 48);
     const Bitmap out = warped(source, cv::Matx33d(1, 0, 5, 0, 1, -3, 0, 0, 1), 50, 40);
@@ -60,22 +84,9 @@ TEST(BicubicWarp, AgreesWithOpenCvsBicubicWarpOnATurnedScaledKeystonedMap) {
     cv::Mat reference;
     cv::warpPerspective(opencv_view(source), reference, to_source, cv::Size(width, height),
                         cv::INTER_CUBIC | cv::WARP_INVERSE_MAP, cv::BORDER_REPLICATE);
-    // Away from the edges, where the reference's border rule and ours both repeat pixels but
-    // not from the same places.
-    double total = 0;
-    int worst = 0;
-    int counted = 0;
-    for (int row = 10; row < height - 10; ++row) {
-        for (int byte = 30; byte < (width - 10) * 3; ++byte) {
-            const int difference =
-                std::abs(out.scan_line(row)[byte] - reference.ptr<std::uint8_t>(row)[byte]);
-            total += difference;
-            worst = std::max(worst, difference);
-            ++counted;
-        }
-    }
-    EXPECT_LT(total / counted, 0.25);
-    EXPECT_LE(worst, 2);
+    const difference apart = difference_away_from_edges(out, reference);
+    EXPECT_LT(apart.mean, 0.25);
+    EXPECT_LE(apart.worst, 2);
 }
 
 // A barrel lens's bend on top of the turned map, given point by point: the curve each output row
@@ -111,20 +122,9 @@ TEST(BicubicWarp, FollowsAMapGivenPointByPointAsOpenCvsRemapDoes) {
     cv::Mat reference;
     cv::remap(opencv_view(source), reference, map, cv::noArray(), cv::INTER_CUBIC,
               cv::BORDER_REPLICATE);
-    double total = 0;
-    int worst = 0;
-    int counted = 0;
-    for (int row = 10; row < height - 10; ++row) {
-        for (int byte = 30; byte < (width - 10) * 3; ++byte) {
-            const int difference =
-                std::abs(out.scan_line(row)[byte] - reference.ptr<std::uint8_t>(row)[byte]);
-            total += difference;
-            worst = std::max(worst, difference);
-            ++counted;
-        }
-    }
-    EXPECT_LT(total / counted, 0.25);
-    EXPECT_LE(worst, 2);
+    const difference apart = difference_away_from_edges(out, reference);
+    EXPECT_LT(apart.mean, 0.25);
+    EXPECT_LE(apart.worst, 2);
 }
 
 TEST(BicubicWarp, AnyBandOfRowsOnAnyThreadsIsThoseRowsOfTheWhole) {
