@@ -25,8 +25,10 @@ constexpr const char* correction = "angle=%.3f scale=%.5f keystone_x=%.5f keysto
 constexpr const char* depth = "nearest=%.2f%% farthest=%.2f%%";
 } // namespace texts
 
-// Fewer agreeing details than this is taken for chance.
+// Fewer agreeing details than this is taken for chance, and so is agreement not clearly above
+// what the same details paired at random give.
 constexpr std::size_t least_support = 8;
+constexpr double least_over_chance = 1.5;
 // Without a dense estimate, the nearest part of the scene must be seen by at least this many
 // details and this share of all, so that a few stray matches cannot pull the window forward.
 constexpr std::size_t least_nearest_support = 4;
@@ -133,7 +135,11 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
     const double coarse_pixels = coarse_tolerance * coarse.reduction;
     const row_fit flat_coarse_fit =
         fit_row_model(coarse.matches, coarse_pixels, right.width(), right.height());
-    if (!flat_coarse_fit.found || flat_coarse_fit.inliers.size() < least_support) {
+    if (!flat_coarse_fit.found || flat_coarse_fit.inliers.size() < least_support ||
+        static_cast<double>(flat_coarse_fit.inliers.size()) <
+            least_over_chance *
+                static_cast<double>(
+                    chance_support(coarse.matches, coarse_pixels, right.width(), right.height()))) {
         return nothing_matched();
     }
     // Where lenses bend rows, the details near the rim fall outside a fit without them, and

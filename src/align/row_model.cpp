@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <numeric>
 #include <optional>
 #include <random>
 
@@ -23,6 +24,16 @@ constexpr int most_draws = 5000;
 constexpr double certainty = 0.999;
 constexpr int sample_size = 5;
 constexpr int refinements = 3;
+// Camera rigs turn and scale their views little, so two matches that say only how the rows turn
+// and move make a first guess; where most matches are wrong (repeated patterns, a scene with
+// little detail) a clean pair is far likelier to be drawn than a clean five. A guess is widened
+// to the whole correction on the matches it gathers, first at a looser tolerance, since it
+// knows nothing of scale or keystone.
+constexpr int guess_size = 2;
+constexpr int chance_pairings = 3;
+constexpr double guess_widening = 3.0;
+// Two matches closer than this across the picture (in half widths) say little about the turn.
+constexpr double least_guess_spread = 0.1;
 // Beyond these the correction is not a camera's but a chance fit to a few matches.
 constexpr double largest_keystone = 0.3;
 constexpr double smallest_scale = 0.7;
@@ -170,6 +181,52 @@ struct unit_fit {
     std::vector<std::size_t> inliers;
 };
 
+// How many draws make it near certain that one of them was all agreeing matches, when this share
+// of the matches agrees.
+int draws_for(double share, int size) {
+    const double clean = std::pow(share, size);
+    if (clean >= 1.0) {
+        return 0;
+    }
+    if (clean <= 0.0) {
+        return most_draws;
+    }
+    const double needed = std::log(1 - certainty) / std::log1p(-clean);
+    return static_cast<int>(
+        std::clamp(std::ceil(needed), double{fewest_draws}, double{most_draws}));
+}
+
+// A correction fitted again to all the matches it agrees with, as long as that gathers more.
+std::vector<std::size_t> polished(const std::vector<unit_match>& units,
+                                  std::vector<std::size_t> support, double unit_tolerance) {
+    for (int round = 0; round < refinements; ++round) {
+        parameters x;
+        if (!solve_normal_equations(units, support, x)) {
+            break;
+        }
+        std::vector<std::size_t> more = agreeing(units, x, unit_tolerance);
+        if (more.size() <= support.size()) {
+            break;
+        }
+        support = std::move(more);
+    }
+    return support;
+}
+
+// The matches a guess from two of them gathers, once widened and polished.
+std::vector<std::size_t> guessed_support(const std::vector<unit_match>& units, const unit_match& a,
+                                         const unit_match& b, double unit_tolerance) {
+    // left_v - v = turn u + offset, for a turn small enough that its cosine is one.
+    const double turn = ((a.left_v - a.v) - (b.left_v - b.v)) / (a.u - b.u);
+    const parameters guess{turn, 1.0, (a.left_v - a.v) - turn * a.u, 0.0, 0.0};
+    parameters x;
+    if (!solve_normal_equations(units, agreeing(units, guess, guess_widening * unit_tolerance),
+                                x)) {
+        return {};
+    }
+    return polished(units, agreeing(units, x, unit_tolerance), unit_tolerance);
+}
+
 std::optional<unit_fit> fit_units(const std::vector<unit_match>& units, double unit_tolerance) {
     if (units.size() < sample_size) {
         return std::nullopt;
@@ -178,8 +235,23 @@ std::optional<unit_fit> fit_units(const std::vector<unit_match>& units, double u
     std::mt19937 random(1);
     std::uniform_int_distribution<std::size_t> pick(0, units.size() - 1);
     std::vector<std::size_t> best;
-    std::vector<unit_match> sample(sample_size);
+    const auto share = [&] { return static_cast<double>(best.size()) / units.size(); };
     int draws = most_draws;
+    for (int draw = 0; draw < draws; ++draw) {
+        const unit_match& a = units[pick(random)];
+        const unit_match& b = units[pick(random)];
+        if (std::abs(a.u - b.u) < least_guess_spread) {
+            continue;
+        }
+        std::vector<std::size_t> support = guessed_support(units, a, b, unit_tolerance);
+        if (support.size() > best.size()) {
+            best = std::move(support);
+            draws = std::min(draws, draws_for(share(), guess_size));
+        }
+    }
+    // Samples of five find the corrections far from level that guesses miss.
+    std::vector<unit_match> sample(sample_size);
+    draws = draws_for(share(), sample_size);
     for (int draw = 0; draw < draws; ++draw) {
         for (unit_match& each : sample) {
             each = units[pick(random)];
@@ -191,14 +263,7 @@ std::optional<unit_fit> fit_units(const std::vector<unit_match>& units, double u
         std::vector<std::size_t> support = agreeing(units, x, unit_tolerance);
         if (support.size() > best.size()) {
             best = std::move(support);
-            const double clean_sample =
-                std::pow(static_cast<double>(best.size()) / units.size(), sample_size);
-            if (clean_sample >= 1.0) {
-                break;
-            }
-            const double needed = std::log(1 - certainty) / std::log1p(-clean_sample);
-            draws = static_cast<int>(
-                std::clamp(std::ceil(needed), double{fewest_draws}, double{most_draws}));
+            draws = std::min(draws, draws_for(share(), sample_size));
         }
     }
     parameters x;
@@ -274,6 +339,24 @@ row_fit fit_row_model(const point_matches& matches, double tolerance, int width,
     const std::optional<unit_fit> fit =
         fit_units(units_of(matches, 0, frame, size, size), tolerance / frame.unit);
     return fit ? row_fit_of(*fit, 0, matches, frame) : row_fit{};
+}
+
+std::size_t chance_support(const point_matches& matches, double tolerance, int width, int height) {
+    // The most of a few pairings, so that one unlucky pairing does not set the bar low.
+    std::size_t most = 0;
+    std::mt19937 random(2);
+    for (int pairing = 0; pairing < chance_pairings; ++pairing) {
+        std::vector<std::size_t> order(matches.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::shuffle(order.begin(), order.end(), random);
+        point_matches shuffled = matches;
+        for (std::size_t i = 0; i < matches.size(); ++i) {
+            shuffled[i].right_x = matches[order[i]].right_x;
+            shuffled[i].right_y = matches[order[i]].right_y;
+        }
+        most = std::max(most, fit_row_model(shuffled, tolerance, width, height).inliers.size());
+    }
+    return most;
 }
 
 row_fit fit_row_model_through_lenses(const point_matches& matches, const row_fit& flat,

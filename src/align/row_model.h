@@ -19,6 +19,12 @@ struct row_fit {
 // refined on the rest. `width` and `height` are the right picture's.
 row_fit fit_row_model(const point_matches& matches, double tolerance, int width, int height);
 
+// How many of the matches a correction fitted as fit_row_model does gathers by chance alone: the
+// matches' right points are paired with other matches' left points at random, and fitted. Many
+// matches, or a loose tolerance, let some correction gather more of any matches than a few; the
+// support of a true correction stands far above this.
+std::size_t chance_support(const point_matches& matches, double tolerance, int width, int height);
+
 struct picture_size {
     int width = 0;
     int height = 0;
