@@ -29,6 +29,9 @@ constexpr const char* depth = "nearest=%.2f%% farthest=%.2f%%";
 // what the same details paired at random give.
 constexpr std::size_t least_support = 8;
 constexpr double least_over_chance = 1.5;
+// Random pairings agree with some correction in a few per cent of the details at most; when
+// this share agrees, they need not be tried.
+constexpr double surely_not_chance = 0.2;
 // Without a dense estimate, the nearest part of the scene must be seen by at least this many
 // details and this share of all, so that a few stray matches cannot pull the window forward.
 constexpr std::size_t least_nearest_support = 4;
@@ -135,11 +138,14 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
     const double coarse_pixels = coarse_tolerance * coarse.reduction;
     const row_fit flat_coarse_fit =
         fit_row_model(coarse.matches, coarse_pixels, right.width(), right.height());
-    if (!flat_coarse_fit.found || flat_coarse_fit.inliers.size() < least_support ||
-        static_cast<double>(flat_coarse_fit.inliers.size()) <
-            least_over_chance *
-                static_cast<double>(
-                    chance_support(coarse.matches, coarse_pixels, right.width(), right.height()))) {
+    if (!flat_coarse_fit.found || flat_coarse_fit.inliers.size() < least_support) {
+        return nothing_matched();
+    }
+    const double support = static_cast<double>(flat_coarse_fit.inliers.size());
+    if (support < surely_not_chance * static_cast<double>(coarse.matches.size()) &&
+        support < least_over_chance *
+                      static_cast<double>(chance_support(coarse.matches, coarse_pixels,
+                                                         right.width(), right.height()))) {
         return nothing_matched();
     }
     // Where lenses bend rows, the details near the rim fall outside a fit without them, and

@@ -213,7 +213,7 @@ std::vector<std::size_t> polished(const std::vector<unit_match>& units,
     return support;
 }
 
-// The matches a guess from two of them gathers, once widened and polished.
+// The matches a guess from two of them gathers, once widened.
 std::vector<std::size_t> guessed_support(const std::vector<unit_match>& units, const unit_match& a,
                                          const unit_match& b, double unit_tolerance) {
     // left_v - v = turn u + offset, for a turn small enough that its cosine is one.
@@ -224,7 +224,7 @@ std::vector<std::size_t> guessed_support(const std::vector<unit_match>& units, c
                                 x)) {
         return {};
     }
-    return polished(units, agreeing(units, x, unit_tolerance), unit_tolerance);
+    return agreeing(units, x, unit_tolerance);
 }
 
 std::optional<unit_fit> fit_units(const std::vector<unit_match>& units, double unit_tolerance) {
@@ -245,7 +245,7 @@ std::optional<unit_fit> fit_units(const std::vector<unit_match>& units, double u
         }
         std::vector<std::size_t> support = guessed_support(units, a, b, unit_tolerance);
         if (support.size() > best.size()) {
-            best = std::move(support);
+            best = polished(units, std::move(support), unit_tolerance);
             draws = std::min(draws, draws_for(share(), guess_size));
         }
     }
