@@ -30,7 +30,6 @@ constexpr int refinements = 3;
 // to the whole correction on the matches it gathers, first at a looser tolerance, since it
 // knows nothing of scale or keystone.
 constexpr int guess_size = 2;
-constexpr int chance_pairings = 3;
 constexpr double guess_widening = 3.0;
 // Two matches closer than this across the picture (in half widths) say little about the turn.
 constexpr double least_guess_spread = 0.1;
@@ -38,16 +37,19 @@ constexpr double least_guess_spread = 0.1;
 constexpr double largest_keystone = 0.3;
 constexpr double smallest_scale = 0.7;
 constexpr double largest_scale = 1.4;
-// Lenses are looked for from barrel distortion this strong to pincushion as strong, first in
-// coarse steps, then in fine ones about the best; a lens must leave at most this share of the
-// row errors the fit without one leaves. Matches as far off as the widened tolerance are still
-// taken to be the lens's doing.
+// Random pairings of the matches tried for the bar chance sets.
+constexpr int chance_pairings = 3;
+// Lenses are looked for from barrel distortion this strong to the mild pincushion real lenses
+// have, in coarse steps, then in finer ones about the best. Matches as far off as the widened
+// tolerance are still taken to be the lens's doing. A lens is kept when the row errors it
+// explains stand this many times above what one more parameter explains of the matches' own
+// imprecision (an F ratio; chance exceeds 30 about once in a million).
 constexpr double strongest_barrel = 0.25;
-constexpr std::array<double, 3> lens_steps{0.02, 0.005, 0.001};
-constexpr double least_lens_evidence = 30;
 constexpr double strongest_pincushion = -0.03;
+constexpr std::array<double, 3> lens_steps{0.02, 0.005, 0.001};
 constexpr double lens_widening = 2.0;
 constexpr int lens_rounds = 2;
+constexpr double least_lens_evidence = 30;
 
 // The correction is fitted linearly in units of half the picture's width about its middle: with
 // d = 1 + p u + q v, a left row v_l = (a u + b v) / d + t becomes
@@ -302,8 +304,9 @@ row_fit row_fit_of(const unit_fit& fit, double lens, const point_matches& matche
 }
 
 // How well rows line up through lenses of this distortion, from the matches `start` keeps:
-// the correction is fitted to the matches that agree with it, again as it changes, and each
-// match costs its squared row error, up to a limit that keeps strays from weighing more.
+// the correction is fitted to the matches that agree with it, again as it changes; each match
+// then scores the more the nearer its rows meet, and nothing beyond a limit, so that strays
+// weigh nothing.
 double lens_score(const std::vector<unit_match>& units, std::vector<std::size_t> start,
                   double unit_tolerance) {
     const double limit = lens_widening * unit_tolerance;
