@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 namespace plexa {
 
 zoom_view::zoom_view(QWidget* parent) : image_view(parent) {}
@@ -141,17 +143,20 @@ void zoom_view::paint_readout(QPainter& painter) const {
     font.setPointSizeF(font.pointSizeF() * 0.85);
     painter.setFont(font);
     const QFontMetrics metrics(font);
-    const QRect text =
-        metrics.boundingRect(QRect(0, 0, width(), height()), Qt::AlignLeft, readout_);
     constexpr int margin = 6;
     constexpr int padding = 4;
+    // A long line (a warning) wraps within the view, so that none of it is cut off.
+    const int widest = std::max(1, width() - 2 * (margin + padding));
+    const QRect text = metrics.boundingRect(QRect(0, 0, widest, height()),
+                                            Qt::AlignLeft | Qt::TextWordWrap, readout_);
     const QRect plate(width() - margin - text.width() - 2 * padding, margin,
                       text.width() + 2 * padding, text.height() + 2 * padding);
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor(0, 0, 0, 150));
     painter.drawRoundedRect(plate, 3, 3);
     painter.setPen(QColor(255, 255, 255, 230));
-    painter.drawText(plate.adjusted(padding, padding, -padding, -padding), Qt::AlignLeft, readout_);
+    painter.drawText(plate.adjusted(padding, padding, -padding, -padding),
+                     Qt::AlignLeft | Qt::TextWordWrap, readout_);
 }
 
 void zoom_view::resizeEvent(QResizeEvent* event) {

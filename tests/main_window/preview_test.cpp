@@ -247,6 +247,32 @@ TEST_F(preview, the_readout_reads_on_light_and_dark_pictures) {
     }
 }
 
+TEST_F(preview, a_long_readout_line_wraps_within_the_view) {
+    const std::string path = session.folder.file("white.bmp");
+    write_plain(path, 255);
+    for (const char* button : {"left_button", "right_button"}) {
+        session.dialogs.choose_picture(path);
+        click_child(&window, button);
+    }
+    click_child(&window, "create_button");
+    QString warning = "The scene's depth spans 17.3 % of the picture's width,";
+    for (int more = 0; more < 4; ++more) {
+        warning += " more than the 3.3 % most viewers can fuse comfortably,";
+    }
+    view.set_readout("Red   x 0  y 0\n" + warning);
+    const QImage drawn = view.grab().toImage();
+    // The plate keeps its margin on the left as on the right, and grows downwards instead.
+    const auto dark_at = [&](int x, int y) { return qGray(drawn.pixel(x, y)) < 110; };
+    int plate_rows = 0;
+    for (int y = 0; y < view.height() / 2; ++y) {
+        plate_rows += dark_at(view.width() / 2, y);
+    }
+    EXPECT_GT(plate_rows, 40) << "several lines";
+    for (int y = 0; y < 40; ++y) {
+        EXPECT_FALSE(dark_at(2, y)) << "row " << y;
+    }
+}
+
 TEST_F(preview, the_context_menu_has_the_zoom_commands) {
     load_pair(1200, 900);
     const std::unique_ptr<QMenu> menu(window.main_image_menu(QPoint(100, 100)));
