@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 #include <numeric>
@@ -325,6 +326,28 @@ double lens_score(const std::vector<unit_match>& units, std::vector<std::size_t>
     return score;
 }
 
+// The lens `score` rates highest, none when none beats it: each step searches about the best
+// so far, as far as the step before reached.
+double best_scoring_lens(const std::function<double(double lens)>& score) {
+    double best_lens = 0;
+    double best_score = score(0);
+    double from = strongest_pincushion;
+    double to = strongest_barrel;
+    for (double step : lens_steps) {
+        for (double lens = std::max(strongest_pincushion, from);
+             lens <= std::min(strongest_barrel, to) + step / 2; lens += step) {
+            const double found = score(lens);
+            if (found > best_score) {
+                best_score = found;
+                best_lens = lens;
+            }
+        }
+        from = best_lens - step;
+        to = best_lens + step;
+    }
+    return best_lens;
+}
+
 } // namespace
 
 double row_error(const vertical_correction& correction, const point_match& match, int width,
@@ -393,24 +416,8 @@ row_fit fit_row_model_through_lenses(const point_matches& matches, const row_fit
                 start.push_back(i);
             }
         }
-        double best_lens = 0;
-        double best_score = score_of(0, start);
-        // Each step searches about the best so far, as far as the step before reached.
-        double reach_from = strongest_pincushion;
-        double reach_to = strongest_barrel;
-        for (double step : lens_steps) {
-            const double from = std::max(strongest_pincushion, reach_from);
-            const double to = std::min(strongest_barrel, reach_to);
-            for (double lens = from; lens <= to + step / 2; lens += step) {
-                const double score = score_of(lens, start);
-                if (score > best_score) {
-                    best_score = score;
-                    best_lens = lens;
-                }
-            }
-            reach_from = best_lens - step;
-            reach_to = best_lens + step;
-        }
+        const double best_lens =
+            best_scoring_lens([&](double lens) { return score_of(lens, start); });
         if (best_lens == 0) {
             return flat;
         }
