@@ -212,10 +212,11 @@ void decode_plain(const bmp_layout& layout, const std::uint8_t* pixels, Bitmap& 
 class input_file {
 public:
     explicit input_file(const std::string& path) : path_(path) {
-        stream_.reset(open_file(path, "rb"));
-        if (stream_ == nullptr) {
-            fail(bmp_messages::cannot_open, std::strerror(errno));
+        opened_file opened = open_regular_file(path);
+        if (opened.stream == nullptr) {
+            fail(bmp_messages::cannot_open, opened.failure.message());
         }
+        stream_ = std::move(opened.stream);
         std::error_code failure;
         size_ = std::filesystem::file_size(to_native_path(path), failure);
         if (failure) {

@@ -60,19 +60,12 @@ std::string lower_extension(const std::string& path) {
 }
 
 std::vector<std::uint8_t> read_whole_file(const std::string& path) {
-    const auto native = to_native_path(path);
+    const opened_file file = open_regular_file(path);
+    if (file.stream == nullptr) {
+        fail(picture_messages::cannot_open, path, file.failure.message());
+    }
     std::error_code failure;
-    if (std::filesystem::is_directory(native, failure)) {
-        fail(picture_messages::cannot_open, path, std::strerror(EISDIR));
-    }
-    errno = 0;
-    std::ifstream stream(native, std::ios::binary);
-    if (!stream) {
-        const int reason = errno;
-        fail(picture_messages::cannot_open, path,
-             reason != 0 ? std::strerror(reason) : std::strerror(ENOENT));
-    }
-    const std::uint64_t size = std::filesystem::file_size(native, failure);
+    const std::uint64_t size = std::filesystem::file_size(to_native_path(path), failure);
     if (failure) {
         fail(picture_messages::cannot_open, path, failure.message());
     }
@@ -80,7 +73,7 @@ std::vector<std::uint8_t> read_whole_file(const std::string& path) {
         fail(picture_messages::cannot_read, path, picture_messages::too_big);
     }
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!stream.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+    if (std::fread(bytes.data(), 1, bytes.size(), file.stream.get()) != bytes.size()) {
         fail(picture_messages::cannot_read, path, picture_messages::unexpected_end);
     }
     return bytes;
@@ -328,10 +321,15 @@ bool is_stereo_file(const std::string& path) {
 }
 
 void read_picture_view(const std::string& path, stereo_view view, Bitmap& picture) {
-    // A file that cannot be opened here fails in its kind's reader, with the reason.
+    // A file that cannot be opened here fails in its kind's reader, with the reason; one that is
+    // not a regular file fails here, before anything could wait on it.
     std::vector<std::uint8_t> first_bytes;
-    if (const file_handle stream{open_file(path, "rb")}) {
-        first_bytes = bytes_at(stream.get(), 0, first_bytes_tested);
+    const opened_file file = open_regular_file(path);
+    if (file.failure == not_regular_file_reason()) {
+        fail(picture_messages::cannot_open, path, file.failure.message());
+    }
+    if (file.stream != nullptr) {
+        first_bytes = bytes_at(file.stream.get(), 0, first_bytes_tested);
     }
     const picture_kind* kind = picture_kind_for_reading(path, first_bytes);
     if (kind == nullptr) {

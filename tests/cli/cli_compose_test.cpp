@@ -205,6 +205,34 @@ TEST_F(cli_compose, a_device_as_output_is_written_into_and_stays_a_device) {
     EXPECT_TRUE(std::filesystem::is_character_file(full_device));
     EXPECT_EQ(files_in(folder.path()), 4u) << "the two pictures and the two devices, nothing else";
 }
+
+// A FIFO that nobody writes to would hold a reader for good: every command that reads a picture
+// or a list of pairs refuses it at once, names it and writes nothing.
+TEST_F(cli_compose, a_fifo_named_as_input_is_refused_without_waiting_for_it) {
+    const std::string fifo_picture = folder.file("waiting.jpg");
+    const std::string fifo_list = folder.file("pairs.txt");
+    ASSERT_EQ(::mkfifo(fifo_picture.c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(fifo_list.c_str(), 0644), 0);
+    const std::string refused = "\"" + fifo_picture + "\". Not a regular file";
+    const struct {
+        std::vector<std::string> arguments;
+        int status;
+        std::string message;
+    } calls[] = {
+        {{"compose", fifo_picture, right_path, output_path}, 1, refused},
+        {{"compose", left_path, fifo_picture, output_path}, 1, refused},
+        {{"align", fifo_picture, right_path}, 1, refused},
+        {{"batch", "--pairs-from", fifo_list}, 2, "\"" + fifo_list + "\". Not a regular file"},
+    };
+    for (const auto& call : calls) {
+        SCOPED_TRACE(call.arguments[0]);
+        const cli_run run = run_cli(call.arguments);
+        EXPECT_EQ(run.status, call.status);
+        EXPECT_TRUE(contains(run.err, call.message)) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(output_path));
+    EXPECT_EQ(files_in(folder.path()), 4u) << "the two pictures and the two FIFOs, nothing else";
+}
 #endif
 
 TEST_F(cli_compose, usage_mistakes_exit_with_2_and_touch_nothing) {

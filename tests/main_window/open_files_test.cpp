@@ -10,6 +10,10 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace plexa {
 namespace {
 
@@ -126,7 +130,22 @@ TEST_F(open_at_start, what_cannot_be_opened_gets_its_error_box_and_changes_nothi
          {file("gone.plexa")},
          "Cannot open file \"" + file("gone.plexa") + "\".",
          "Plexa"},
+#ifndef _WIN32
+        // Nobody writes to these FIFOs: reading them must not wait.
+        {"a FIFO named as a picture",
+         {file("fifo.jpg")},
+         "An exception has been raised",
+         "Resource error"},
+        {"a FIFO named as a set file",
+         {file("fifo.plexa")},
+         "Cannot open file \"" + file("fifo.plexa") + "\". Not a regular file",
+         "Plexa"},
+#endif
     };
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo(file("fifo.jpg").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(file("fifo.plexa").c_str(), 0644), 0);
+#endif
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.what);
         Tanaglyph_form& window = start(refusal.files);

@@ -23,6 +23,10 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace plexa {
 namespace {
 
@@ -585,6 +589,15 @@ TEST_F(picture_file_test, failures_name_the_file_and_the_reason) {
               "Cannot open file \"" + missing + "\". No such file or directory");
     const std::string folder = folder_.file("folder.png");
     EXPECT_EQ(message_of(folder, picture), "Cannot open file \"" + folder + "\". Is a directory");
+#ifndef _WIN32
+    // Read whatever its name, never waited on: nobody writes to these FIFOs.
+    for (const char* name : {"fifo.jpg", "fifo.bmp", "fifo.mpo", "fifo"}) {
+        const std::string fifo = folder_.file(name);
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+        EXPECT_EQ(message_of(fifo, picture),
+                  "Cannot open file \"" + fifo + "\". Not a regular file");
+    }
+#endif
 }
 
 TEST_F(picture_file_test, a_failed_read_leaves_the_picture_as_it_was) {

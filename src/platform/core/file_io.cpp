@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <filesystem>
 
 #ifdef _WIN32
 #include <cwchar>
@@ -11,6 +12,7 @@
 #include <stdio.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -27,7 +29,68 @@ bool cannot_be_synced(int reason) {
 }
 #endif
 
+class file_kind_category : public std::error_category {
+public:
+    const char* name() const noexcept override { return "file kind"; }
+    std::string message(int) const override { return "Not a regular file"; }
+};
+
 } // namespace
+
+std::error_code not_regular_file_reason() {
+    static const file_kind_category category;
+    return {1, category};
+}
+
+opened_file open_regular_file(const std::string& utf8_path) {
+#ifdef _WIN32
+    // Windows names no FIFOs in the file system; its devices are told apart by their status.
+    std::error_code failure;
+    const auto status = std::filesystem::status(to_native_path(utf8_path), failure);
+    if (!failure && std::filesystem::is_directory(status)) {
+        return {nullptr, std::error_code(EISDIR, std::generic_category())};
+    }
+    if (!failure && std::filesystem::exists(status) &&
+        !std::filesystem::is_regular_file(status)) {
+        return {nullptr, not_regular_file_reason()};
+    }
+    file_handle stream(open_file(utf8_path, "rb"));
+    if (stream == nullptr) {
+        return {nullptr, std::error_code(errno != 0 ? errno : ENOENT, std::generic_category())};
+    }
+    return {std::move(stream), {}};
+#else
+    // Opening without blocking returns at once even for a FIFO nobody writes to; what was opened
+    // is then asked what it is, so that no other file can take its place in between.
+    const int descriptor = ::open(utf8_path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (descriptor < 0) {
+        return {nullptr, std::error_code(errno, std::generic_category())};
+    }
+    const auto refuse = [descriptor](std::error_code reason) {
+        ::close(descriptor);
+        return opened_file{nullptr, reason};
+    };
+    struct stat status {};
+    if (::fstat(descriptor, &status) != 0) {
+        return refuse(std::error_code(errno, std::generic_category()));
+    }
+    if (S_ISDIR(status.st_mode)) {
+        return refuse(std::error_code(EISDIR, std::generic_category()));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        return refuse(not_regular_file_reason());
+    }
+    const int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return refuse(std::error_code(errno, std::generic_category()));
+    }
+    std::FILE* stream = ::fdopen(descriptor, "rb");
+    if (stream == nullptr) {
+        return refuse(std::error_code(errno, std::generic_category()));
+    }
+    return {file_handle(stream), {}};
+#endif
+}
 
 std::FILE* open_file(const std::string& utf8_path, const char* mode) {
 #ifdef _WIN32

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <system_error>
 
 namespace plexa {
 
@@ -19,6 +20,21 @@ struct file_closer {
     void operator()(std::FILE* stream) const { std::fclose(stream); }
 };
 using file_handle = std::unique_ptr<std::FILE, file_closer>;
+
+// A file opened to be read, or why it was not.
+struct opened_file {
+    file_handle stream;
+    std::error_code failure;
+};
+
+// Opens a file that holds what it is read for (a picture, a set, settings) to read in binary.
+// Only a regular file is opened: a FIFO without a writer would block the reader for good and a
+// device would feed it without end, so those (and sockets and folders) are refused without
+// waiting on them, with not_regular_file_reason() (EISDIR for a folder).
+opened_file open_regular_file(const std::string& utf8_path);
+
+// "Not a regular file": why open_regular_file refuses a FIFO, a device or a socket.
+std::error_code not_regular_file_reason();
 
 // Puts what has been written to `stream` (flushed already) on the disk, not only in the
 // system's cache, so that a power cut cannot take it back. False with errno set on failure. A

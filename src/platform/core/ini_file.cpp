@@ -126,23 +126,21 @@ struct file_text {
 };
 
 file_text read_file_if_any(const std::string& path) {
-    std::error_code failure;
-    if (std::filesystem::is_directory(to_native_path(path), failure)) {
-        return {{}, system_reason(EISDIR)};
-    }
-    const file_handle stream(open_file(path, "rb"));
-    if (stream == nullptr) {
-        if (errno == ENOENT || errno == ENOTDIR) {
+    const opened_file opened = open_regular_file(path);
+    if (opened.stream == nullptr) {
+        if (opened.failure == std::errc::no_such_file_or_directory ||
+            opened.failure == std::errc::not_a_directory) {
             return {};
         }
-        return {{}, system_reason(errno)};
+        return {{}, opened.failure};
     }
+    std::FILE* const stream = opened.stream.get();
     file_text file;
     char block[4096];
-    while (const std::size_t count = std::fread(block, 1, sizeof block, stream.get())) {
+    while (const std::size_t count = std::fread(block, 1, sizeof block, stream)) {
         file.text.append(block, count);
     }
-    if (std::ferror(stream.get()) != 0) {
+    if (std::ferror(stream) != 0) {
         return {{}, system_reason(errno != 0 ? errno : EIO)};
     }
     return file;

@@ -1,38 +1,34 @@
 #include "platform/core/text_file.h"
 
 #include "platform/core/error.h"
-#include "platform/core/native_path.h"
+#include "platform/core/file_io.h"
 
 #include <cerrno>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <system_error>
 
 namespace plexa {
 
 namespace {
 
-[[noreturn]] void fail(const std::string& path, int reason) {
-    throw file_error(file_step::open, path, system_reason(reason));
+[[noreturn]] void fail(const std::string& path, std::error_code reason) {
+    throw file_error(file_step::open, path, reason);
 }
 
 } // namespace
 
 std::string read_text_file(const std::string& path) {
-    const auto native = to_native_path(path);
-    std::error_code ignored;
-    if (std::filesystem::is_directory(native, ignored)) {
-        fail(path, EISDIR);
+    const opened_file file = open_regular_file(path);
+    if (file.stream == nullptr) {
+        fail(path, file.failure);
     }
-    errno = 0;
-    std::ifstream stream(native, std::ios::binary);
-    if (!stream) {
-        fail(path, errno != 0 ? errno : ENOENT);
+    std::string text;
+    char block[4096];
+    while (const std::size_t count = std::fread(block, 1, sizeof block, file.stream.get())) {
+        text.append(block, count);
     }
-    std::string text{std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-    if (stream.bad()) {
-        fail(path, EIO);
+    if (std::ferror(file.stream.get()) != 0) {
+        fail(path, system_reason(errno != 0 ? errno : EIO));
     }
     return text;
 }
