@@ -5,7 +5,7 @@
 namespace plexa::test {
 
 // While one of these lives, every operator new on this thread for `from_bytes` or more throws
-// std::bad_alloc, as on a machine out of memory. Smaller allocations go on working, so that the
+// std::bad_alloc (a nothrow one returns nullptr), as on a machine out of memory. Smaller allocations go on working, so that the
 // code under test gets as far as its large buffers.
 class failing_allocations {
 public:
