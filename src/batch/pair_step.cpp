@@ -58,18 +58,40 @@ void load_pair_pictures(const pair_files& files, const pair_options& options,
     });
 }
 
+namespace {
+
+void tell(const pair_stage_report& stage_started, pair_stage stage) {
+    if (stage_started) {
+        stage_started(stage);
+    }
+}
+
+} // namespace
+
 std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& options,
-                         Bitmap& result) {
+                         Bitmap& result, const pair_stage_report& stage_started) {
     std::string note;
     if (options.auto_align) {
+        tell(stage_started, pair_stage::aligning);
         alignment_result alignment = align_pair(left, right);
         options.corrections = alignment.corrections;
         options.correction = alignment.correction;
         note = std::move(alignment.message);
     }
+    tell(stage_started, pair_stage::composing);
     compose_corrected_view(left, right, options.correction, options.corrections, result,
                            view_of(options), options.corrected_pairs);
     return note;
+}
+
+bool writes_two_views(const std::string& output_path, const pair_options& options) {
+    return options.layout == viewing_layout::wiggle || holds_stereo_pair(output_path);
+}
+
+picture_size written_size(const Bitmap& result, const std::string& output_path,
+                          const pair_options& options) {
+    const std::int32_t views = writes_two_views(output_path, options) ? 2 : 1;
+    return size_within(result.width() / views, result.height(), options.max_side);
 }
 
 void write_pair_result(const Bitmap& result, const std::string& output_path,
@@ -78,13 +100,25 @@ void write_pair_result(const Bitmap& result, const std::string& output_path,
         throw error(format_message(batch_messages::empty_result,
                                    pair_summary(result, options.corrections)));
     }
-    if (options.layout == viewing_layout::wiggle || holds_stereo_pair(output_path)) {
-        const stereo_views views = split_side_by_side(result);
-        write_stereo_pair_file(views.left, views.right, output_path, options.write,
+    const bool two_views = writes_two_views(output_path, options);
+    const picture_size size = written_size(result, output_path, options);
+    const std::int32_t views = two_views ? 2 : 1;
+    // Shrunk before the encoders, which take far longer over a large picture than the shrinking.
+    // Two views side by side shrink as one picture to twice the width of each: the seam between
+    // them falls on the edge of a result pixel, so each comes out exactly as if shrunk alone.
+    Bitmap shrunk;
+    const Bitmap* written = &result;
+    if (!result.empty() && size != picture_size{result.width() / views, result.height()}) {
+        area_downscale(result, {size.width * views, size.height}, shrunk, options.threads);
+        written = &shrunk;
+    }
+    if (two_views) {
+        const stereo_views split = split_side_by_side(*written);
+        write_stereo_pair_file(split.left, split.right, output_path, options.write,
                                options.threads);
         return;
     }
-    write_picture_file(result, output_path, options.write, options.threads);
+    write_picture_file(*written, output_path, options.write, options.threads);
 }
 
 void check_pair_heights(const pair_files& files, const pair_pictures& pictures) {
@@ -116,13 +150,17 @@ void export_pair_result(const Bitmap& left, const Bitmap& right, const Bitmap& r
     write_pair_result(views, output_path, options);
 }
 
-std::string run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures) {
+std::string run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures,
+                          const pair_stage_report& stage_started) {
     options.layout = layout_for_output(options.layout, files.output);
+    tell(stage_started, pair_stage::reading);
     load_pair_pictures(files, options, pictures);
     if (options.name_unequal_heights) {
         check_pair_heights(files, pictures);
     }
-    std::string note = compose_pair(pictures.left, pictures.right, options, pictures.result);
+    std::string note =
+        compose_pair(pictures.left, pictures.right, options, pictures.result, stage_started);
+    tell(stage_started, pair_stage::writing);
     write_pair_result(pictures.result, files.output, options);
     return note;
 }

@@ -2,11 +2,14 @@
 
 #include "align/corrected_pair_cache.h"
 #include "align/vertical_correction.h"
+#include "compose/area_downscale.h"
 #include "compose/composer.h"
 #include "picture/bitmap.h"
 #include "picture/picture_file.h"
 #include "picture/stereo_codec.h"
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace plexa {
@@ -36,10 +39,21 @@ struct pair_options {
     // The glasses `method` is for, and how the views are shown: view_of(*this).
     anaglyph_glasses glasses = anaglyph_glasses::red_cyan;
     viewing_layout layout = viewing_layout::anaglyph;
+    // The longest side a written picture may have, in pixels; each view's in a file of the two
+    // views (a wiggle, an .mpo file). A larger one is shrunk to it by area_downscale before it is
+    // encoded, one within it is written as it is. 0 for no limit.
+    std::int32_t max_side = 0;
     // Where the window keeps its last corrected pair, so that composing it again does not
     // resample it; none for a batch, whose pairs are composed once each.
     corrected_pair_cache* corrected_pairs = nullptr;
 };
+
+// The stages of one pair, in the order the step goes through them; aligning only with
+// pair_options::auto_align.
+enum class pair_stage { reading, aligning, composing, writing };
+
+// Told as each stage starts, on the thread that runs the step.
+using pair_stage_report = std::function<void(pair_stage)>;
 
 // The glasses, method and layout of `options`, as compose_view takes them.
 view_style view_of(const pair_options& options);
@@ -83,13 +97,23 @@ void load_pair_pictures(const pair_files& files, const pair_options& options,
 // first; on an error the rebased corrections stay. With options.auto_align the pair's alignment
 // first replaces options.corrections and options.correction, and what the alignment says for the
 // user (nothing matched, or a scene too deep to view comfortably) is returned; otherwise the
-// return is empty.
+// return is empty. `stage_started` hears of the aligning and the composing.
 std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& options,
-                         Bitmap& result);
+                         Bitmap& result, const pair_stage_report& stage_started = {});
+
+// Whether `output_path` holds the two views of `result` rather than `result` itself: a wiggle,
+// and anything named .mpo.
+bool writes_two_views(const std::string& output_path, const pair_options& options);
+
+// The size write_pair_result writes `result` in under `output_path`: `result`'s own, or held to
+// options.max_side; for a file of the two views, the size of each.
+picture_size written_size(const Bitmap& result, const std::string& output_path,
+                          const pair_options& options);
 
 // Writes the anaglyph in the format its name asks for, atomically: an error leaves an existing
 // file intact. A wiggle, and anything named .mpo, is written from the two halves of `result`
 // (composed side by side for it, see layout_for_output) as the animation or the stereo file.
+// A picture larger than options.max_side is shrunk first (see written_size).
 void write_pair_result(const Bitmap& result, const std::string& output_path,
                        const pair_options& options);
 
@@ -113,6 +137,8 @@ void check_pair_heights(const pair_files& files, const pair_pictures& pictures);
 
 // The whole step: load both pictures, check their heights when asked to, compose (in
 // layout_for_output, which options.layout then holds), write. Returns what compose_pair returns.
-std::string run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures);
+// `stage_started` hears of each stage as it starts.
+std::string run_pair_step(const pair_files& files, pair_options& options, pair_pictures& pictures,
+                          const pair_stage_report& stage_started = {});
 
 } // namespace plexa

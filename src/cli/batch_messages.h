@@ -5,7 +5,7 @@ namespace plexa::cli::messages {
 inline constexpr const char* batch_usage =
     "Usage: plexa-cli batch [--red-x N] [--red-y N] [--cyan-x N] [--cyan-y N] [--set FILE]\n"
     "                       [--method NAME] [--quality N] [--jobs N] [--shard K/N]\n"
-    "                       [--glasses NAME] [--layout NAME] [--wiggle-ms N]\n"
+    "                       [--glasses NAME] [--layout NAME] [--wiggle-ms N] [--max-side N]\n"
     "                       [--skip-existing] [--quiet]\n"
     "                       LEFT1 RIGHT1 [LEFT2 RIGHT2 | PAIR ...]\n"
     "   or: plexa-cli batch [OPTIONS] --pairs-from FILE\n"
@@ -30,6 +30,8 @@ inline constexpr const char* batch_usage =
     "  --quality N  JPEG quality from 1 to 100 (default 92), for the JPEG anaglyphs\n"
     "  --glasses NAME, --layout NAME, --wiggle-ms N  as for 'plexa-cli compose'; a wiggle is\n"
     "               named .gif instead (left.jpg gives left-plexa.gif)\n"
+    "  --max-side N  as for 'plexa-cli compose': each anaglyph (each view of a wiggle) shrunk\n"
+    "               so that its longer side is at most N pixels\n"
     "  --auto       align each pair on its own and compose it with its own corrections (not\n"
     "               with the four options above); a pair's warning (nothing matched, a scene\n"
     "               too deep) is shown on standard error and the pair still written\n"

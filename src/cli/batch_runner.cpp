@@ -84,6 +84,7 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
     options.pair.glasses = settings.glasses;
     options.pair.layout = settings.layout;
     options.pair.write = settings.write;
+    options.pair.max_side = settings.max_side;
     options.positions = positions;
     options.jobs = settings.jobs;
     options.in_pair_order = false;

@@ -4,6 +4,7 @@
 #include "picture/picture_file.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -39,6 +40,7 @@ struct batch_settings {
     anaglyph_glasses glasses = anaglyph_glasses::red_cyan;
     // A wiggle's outputs are named .gif (see output_name).
     viewing_layout layout = viewing_layout::anaglyph;
+    std::int32_t max_side = 0; // pair_options::max_side
     std::string set_file_path;
     unsigned jobs = 1;
     batch_shard shard;

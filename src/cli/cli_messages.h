@@ -26,7 +26,7 @@ inline constexpr const char* compose_usage =
     "Usage: plexa-cli compose LEFT RIGHT OUTPUT [--red-x N] [--red-y N] [--cyan-x N] "
     "[--cyan-y N]\n"
     "                         [--method NAME] [--quality N] [--glasses NAME]\n"
-    "                         [--layout NAME] [--wiggle-ms N]\n"
+    "                         [--layout NAME] [--wiggle-ms N] [--max-side N]\n"
     "       plexa-cli compose PAIR OUTPUT [OPTIONS]\n"
     "       plexa-cli compose LEFT RIGHT OUTPUT --auto\n"
     "\n"
@@ -37,9 +37,10 @@ inline constexpr const char* compose_usage =
     "frames and TVs show and Plexa reads back as the pair); any other extension, or none,\n"
     "gives an uncompressed 24-bit BMP file. A stereo file PAIR (.mpo, or .jps with the right\n"
     "eye's view on its left half) gives both views; named as LEFT or RIGHT, a stereo file\n"
-    "gives the view of that side. Prints the result's size and the corrections as composing\n"
-    "left them, for example:\n"
+    "gives the view of that side. Prints the size written (of each view for a wiggle or an\n"
+    ".mpo OUTPUT) and the corrections as composing left them, for example:\n"
     "5x8 red_x=0 red_y=0 cyan_x=3 cyan_y=0\n"
+    "On a terminal, standard error shows the stage a long pair is in.\n"
     "\n"
     "Options, anywhere after 'compose' ('--red-x=N' works too, '--' ends the options):\n"
     "  --red-x N    shift the red layer N pixels right (negative: left)\n"
@@ -59,6 +60,9 @@ inline constexpr const char* compose_usage =
     "               over-under (left eye on top), in OUTPUT's format; or wiggle, the two\n"
     "               views in turn as an endlessly looping animation, OUTPUT .gif or .webp\n"
     "  --wiggle-ms N  how long each wiggle frame shows, 10 to 60000 ms (default 150)\n"
+    "  --max-side N  shrink OUTPUT so that its longer side is at most N pixels (each view's,\n"
+    "               for a wiggle or an .mpo OUTPUT), each pixel the mean of the area it\n"
+    "               covers; a picture within N is written as it is\n"
     "  --auto       align the pair first, as 'plexa-cli align' does, and compose with its\n"
     "               corrections (not with the four options above), the right picture turned,\n"
     "               scaled and keystoned as it needs; a warning on standard error tells when\n"
@@ -134,7 +138,14 @@ inline constexpr const char* wiggle_needs_animation =
     "a wiggle is an animation: name OUTPUT .gif or .webp, not '%s'";
 inline constexpr const char* mpo_takes_no_layout =
     "an .mpo file holds the two views themselves; leave out --layout %s";
+inline constexpr const char* bad_max_side =
+    "--max-side needs a whole number of pixels from 1 to 2147483647, not '%s'";
 inline constexpr const char* bad_quality = "--quality needs a whole number from 1 to 100, not '%s'";
+// The stages of a pair on the progress bar of `compose`.
+inline constexpr const char* stage_reading = "reading";
+inline constexpr const char* stage_aligning = "aligning";
+inline constexpr const char* stage_composing = "composing";
+inline constexpr const char* stage_writing = "writing %s";
 inline constexpr const char* compose_arguments =
     "compose needs LEFT, RIGHT and OUTPUT, or a stereo file (.mpo, .jps) and OUTPUT";
 inline constexpr const char* align_arguments =

@@ -127,6 +127,21 @@ void add_picture_options(command_line& options, colour_method& method,
     });
 }
 
+void add_size_option(command_line& options, std::int32_t& max_side) {
+    options.add_value_option("--max-side", [&max_side](const std::string& value) {
+        std::int32_t side = 0;
+        try {
+            side = parse_int32(value);
+        } catch (const usage_error&) {
+            // Told below, with what is taken.
+        }
+        if (side < 1) {
+            throw usage_error(format_message(messages::bad_max_side, value));
+        }
+        max_side = side;
+    });
+}
+
 void add_view_options(command_line& options, view_choice& view, picture_write_options& write) {
     options.add_value_option("--glasses", [&view](const std::string& name) {
         const std::optional<anaglyph_glasses> known = glasses_from_name(name);

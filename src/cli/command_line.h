@@ -63,6 +63,10 @@ void add_correction_options(command_line& options, layer_corrections& correction
 void add_picture_options(command_line& options, colour_method& method,
                          picture_write_options& write);
 
+// --max-side N, shared by the commands that write pictures: the longest side a written picture
+// may have (pair_options::max_side). Anything but a positive whole number is a usage error.
+void add_size_option(command_line& options, std::int32_t& max_side);
+
 // --glasses NAME, --layout NAME and --wiggle-ms N, shared by the commands that write anaglyphs.
 // An unknown name and a frame time outside 10 to 60000 ms are usage errors.
 struct view_choice {

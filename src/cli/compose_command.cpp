@@ -3,6 +3,7 @@
 #include "batch/pair_step.h"
 #include "cli/cli_messages.h"
 #include "cli/command_line.h"
+#include "cli/progress_report.h"
 #include "compose/composer.h"
 #include "platform/core/error.h"
 #include "platform/core/parallel.h"
@@ -20,6 +21,7 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
     add_picture_options(options, make.method, make.write);
     view_choice view;
     add_view_options(options, view, make.write);
+    add_size_option(options, make.max_side);
     options.add_flag("--auto", make.auto_align);
     options.add_flag("--help", help);
     options.add_flag("-h", help);
@@ -49,14 +51,15 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
         make.name_unequal_heights = true;
         make.glasses = view.glasses;
         make.layout = view.layout;
-        const std::string note = run_pair_step({files[0], files[1], files[2]}, make, pictures);
+        stage_report stages(err, bar_on_standard_error(), files[2], make.auto_align);
+        const std::string note =
+            run_pair_step({files[0], files[1], files[2]}, make, pictures,
+                          [&stages](pair_stage stage) { stages.stage_started(stage); });
+        stages.finish();
         report_warning(err, note);
         // A wiggle and an .mpo file are made of the two views: each one's size is told.
-        const bool two_views = make.layout == viewing_layout::wiggle || holds_stereo_pair(files[2]);
-        const Bitmap& made = pictures.result;
-        out << pair_summary(two_views ? made.width() / 2 : made.width(), made.height(),
-                            make.corrections)
-            << '\n';
+        const picture_size written = written_size(pictures.result, files[2], make);
+        out << pair_summary(written.width, written.height, make.corrections) << '\n';
         return exit_done;
     } catch (const corrections_overflow&) {
         return report_failure(

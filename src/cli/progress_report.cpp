@@ -1,9 +1,11 @@
 #include "cli/progress_report.h"
 
 #include "cli/batch_messages.h"
+#include "cli/cli_messages.h"
 #include "platform/core/error.h"
 
 #include <cstdio>
+#include <utility>
 
 #ifdef _WIN32
 #include <io.h>
@@ -17,6 +19,15 @@ namespace {
 
 constexpr std::size_t bar_width = 30;
 
+// "[#####.........] ", filled by `done` of `count`.
+std::string filled_bar(std::size_t done, std::size_t count) {
+    const std::size_t filled = count == 0 ? bar_width : done * bar_width / count;
+    std::string bar = "[";
+    bar.append(filled, '#');
+    bar.append(bar_width - filled, '.');
+    return bar + "] ";
+}
+
 bool standard_error_is_terminal() {
 #ifdef _WIN32
     return _isatty(_fileno(stderr)) != 0;
@@ -26,6 +37,10 @@ bool standard_error_is_terminal() {
 }
 
 } // namespace
+
+bool bar_on_standard_error() {
+    return standard_error_is_terminal();
+}
 
 progress_style progress_style_for_standard_error(bool quiet) {
     if (quiet) {
@@ -85,11 +100,8 @@ void progress_report::finish() {
 }
 
 void progress_report::draw_bar() {
-    const std::size_t filled = pair_count_ == 0 ? bar_width : finished_ * bar_width / pair_count_;
-    std::string bar = "[";
-    bar.append(filled, '#');
-    bar.append(bar_width - filled, '.');
-    bar += "] " + std::to_string(finished_) + "/" + std::to_string(pair_count_) + " pairs";
+    std::string bar = filled_bar(finished_, pair_count_);
+    bar += std::to_string(finished_) + "/" + std::to_string(pair_count_) + " pairs";
     err_ << '\r' << bar;
     bar_length_ = bar.size();
 }
@@ -97,6 +109,53 @@ void progress_report::draw_bar() {
 void progress_report::clear_bar() {
     if (bar_length_ != 0) {
         err_ << '\r' << std::string(bar_length_, ' ') << '\r';
+        bar_length_ = 0;
+    }
+}
+
+stage_report::stage_report(std::ostream& err, bool shown, std::string output, bool aligning)
+    : err_(err), shown_(shown), output_(std::move(output)), stage_count_(aligning ? 4 : 3) {}
+
+stage_report::~stage_report() {
+    finish();
+}
+
+// The bar fills as stages end, the text names the one under way: "[##########....] 2/3 composing".
+void stage_report::stage_started(pair_stage stage) {
+    if (!shown_) {
+        return;
+    }
+    ++started_;
+    std::string text;
+    switch (stage) {
+    case pair_stage::reading:
+        text = messages::stage_reading;
+        break;
+    case pair_stage::aligning:
+        text = messages::stage_aligning;
+        break;
+    case pair_stage::composing:
+        text = messages::stage_composing;
+        break;
+    case pair_stage::writing:
+        text = format_message(messages::stage_writing, output_);
+        break;
+    }
+    std::string line = filled_bar(started_ - 1, stage_count_);
+    line += std::to_string(started_) + "/" + std::to_string(stage_count_) + " " + text;
+    // A shorter line than the last leaves none of it behind.
+    if (line.size() < bar_length_) {
+        line.append(bar_length_ - line.size(), ' ');
+    }
+    err_ << '\r' << line;
+    err_.flush();
+    bar_length_ = line.size();
+}
+
+void stage_report::finish() {
+    if (bar_length_ != 0) {
+        err_ << '\r' << std::string(bar_length_, ' ') << '\r';
+        err_.flush();
         bar_length_ = 0;
     }
 }

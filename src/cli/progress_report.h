@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/pair_step.h"
 #include "cli/batch_runner.h"
 
 #include <cstddef>
@@ -38,6 +39,32 @@ private:
     std::size_t finished_ = 0;
     std::size_t bar_length_ = 0; // characters of the bar now shown
 };
+
+// The stages of one pair as they start, on `err`, as a bar redrawn in place for a person watching
+// a terminal, or not at all: a script that reads standard error sees nothing of it. The bar is
+// wiped when the pair is done (or fails), so that what follows reads as it would without it.
+class stage_report {
+public:
+    // `output` is named on the writing stage; `aligning` says whether there is such a stage.
+    stage_report(std::ostream& err, bool shown, std::string output, bool aligning);
+    ~stage_report();
+    stage_report(const stage_report&) = delete;
+    stage_report& operator=(const stage_report&) = delete;
+
+    void stage_started(pair_stage stage);
+    void finish();
+
+private:
+    std::ostream& err_;
+    bool shown_;
+    std::string output_;
+    std::size_t stage_count_;
+    std::size_t started_ = 0;
+    std::size_t bar_length_ = 0;
+};
+
+// Whether a bar is drawn on standard error: only on a terminal.
+bool bar_on_standard_error();
 
 // "pair 3 (left.bmp right.bmp)", counting from 1 in the order given.
 std::string pair_name(std::size_t index, const batch_pair& pair);

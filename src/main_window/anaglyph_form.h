@@ -113,6 +113,8 @@ public:
     anaglyph_glasses glasses() const { return glasses_; }
     viewing_layout layout() const { return layout_; }
     int wiggle_ms() const { return wiggle_ms_; }
+    // The longest side Export (and the batch run) writes; 0 for full size.
+    std::int32_t export_max_side() const { return export_max_side_; }
     std::uint64_t compositions_made() const { return compositions_made_; }
 
     // The next Create, nudge or batch run starts from `given`, and the readout tells them: a
@@ -172,6 +174,9 @@ public:
     // for the layout the preview, Export and the batch run show the pair in.
     void set_glasses(anaglyph_glasses chosen);
     void set_layout(viewing_layout chosen);
+    // The longest side of what Export and the batch run write from now on (0: full size); the
+    // preview stays at full size.
+    void set_export_max_side(std::int32_t chosen);
 
     // Layout and modes.
     void resize_form();
@@ -209,6 +214,11 @@ public:
     // Until a picture is on show anywhere in the window, the large preview says what to do first.
     void update_hint();
 
+signals:
+    // Export began (true) or ended (false) writing its file; the wait cursor and the readout's
+    // line that say so are up in between.
+    void busy_changed(bool busy);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -235,6 +245,7 @@ private:
     anaglyph_glasses glasses_ = anaglyph_glasses::red_cyan;
     viewing_layout layout_ = viewing_layout::anaglyph;
     int wiggle_ms_ = default_wiggle_frame_ms;
+    std::int32_t export_max_side_ = 0;
     // Compositions shown here so far; held keys must not make one per repeat.
     std::uint64_t compositions_made_ = 0;
 
@@ -249,6 +260,10 @@ private:
     void settle_key_nudges();
     void compose_pair();
     std::string status_; // the readout's last line: what the last Align had to say
+    std::string busy_;   // after it, while Export writes: which file
+    // Puts up, or with an empty `what` takes down, the wait cursor and the readout's busy line,
+    // painted at once: the window paints nothing while a file is written.
+    void show_busy(const std::string& what);
     void load_side(image_view* preview, Bitmap& work, bool& loaded);
     bool choose_picture();
     // Both views of a stereo file as the two pictures, both sides then loaded.
@@ -293,6 +308,8 @@ inline constexpr const char* first_step_hint = "Open a left and a right picture 
                                                "Right or drop them here, or one stereo camera "
                                                "file (MPO, JPS).";
 inline constexpr const char* help_key_hint = " lists the keys.";
+// The readout's line while Export writes, with the file's name.
+inline constexpr const char* exporting = "Writing %s\u2026";
 } // namespace anaglyph_messages
 
 } // namespace plexa

@@ -6,6 +6,7 @@
 #include "platform/window/message_box.h"
 #include "platform/window/qt_text.h"
 #include "window_rules/preview_readout.h"
+#include "window_rules/stored_options.h"
 
 #include <QAbstractButton>
 #include <QActionGroup>
@@ -278,6 +279,15 @@ QMenu* Tanaglyph_form::main_image_menu(QPoint at) {
         add_choice(layout_menu, layouts, viewing_layout_label(each), each == layout_,
                    [this, each] { set_layout(each); });
     }
+    // What Export and the batch run write; the preview stays at full size.
+    QMenu* size_menu = menu->addMenu(QStringLiteral("Export size"));
+    size_menu->setObjectName("export_size_menu");
+    size_menu->setAccessibleName(QStringLiteral("Export size"));
+    auto* sizes = new QActionGroup(size_menu);
+    for (const std::int32_t each : export_size_choices(export_max_side_)) {
+        add_choice(size_menu, sizes, export_size_label(each), each == export_max_side_,
+                   [this, each] { set_export_max_side(each); });
+    }
     menu->addSeparator();
     add("Keyboard shortcuts", window_command::help, [this] { show_shortcuts(); });
     return menu;
@@ -305,6 +315,8 @@ void Tanaglyph_form::update_readout() {
     readout.correction = correction_;
     readout.depth = depth_;
     readout.status = status_;
+    readout.export_max_side = export_max_side_;
+    readout.busy = busy_;
     readout.fit = main_image->zoom().fit;
     readout.scale = main_image->scale();
     main_image->set_readout(

@@ -5,10 +5,14 @@
 #include "platform/core/checked_math.h"
 #include "platform/core/error.h"
 #include "platform/core/parallel.h"
+#include "platform/core/paths.h"
 #include "platform/window/application.h"
 #include "platform/window/image_view.h"
 #include "platform/window/message_box.h"
 #include "platform/window/qt_text.h"
+
+#include <QApplication>
+#include <QCursor>
 
 namespace plexa {
 
@@ -22,6 +26,7 @@ pair_options Tanaglyph_form::pair_options_now() const {
     options.threads = processor_count();
     options.glasses = glasses_;
     options.layout = layout_;
+    options.max_side = export_max_side_;
     return options;
 }
 
@@ -292,6 +297,24 @@ void Tanaglyph_form::set_layout(viewing_layout chosen) {
     update_readout();
 }
 
+void Tanaglyph_form::set_export_max_side(std::int32_t chosen) {
+    export_max_side_ = chosen;
+    update_readout();
+}
+
+void Tanaglyph_form::show_busy(const std::string& what) {
+    const bool was_busy = !busy_.empty();
+    busy_ = what;
+    if (!was_busy && !busy_.empty()) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    } else if (was_busy && busy_.empty()) {
+        QApplication::restoreOverrideCursor();
+    }
+    update_readout();
+    main_image->repaint();
+    emit busy_changed(!busy_.empty());
+}
+
 void Tanaglyph_form::reset_buttonclick() {
     key_composition_.stop();
     corrections_ = layer_corrections{};
@@ -320,8 +343,16 @@ void Tanaglyph_form::save_image() {
     if (!save_picture_dialog.execute()) {
         return;
     }
-    export_pair_result(left_work_image_, right_work_image_, result_work_image_,
-                       save_picture_dialog.file_name, pair_options_now());
+    const std::string& name = save_picture_dialog.file_name;
+    // A camera-sized wiggle takes many seconds to encode; the busy state comes down however the
+    // write ends, before an error box could show.
+    struct busy_while_writing {
+        Tanaglyph_form& form;
+        ~busy_while_writing() { form.show_busy({}); }
+    } busy{*this};
+    show_busy(format_message(anaglyph_messages::exporting, bare_name(name)));
+    export_pair_result(left_work_image_, right_work_image_, result_work_image_, name,
+                       pair_options_now());
 }
 
 } // namespace plexa

@@ -44,6 +44,7 @@ void Tanaglyph_form::load_settings() {
     glasses_ = view.glasses;
     layout_ = view.layout;
     wiggle_ms_ = view.wiggle_ms;
+    export_max_side_ = read_export_options(file).max_side;
     // A settings file written by hand may pair a method with glasses it has no weights for.
     if (!method_fits_glasses(method_, glasses_)) {
         method_ = colour_method::colour;
@@ -57,6 +58,7 @@ void Tanaglyph_form::save_settings() {
                                                is_maximised(), plexa::screen().monitors()));
     write_anaglyph_options(file, anaglyph_options{method_, jpeg_quality_});
     write_view_options(file, view_options{glasses_, layout_, wiggle_ms_});
+    write_export_options(file, export_options{export_max_side_});
 }
 
 } // namespace plexa

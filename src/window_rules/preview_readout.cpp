@@ -63,8 +63,14 @@ std::string preview_readout_text(const preview_readout& readout) {
                       readout.depth.too_deep() ? ", too deep" : "");
         text += line;
     }
+    if (readout.export_max_side > 0) {
+        text += "\nExport  at most " + std::to_string(readout.export_max_side) + " px";
+    }
     if (!readout.status.empty()) {
         text += '\n' + readout.status;
+    }
+    if (!readout.busy.empty()) {
+        text += '\n' + readout.busy;
     }
     return text;
 }

@@ -20,6 +20,10 @@ struct preview_readout {
     // Shown only when Align found something to correct, and a depth.
     vertical_correction correction{};
     depth_budget depth{};
+    // The longest side Export writes, when it shrinks; 0 for full size, not shown.
+    std::int32_t export_max_side = 0;
+    // What the window is busy with (an Export being written), last.
+    std::string busy{};
 };
 
 // The zoom as the readout and the menus name it: "100 %", "Fit 12 %", "6.3 %" below ten.
@@ -32,6 +36,7 @@ std::string zoom_text(bool fit, double scale);
 //   Turn  0.52°  size 100.23 %
 //   Keystone  0.00120  -0.00040
 //   Depth  0.0 % to 2.4 % of the width
+//   Export  at most 1920 px
 std::string preview_readout_text(const preview_readout& readout);
 
 } // namespace plexa

@@ -2,6 +2,9 @@
 
 #include "platform/core/ini_file.h"
 
+#include <algorithm>
+#include <array>
+#include <functional>
 #include <string>
 
 namespace plexa {
@@ -11,6 +14,9 @@ namespace {
 constexpr const char* batch_section = "batch";
 constexpr const char* anaglyph_section = "anaglyph";
 constexpr const char* view_section = "view";
+constexpr const char* export_section = "export";
+
+constexpr std::array<std::int32_t, 3> offered_sides = {3840, 1920, 1280};
 
 } // namespace
 
@@ -71,6 +77,35 @@ void write_view_options(ini_file& file, const view_options& options) {
     file.write_string(view_section, "glasses", std::string(glasses_name(options.glasses)));
     file.write_string(view_section, "layout", std::string(viewing_layout_name(options.layout)));
     file.write_integer(view_section, "wiggle_ms", options.wiggle_ms);
+}
+
+export_options read_export_options(const ini_file& file) {
+    export_options options;
+    if (const auto side = file.find_integer(export_section, "max_side"); side && *side >= 0) {
+        options.max_side = *side;
+    }
+    return options;
+}
+
+void write_export_options(ini_file& file, const export_options& options) {
+    if (options == export_options{} && !file.find_string(export_section, "max_side")) {
+        return;
+    }
+    file.write_integer(export_section, "max_side", options.max_side);
+}
+
+std::vector<std::int32_t> export_size_choices(std::int32_t current) {
+    std::vector<std::int32_t> choices(offered_sides.begin(), offered_sides.end());
+    if (current > 0 && std::find(choices.begin(), choices.end(), current) == choices.end()) {
+        choices.insert(std::upper_bound(choices.begin(), choices.end(), current, std::greater<>()),
+                       current);
+    }
+    choices.insert(choices.begin(), 0);
+    return choices;
+}
+
+std::string export_size_label(std::int32_t max_side) {
+    return max_side <= 0 ? "Full size" : "Longest side " + std::to_string(max_side) + " px";
 }
 
 } // namespace plexa

@@ -5,6 +5,10 @@
 #include "compose/viewing_layout.h"
 #include "picture/picture_file.h"
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 namespace plexa {
 
 class ini_file;
@@ -47,5 +51,26 @@ struct view_options {
 view_options read_view_options(const ini_file& file);
 // Like write_anaglyph_options: nothing while the defaults stand and the file has no section.
 void write_view_options(ini_file& file, const view_options& options);
+
+// How large the main window's Export writes: section "export".
+struct export_options {
+    // Key "max_side": the longest side of what is written, in pixels (pair_options::max_side);
+    // 0 for full size.
+    std::int32_t max_side = 0;
+
+    friend bool operator==(const export_options&, const export_options&) = default;
+};
+
+export_options read_export_options(const ini_file& file);
+// Like write_anaglyph_options: nothing while the default stands and the file has no section.
+void write_export_options(ini_file& file, const export_options& options);
+
+// The longest sides the window offers for Export, full size (0) first, then the common screen
+// sizes from the largest; `current` stands among them in its place when it is none of them (a
+// size written into the settings file by hand), so that the one in use is always listed.
+std::vector<std::int32_t> export_size_choices(std::int32_t current);
+
+// How a choice reads in the menu: "Full size", "Longest side 1920 px".
+std::string export_size_label(std::int32_t max_side);
 
 } // namespace plexa

@@ -1,5 +1,7 @@
 #include "batch/pair_step.h"
 
+#include "compose/area_downscale.h"
+
 #include "camera_test_support.h"
 #include "picture/bmp_codec.h"
 #include "picture/picture_file.h"
@@ -9,7 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -126,6 +130,139 @@ TEST_F(pair_step, auto_align_aligns_each_pair_on_its_own) {
     EXPECT_NE(note, "");
     EXPECT_EQ(options.corrections, layer_corrections{});
     EXPECT_EQ(read_bmp(output), flat);
+}
+
+Bitmap patterned(std::int32_t width, std::int32_t height, int seed) {
+    Bitmap picture(width, height);
+    for (std::size_t i = 0; i < picture.byte_count(); ++i) {
+        picture.data()[i] = static_cast<std::uint8_t>((i * 29 + seed * 57 + i * i / 11) % 256);
+    }
+    return picture;
+}
+
+Bitmap shrunk(const Bitmap& source, picture_size size) {
+    Bitmap result;
+    area_downscale(source, size, result);
+    return result;
+}
+
+// The size of the picture an animation file shows: a GIF's logical screen, a WebP's canvas.
+picture_size animation_size(const std::string& bytes) {
+    const auto byte = [&](std::size_t at) { return static_cast<std::uint8_t>(bytes.at(at)); };
+    if (bytes.substr(0, 3) == "GIF") {
+        return {byte(6) | byte(7) << 8, byte(8) | byte(9) << 8};
+    }
+    EXPECT_EQ(bytes.substr(12, 4), "VP8X") << "an animated WebP starts with its canvas";
+    return {(byte(24) | byte(25) << 8 | byte(26) << 16) + 1,
+            (byte(27) | byte(28) << 8 | byte(29) << 16) + 1};
+}
+
+class pair_step_size : public pair_step {
+protected:
+    void SetUp() override {
+        write_bmp_file(left, folder.file("left.bmp"));
+        write_bmp_file(right, folder.file("right.bmp"));
+    }
+
+    // Writes the pair under `name` and returns the file's bytes.
+    std::string make(const std::string& name, std::int32_t max_side,
+                     viewing_layout layout = viewing_layout::anaglyph) {
+        pair_options options;
+        options.max_side = max_side;
+        options.layout = layout;
+        options.write.jpeg_quality = 100;
+        pair_pictures pictures;
+        run_pair_step({folder.file("left.bmp"), folder.file("right.bmp"), folder.file(name)},
+                      options, pictures);
+        return testing::read_whole_file(folder.file(name));
+    }
+
+    Bitmap view(viewing_layout layout) const {
+        Bitmap result;
+        layer_corrections none;
+        compose_view(left, right, none, result,
+                     {anaglyph_glasses::red_cyan, colour_method::colour, layout});
+        return result;
+    }
+
+    const Bitmap left = patterned(40, 24, 1);
+    const Bitmap right = patterned(40, 24, 2);
+};
+
+TEST_F(pair_step_size, pictures_within_max_side_are_written_as_they_are) {
+    for (const char* name : {"a.bmp", "a.png", "a.jpg", "w.gif", "w.webp", "p.mpo"}) {
+        const viewing_layout layout =
+            std::string(name).starts_with("w.") ? viewing_layout::wiggle : viewing_layout::anaglyph;
+        const std::string full = make(name, 0, layout);
+        for (const std::int32_t max_side : {40, 41, 100000}) {
+            SCOPED_TRACE(std::string(name) + " within " + std::to_string(max_side));
+            EXPECT_TRUE(make(name, max_side, layout) == full) << "byte for byte";
+        }
+    }
+}
+
+TEST_F(pair_step_size, a_larger_picture_is_shrunk_as_a_whole_to_max_side) {
+    const struct {
+        viewing_layout layout;
+        std::int32_t max_side;
+        picture_size want;
+    } cases[] = {
+        {viewing_layout::anaglyph, 10, {10, 6}},
+        {viewing_layout::anaglyph, 39, {39, 23}},
+        {viewing_layout::side_by_side, 20, {20, 6}}, // the two views count as one picture
+        {viewing_layout::over_under, 30, {25, 30}},  // 40 x 48: the height counts
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(viewing_layout_name(c.layout)) + " " + std::to_string(c.max_side));
+        make("out.png", c.max_side, c.layout);
+        const Bitmap written = read_picture_file(folder.file("out.png"));
+        ASSERT_EQ((picture_size{written.width(), written.height()}), c.want);
+        pair_options options;
+        options.max_side = c.max_side;
+        options.layout = c.layout;
+        EXPECT_EQ(written_size(view(c.layout), "out.png", options), c.want);
+        EXPECT_EQ(written, shrunk(view(c.layout), c.want));
+    }
+}
+
+TEST_F(pair_step_size, each_view_of_a_wiggle_or_an_mpo_file_is_held_to_max_side) {
+    for (const char* name : {"w.gif", "w.webp"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(animation_size(make(name, 20, viewing_layout::wiggle)), (picture_size{20, 12}));
+        EXPECT_EQ(animation_size(make(name, 0, viewing_layout::wiggle)), (picture_size{40, 24}));
+    }
+    pair_options options;
+    options.max_side = 20;
+    options.layout = viewing_layout::wiggle;
+    EXPECT_EQ(written_size(view(viewing_layout::side_by_side), "w.gif", options),
+              (picture_size{20, 12}));
+    make("p.mpo", 16);
+    const stereo_views views = read_stereo_file(folder.file("p.mpo"));
+    const stereo_views full = split_side_by_side(view(viewing_layout::side_by_side));
+    EXPECT_LE(largest_difference(views.left, shrunk(full.left, {16, 10})), close);
+    EXPECT_LE(largest_difference(views.right, shrunk(full.right, {16, 10})), close);
+}
+
+TEST_F(pair_step_size, the_step_tells_each_stage_as_it_starts) {
+    for (const bool aligned : {false, true}) {
+        pair_options options;
+        options.auto_align = aligned;
+        std::vector<pair_stage> stages;
+        pair_pictures pictures;
+        std::filesystem::remove(output);
+        run_pair_step({folder.file("left.bmp"), folder.file("right.bmp"), output}, options,
+                      pictures, [&](pair_stage stage) {
+                          EXPECT_FALSE(std::filesystem::exists(output)) << "told before its work";
+                          stages.push_back(stage);
+                      });
+        EXPECT_TRUE(std::filesystem::exists(output));
+        std::vector<pair_stage> want = {pair_stage::reading, pair_stage::composing,
+                                        pair_stage::writing};
+        if (aligned) {
+            want.insert(want.begin() + 1, pair_stage::aligning);
+        }
+        EXPECT_EQ(stages, want);
+    }
 }
 
 } // namespace

@@ -19,4 +19,11 @@ std::string shell_quoted(const std::string& text);
 // program wrote there.
 cli_run run_cli(const std::vector<std::string>& arguments, const std::string& working_folder = {});
 
+#ifndef _WIN32
+// The same with standard error on a terminal of its own (a pseudo-terminal in raw mode), as a
+// person at a terminal sees it; `err` is what reached that terminal. False when no terminal can
+// be had here.
+bool run_cli_on_terminal(const std::vector<std::string>& arguments, cli_run& run);
+#endif
+
 } // namespace plexa::testing

@@ -35,6 +35,11 @@ TEST(preview_readout, tells_the_corrections_the_zoom_and_what_is_set) {
          "View  Anaglyph\nNo match"},
         {{{0, 0, 0, 0}, false, 1.0, "", "", "", "Wiggle"},
          "Red   x 0  y 0\nCyan  x 0  y 0\nZoom  100 %\nView  Wiggle"},
+        // A limit on what Export writes, and what the window is busy with, last.
+        {{{0, 0, 0, 0}, false, 1.0, "", "No match", "", "Wiggle", {}, {}, 1920,
+          "Writing w.gif\u2026"},
+         "Red   x 0  y 0\nCyan  x 0  y 0\nZoom  100 %\nView  Wiggle\nExport  at most 1920 px\n"
+         "No match\nWriting w.gif\u2026"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(preview_readout_text(c.readout), c.text);

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace plexa {
 namespace {
 
@@ -77,6 +80,50 @@ TEST(stored_options, the_view_section_keeps_glasses_layout_and_frame_time_apart)
     EXPECT_EQ(file.find_string("view", "layout"), "over-under");
     write_view_options(file, {});
     EXPECT_EQ(file.find_string("view", "glasses"), "red-cyan") << "back to the default, said so";
+}
+
+TEST(stored_options, the_export_section_keeps_the_longest_side_apart) {
+    const struct {
+        const char* text;
+        std::int32_t max_side;
+    } cases[] = {
+        {"", 0},
+        {"[export]\nmax_side=1920\n", 1920},
+        {"[Export]\nMax_Side=2560\n", 2560},
+        {"[export]\nmax_side=0\n", 0},
+        {"[export]\nmax_side=-5\n", 0},
+        {"[export]\nmax_side=big\n", 0},
+        {"[main]\nmax_side=1280\n[view]\nmax_side=1280\n", 0},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(read_export_options(ini_file::from_text(each.text)).max_side, each.max_side)
+            << each.text;
+    }
+
+    ini_file file = ini_file::from_text("[main]\nmonitor=0\n");
+    write_export_options(file, {});
+    EXPECT_EQ(file.text(), "[main]\nmonitor=0\n") << "nothing until a size is chosen";
+    write_export_options(file, {1280});
+    EXPECT_EQ(file.text(), "[main]\nmonitor=0\n[export]\nmax_side=1280\n");
+    write_export_options(file, {});
+    EXPECT_EQ(read_export_options(file).max_side, 0);
+    EXPECT_EQ(file.find_string("export", "max_side"), "0") << "back to full size, said so";
+}
+
+TEST(stored_options, the_export_sizes_offered_list_the_one_in_use_in_its_place) {
+    const struct {
+        std::int32_t current;
+        std::vector<std::int32_t> want;
+    } cases[] = {
+        {0, {0, 3840, 1920, 1280}},          {1920, {0, 3840, 1920, 1280}},
+        {2560, {0, 3840, 2560, 1920, 1280}}, {8000, {0, 8000, 3840, 1920, 1280}},
+        {20, {0, 3840, 1920, 1280, 20}},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(export_size_choices(each.current), each.want) << each.current;
+    }
+    EXPECT_EQ(export_size_label(0), "Full size");
+    EXPECT_EQ(export_size_label(1920), "Longest side 1920 px");
 }
 
 } // namespace
