@@ -25,11 +25,6 @@ row_fit fit_row_model(const point_matches& matches, double tolerance, int width,
 // support of a true correction stands far above this.
 std::size_t chance_support(const point_matches& matches, double tolerance, int width, int height);
 
-struct picture_size {
-    int width = 0;
-    int height = 0;
-};
-
 // Looks for the lenses' radial distortion (the same in both cameras) that, taken out of both
 // pictures, lines the matches' rows up clearly better than `flat`, the fit without it, does;
 // when there is none, `flat` comes back as it is. Cheap lenses bend rows near the picture's
