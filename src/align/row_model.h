@@ -5,6 +5,12 @@
 
 namespace plexa {
 
+// Hand-held pairs are turned against each other by a few degrees at most, rigs by less; a
+// picture turned further is no view of the scene from beside the other one (an upright
+// picture against one lying on its side, a copy upside down), and lining it up would keep
+// little of either. The fits find any turn, so that it can be told.
+constexpr double largest_turn_degrees = 15;
+
 struct row_fit {
     bool found = false;
     // Takes each matched detail of the right picture to its row in the left one.
