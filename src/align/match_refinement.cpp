@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <optional>
 
 namespace plexa {
@@ -19,6 +20,8 @@ constexpr std::size_t most_refined = 300;
 constexpr double least_likeness = 0.8;
 // A patch darker or brighter than its mean by less than this on average carries no detail.
 constexpr double least_contrast = 4.0;
+// Likenesses this close are the same but for rounding.
+constexpr double same_likeness = 1e-4;
 
 cv::Rect square_around(int x, int y, int radius) {
     return {x - radius, y - radius, 2 * radius + 1, 2 * radius + 1};
@@ -33,6 +36,23 @@ cv::Mat grey_area(const Bitmap& picture, const cv::Rect& area) {
     cv::Mat grey;
     cv::cvtColor(opencv_view(picture)(area), grey, cv::COLOR_BGR2GRAY);
     return grey;
+}
+
+// True when the likeness matrix holds another peak as high as the one at `at`, away from it: a
+// pattern that repeats exactly (a fine checkerboard, a long straight edge) matches as well at
+// every repeat, and which of them rounding happens to rank first says nothing about where the
+// detail lies.
+bool repeats_elsewhere(const cv::Mat& likeness, double best, cv::Point at) {
+    for (int y = 0; y < likeness.rows; ++y) {
+        const float* row = likeness.ptr<float>(y);
+        for (int x = 0; x < likeness.cols; ++x) {
+            if (std::max(std::abs(x - at.x), std::abs(y - at.y)) > 1 &&
+                row[x] >= best - same_likeness) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 // Where between its neighbours a peak of three samples really lies, within half a pixel.
@@ -69,7 +89,7 @@ std::optional<point_match> refine(const Bitmap& left, const Bitmap& right,
     cv::minMaxLoc(likeness, nullptr, &best, nullptr, &at);
     // A best place on the rim of the search may only be the slope up to a peak outside it.
     if (best < least_likeness || at.x == 0 || at.y == 0 || at.x == likeness.cols - 1 ||
-        at.y == likeness.rows - 1) {
+        at.y == likeness.rows - 1 || repeats_elsewhere(likeness, best, at)) {
         return std::nullopt;
     }
     const double x_offset =

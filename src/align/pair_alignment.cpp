@@ -17,6 +17,14 @@ namespace {
 namespace texts {
 constexpr const char* nothing_matched =
     "No detail could be matched between the two pictures; the corrections are left at zero";
+constexpr const char* turned_too_far =
+    "The right picture is turned %.1f degrees %s against the left one, too far for the two to "
+    "be a stereo pair (their views differ by %.0f degrees at most); the corrections are left at "
+    "zero";
+constexpr const char* depth_unknown =
+    "The scene's depth could not be measured; the window is set from the matched details alone";
+constexpr const char* little_kept =
+    "The corrections keep only %d × %d of the pictures' %d × %d pixels";
 constexpr const char* too_deep =
     "The scene's depth spans %.1f %% of the picture's width, more than the 3.3 %% most viewers "
     "can fuse comfortably";
@@ -45,6 +53,38 @@ constexpr double comfortable_depth = 1.0 / 30.0;
 alignment_result nothing_matched() {
     alignment_result result;
     result.message = texts::nothing_matched;
+    return result;
+}
+
+std::string formatted(const char* format, auto... values) {
+    char text[512];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+// Several things worth saying are said one after the other.
+void add_message(std::string& message, const std::string& more) {
+    message += message.empty() ? more : ". " + more;
+}
+
+bool turned_too_far(const row_fit& fit) {
+    return std::abs(fit.correction.rotation_degrees) > largest_turn_degrees;
+}
+
+// The right view against the left one, as the views are, not as the correction undoes it.
+void describe_views(const vertical_correction& correction, alignment_result& result) {
+    result.rotation_degrees = -correction.rotation_degrees;
+    result.scale = 1.0 / correction.scale;
+}
+
+alignment_result refused_as_turned(const row_fit& fit) {
+    alignment_result result;
+    result.matched = true;
+    result.supporting_details = static_cast<int>(fit.inliers.size());
+    describe_views(fit.correction, result);
+    result.message = formatted(texts::turned_too_far, std::abs(result.rotation_degrees),
+                               result.rotation_degrees > 0 ? "clockwise" : "anticlockwise",
+                               largest_turn_degrees);
     return result;
 }
 
@@ -95,6 +135,42 @@ double sharpened(double estimate, int reduction, const std::vector<double>& sort
 
 std::int32_t whole_pixels(double value) {
     return static_cast<std::int32_t>(std::lround(value));
+}
+
+// How many pixels of an axis both layers show once shifted: each picture's stretch, moved by
+// its layer's shift, where they overlap.
+std::int64_t shown_by_both(std::int32_t red_shift, int left_size, std::int32_t cyan_shift,
+                           int right_size) {
+    const std::int64_t from = std::max<std::int64_t>(red_shift, cyan_shift);
+    const std::int64_t to =
+        std::min(std::int64_t{red_shift} + left_size, std::int64_t{cyan_shift} + right_size);
+    return std::max<std::int64_t>(0, to - from);
+}
+
+// Less than this share of what the pair could show at most is no anaglyph of the scene but a
+// strip of it.
+constexpr double least_kept_share = 0.5;
+
+// Says so when the composed pair would keep too little: what both layers show, as the pair is
+// composed with these corrections, against the most two pictures of these sizes can share.
+void check_what_is_kept(const Bitmap& left, const Bitmap& right, alignment_result& result) {
+    picture_size left_size{left.width(), left.height()};
+    picture_size right_size{right.width(), right.height()};
+    if (result.turned_or_scaled) {
+        left_size = right_size = shared_size(left, right, result.correction);
+    }
+    const layer_corrections& shifts = result.corrections;
+    const std::int64_t width = shown_by_both(shifts.red_x_correction, left_size.width,
+                                             shifts.cyan_x_correction, right_size.width);
+    const std::int64_t height = shown_by_both(shifts.red_y_correction, left_size.height,
+                                              shifts.cyan_y_correction, right_size.height);
+    const int most_width = std::min(left.width(), right.width());
+    const int most_height = std::min(left.height(), right.height());
+    if (static_cast<double>(width * height) <
+        least_kept_share * static_cast<double>(std::int64_t{most_width} * most_height)) {
+        add_message(result.message, formatted(texts::little_kept, static_cast<int>(width),
+                                              static_cast<int>(height), most_width, most_height));
+    }
 }
 
 } // namespace
@@ -148,6 +224,19 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
                                                          right.width(), right.height()))) {
         return nothing_matched();
     }
+    if (turned_too_far(flat_coarse_fit)) {
+        return refused_as_turned(flat_coarse_fit);
+    }
+    if (left == right) {
+        // Nothing to correct and no depth: said outright, since every estimate made of the
+        // pictures (a peak found between pixels, a pattern that repeats) could only err.
+        alignment_result result;
+        result.matched = true;
+        result.supporting_details = static_cast<int>(flat_coarse_fit.inliers.size());
+        result.depth.known = true;
+        result.depth.width = left.width();
+        return result;
+    }
     // Where lenses bend rows, the details near the rim fall outside a fit without them, and
     // those are the details that show the bending best: the lenses are looked for already here.
     const row_fit coarse_fit = fit_row_model_through_lenses(coarse.matches, flat_coarse_fit,
@@ -163,6 +252,9 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
     // the pair plainly shows the same scene all the same, and the coarse fit is the best there is.
     const row_fit& fine_fit =
         refined.found && refined.inliers.size() >= least_support ? refined : coarse_fit;
+    if (turned_too_far(fine_fit)) {
+        return refused_as_turned(fine_fit);
+    }
 
     alignment_result result;
     result.matched = true;
@@ -170,8 +262,7 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
     result.turned_or_scaled = needs_resampling(fine_fit.correction, right.width(), right.height());
     if (result.turned_or_scaled) {
         result.correction = fine_fit.correction;
-        result.rotation_degrees = -result.correction.rotation_degrees;
-        result.scale = 1.0 / result.correction.scale;
+        describe_views(result.correction, result);
     } else {
         // Shifts are enough: the pictures stay as they are, and rows meet by a whole shift.
         result.corrections.cyan_y_correction = -whole_pixels(median_dy(fine_fit.inliers));
@@ -194,13 +285,14 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
     if (dense.found) {
         result.depth.nearest = result.corrections.cyan_x_correction - dense.nearest;
         result.depth.farthest = result.corrections.cyan_x_correction - dense.farthest;
+    } else {
+        add_message(result.message, texts::depth_unknown);
     }
     if (result.depth.too_deep()) {
-        char text[256];
-        std::snprintf(text, sizeof text, texts::too_deep,
-                      result.depth.farthest_percent() - result.depth.nearest_percent());
-        result.message = text;
+        add_message(result.message, formatted(texts::too_deep, result.depth.farthest_percent() -
+                                                                   result.depth.nearest_percent()));
     }
+    check_what_is_kept(left, right, result);
     return result;
 }
 

@@ -5,6 +5,12 @@
 
 namespace plexa {
 
+// Hand-held pairs are turned against each other by a few degrees at most, rigs by less; a
+// picture turned further is no view of the scene from beside the other one (an upright
+// picture against one lying on its side, a copy upside down), and lining it up would keep
+// little of either. The fits find any turn, so that it can be told.
+constexpr double largest_turn_degrees = 15;
+
 struct row_fit {
     bool found = false;
     // Takes each matched detail of the right picture to its row in the left one.
@@ -24,11 +30,6 @@ row_fit fit_row_model(const point_matches& matches, double tolerance, int width,
 // matches, or a loose tolerance, let some correction gather more of any matches than a few; the
 // support of a true correction stands far above this.
 std::size_t chance_support(const point_matches& matches, double tolerance, int width, int height);
-
-struct picture_size {
-    int width = 0;
-    int height = 0;
-};
 
 // Looks for the lenses' radial distortion (the same in both cameras) that, taken out of both
 // pictures, lines the matches' rows up clearly better than `flat`, the fit without it, does;

@@ -13,9 +13,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <numbers>
+#include <span>
 #include <vector>
 
 namespace plexa {
@@ -117,48 +119,189 @@ struct shared_area {
     bool empty() const { return width <= 0 || height <= 0; }
 };
 
-// The extremes of a picture's rim once corrected: the largest upright rectangle inside them is
-// what the picture covers for sure.
-struct rim_bounds {
-    double left = -1e9;
-    double top = -1e9;
-    double right = 1e9;
-    double bottom = 1e9;
+// A picture's outline (its pixels' outer edges) taken through `to_corrected`, clockwise from
+// its top left corner, each side from corner to corner in `per_side` points. A projective map
+// keeps the sides straight, so their ends describe them; a lens bends them, and points along
+// them are taken too.
+struct corrected_outline {
+    std::vector<cv::Point2d> points;
+    int per_side = 2;
+    // A keystone so strong that part of the picture would be seen from behind leaves no upright
+    // rectangle to share.
     bool seen_from_front = true;
+
+    enum side_name { top, right, bottom, left };
+    std::span<const cv::Point2d> side(side_name which) const {
+        const auto length = static_cast<std::size_t>(per_side);
+        return std::span<const cv::Point2d>(points).subspan(
+            static_cast<std::size_t>(which) * length, length);
+    }
 };
 
-// A picture's outline (its pixels' outer edges), taken through `to_corrected`. A projective map
-// keeps the outline's sides straight, so their ends bound them; a lens bends them, and points
-// along them are taken too.
-rim_bounds corrected_rim(int width, int height, bool bent,
-                         const std::function<cv::Vec3d(double x, double y)>& to_corrected) {
-    const int points_per_side = bent ? 33 : 2;
+corrected_outline outline_of(int width, int height, bool bent,
+                             const std::function<cv::Vec3d(double x, double y)>& to_corrected) {
+    corrected_outline outline;
+    outline.per_side = bent ? 33 : 2;
+    const int count = outline.per_side;
     const double last_x = width - 0.5;
     const double last_y = height - 0.5;
-    rim_bounds bounds;
-    const auto take = [&](double x, double y, double rim_bounds::*side, bool largest,
-                          bool along_x) {
+    outline.points.reserve(static_cast<std::size_t>(count) * 4);
+    const auto take = [&](double x, double y) {
         const cv::Vec3d mapped = to_corrected(x, y);
-        // A keystone so strong that part of the picture would be seen from behind leaves no
-        // upright rectangle to share.
         if (mapped[2] <= 0) {
-            bounds.seen_from_front = false;
+            outline.seen_from_front = false;
+            outline.points.emplace_back(0, 0);
             return;
         }
-        const double value = (along_x ? mapped[0] : mapped[1]) / mapped[2];
-        bounds.*side = largest ? std::max(bounds.*side, value) : std::min(bounds.*side, value);
+        outline.points.emplace_back(mapped[0] / mapped[2], mapped[1] / mapped[2]);
     };
-    for (int i = 0; i < points_per_side; ++i) {
-        const double share = static_cast<double>(i) / (points_per_side - 1);
-        const double x = -0.5 + share * width;
-        const double y = -0.5 + share * height;
-        take(-0.5, y, &rim_bounds::left, true, true);
-        take(last_x, y, &rim_bounds::right, false, true);
-        take(x, -0.5, &rim_bounds::top, true, false);
-        take(x, last_y, &rim_bounds::bottom, false, false);
+    const auto along = [count](int i, int size) {
+        return -0.5 + static_cast<double>(i) / (count - 1) * size;
+    };
+    for (int i = 0; i < count; ++i) {
+        take(along(i, width), -0.5);
     }
-    return bounds;
+    for (int i = 0; i < count; ++i) {
+        take(last_x, along(i, height));
+    }
+    for (int i = count - 1; i >= 0; --i) {
+        take(along(i, width), last_y);
+    }
+    for (int i = count - 1; i >= 0; --i) {
+        take(-0.5, along(i, height));
+    }
+    return outline;
 }
+
+// Columns and rows of the left picture's pixels, ends included; empty when last < first.
+struct pixel_block {
+    int first_column = 0;
+    int last_column = -1;
+    int first_row = 0;
+    int last_row = -1;
+
+    std::int64_t area() const {
+        return std::int64_t{std::max(0, last_column - first_column + 1)} *
+               std::max(0, last_row - first_row + 1);
+    }
+};
+
+// Far outside the picture is as good as just outside it, and fits an int.
+int inward(double value) {
+    return static_cast<int>(std::ceil(std::clamp(value, -1.0, 1e9)));
+}
+
+int outward(double value) {
+    return static_cast<int>(std::floor(std::clamp(value, -1.0, 1e9)));
+}
+
+// The upright rectangle inside every side's innermost point, the crop composed pairs have
+// always had.
+pixel_block within_innermost_points(const corrected_outline& right, const corrected_outline& left,
+                                    const picture_size& size) {
+    const auto most = [](std::span<const cv::Point2d> points, double cv::Point2d::*axis,
+                         bool largest) {
+        double found = largest ? -1e9 : 1e9;
+        for (const cv::Point2d& point : points) {
+            found = largest ? std::max(found, point.*axis) : std::min(found, point.*axis);
+        }
+        return found;
+    };
+    using side = corrected_outline::side_name;
+    pixel_block block;
+    block.first_column =
+        std::max(0, inward(std::max(most(right.side(side::left), &cv::Point2d::x, true),
+                                    most(left.side(side::left), &cv::Point2d::x, true))));
+    block.first_row =
+        std::max(0, inward(std::max(most(right.side(side::top), &cv::Point2d::y, true),
+                                    most(left.side(side::top), &cv::Point2d::y, true))));
+    block.last_column = std::min(
+        size.width - 1, outward(std::min(most(right.side(side::right), &cv::Point2d::x, false),
+                                         most(left.side(side::right), &cv::Point2d::x, false))));
+    block.last_row = std::min(
+        size.height - 1, outward(std::min(most(right.side(side::bottom), &cv::Point2d::y, false),
+                                          most(left.side(side::bottom), &cv::Point2d::y, false))));
+    return block;
+}
+
+struct stretch {
+    double from = 0;
+    double to = -1;
+};
+
+// Where row y lies inside the outline: between crossings of its edges, paired in order; of
+// several such stretches (a side bent into the picture), the one holding `middle`, or else the
+// widest.
+stretch inside_stretch(const corrected_outline& outline, double y, double middle,
+                       std::vector<double>& crossings) {
+    crossings.clear();
+    const std::size_t count = outline.points.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const cv::Point2d& from = outline.points[i];
+        const cv::Point2d& to = outline.points[(i + 1) % count];
+        if ((from.y <= y) != (to.y <= y)) {
+            crossings.push_back(from.x + (y - from.y) * (to.x - from.x) / (to.y - from.y));
+        }
+    }
+    std::sort(crossings.begin(), crossings.end());
+    stretch found;
+    for (std::size_t i = 0; i + 1 < crossings.size(); i += 2) {
+        const stretch each{crossings[i], crossings[i + 1]};
+        if (each.from <= middle && middle <= each.to) {
+            return each;
+        }
+        if (each.to - each.from > found.to - found.from) {
+            found = each;
+        }
+    }
+    return found;
+}
+
+// The upright rectangle of the largest area whose every pixel has its middle inside both
+// outlines, from the columns each row has inside them.
+pixel_block largest_within(const corrected_outline& right, const corrected_outline& left,
+                           const picture_size& size) {
+    struct columns {
+        int first;
+        int last;
+    };
+    std::vector<columns> rows(static_cast<std::size_t>(size.height));
+    std::vector<double> crossings;
+    const double middle = (size.width - 1) / 2.0;
+    for (int y = 0; y < size.height; ++y) {
+        const stretch in_right = inside_stretch(right, y, middle, crossings);
+        const stretch in_left = inside_stretch(left, y, middle, crossings);
+        rows[static_cast<std::size_t>(y)] = {
+            std::max(0, inward(std::max(in_right.from, in_left.from))),
+            std::min(size.width - 1, outward(std::min(in_right.to, in_left.to)))};
+    }
+    pixel_block best;
+    for (int top = 0; top < size.height; ++top) {
+        int first = 0;
+        int last = size.width - 1;
+        for (int bottom = top; bottom < size.height; ++bottom) {
+            first = std::max(first, rows[static_cast<std::size_t>(bottom)].first);
+            last = std::min(last, rows[static_cast<std::size_t>(bottom)].last);
+            const std::int64_t width = last - first + 1;
+            // Rows further down only narrow it: none makes it larger than the best once even
+            // all of them at this width would not.
+            if (width <= 0 || width * (size.height - top) <= best.area()) {
+                break;
+            }
+            if (width * (bottom - top + 1) > best.area()) {
+                best = {first, last, top, bottom};
+            }
+        }
+    }
+    return best;
+}
+
+// The crop composed pairs have always had lies inside every side's innermost point, and falls
+// short of the largest rectangle both pictures cover by a sliver along each edge that grows with
+// the turn: within a twentieth of it (a pair turned up to about six degrees) it is kept, so
+// that such pairs compose exactly as they always have; beyond, it keeps ever less of what both
+// show, and nothing at all long before a quarter turn, and the largest is taken.
+constexpr double least_share_of_largest = 0.95;
 
 shared_area shared_area_of(const Bitmap& left, const Bitmap& right,
                            const vertical_correction& correction) {
@@ -169,38 +312,34 @@ shared_area shared_area_of(const Bitmap& left, const Bitmap& right,
     if (!right_lens.unfolds_picture() || !left_lens.unfolds_picture()) {
         return {};
     }
-    const rim_bounds right_rim =
-        corrected_rim(right.width(), right.height(), bent, [&](double x, double y) {
+    const corrected_outline right_outline =
+        outline_of(right.width(), right.height(), bent, [&](double x, double y) {
             const lens_point straight = right_lens.straightened({x, y});
             return map * cv::Vec3d(straight.x, straight.y, 1);
         });
-    const rim_bounds left_rim =
-        corrected_rim(left.width(), left.height(), bent, [&](double x, double y) {
+    const corrected_outline left_outline =
+        outline_of(left.width(), left.height(), bent, [&](double x, double y) {
             const lens_point straight = left_lens.straightened({x, y});
             return cv::Vec3d(straight.x, straight.y, 1);
         });
-    if (!right_rim.seen_from_front) {
+    if (!right_outline.seen_from_front) {
         return {};
     }
-    // Far outside the picture is as good as just outside it, and fits an int.
-    const auto inward = [](double value) {
-        return static_cast<int>(std::ceil(std::clamp(value, -1.0, 1e9)));
-    };
-    const auto outward = [](double value) {
-        return static_cast<int>(std::floor(std::clamp(value, -1.0, 1e9)));
-    };
+    const picture_size size{left.width(), left.height()};
+    pixel_block block = within_innermost_points(right_outline, left_outline, size);
+    const pixel_block largest = largest_within(right_outline, left_outline, size);
+    if (static_cast<double>(block.area()) <
+        least_share_of_largest * static_cast<double>(largest.area())) {
+        block = largest;
+    }
+    if (block.area() == 0) {
+        return {};
+    }
     shared_area area;
-    area.first_column = std::max(0, inward(std::max(right_rim.left, left_rim.left)));
-    area.first_row = std::max(0, inward(std::max(right_rim.top, left_rim.top)));
-    const int end_column =
-        std::min(left.width(), outward(std::min(right_rim.right, left_rim.right)) + 1);
-    const int end_row =
-        std::min(left.height(), outward(std::min(right_rim.bottom, left_rim.bottom)) + 1);
-    if (end_column <= area.first_column || end_row <= area.first_row) {
-        return {};
-    }
-    area.width = end_column - area.first_column;
-    area.height = end_row - area.first_row;
+    area.first_column = block.first_column;
+    area.first_row = block.first_row;
+    area.width = block.last_column - block.first_column + 1;
+    area.height = block.last_row - block.first_row + 1;
     area.right_to_area =
         cv::Matx33d(1, 0, -area.first_column, 0, 1, -area.first_row, 0, 0, 1) * map;
     area.lens = correction.lens_distortion;
@@ -387,6 +526,15 @@ void apply_vertical_correction(const Bitmap& left, const Bitmap& right,
         const std::uint8_t* from = left_rows.row(row);
         std::copy(from, from + left_out.row_bytes(), left_out.scan_line(row));
     }
+}
+
+picture_size shared_size(const Bitmap& left, const Bitmap& right,
+                         const vertical_correction& correction) {
+    if (left.empty() || right.empty()) {
+        return {};
+    }
+    const shared_area area = shared_area_of(left, right, correction);
+    return area.empty() ? picture_size{} : picture_size{area.width, area.height};
 }
 
 void compose_corrected_anaglyph(const Bitmap& left, const Bitmap& right,

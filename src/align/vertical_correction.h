@@ -35,6 +35,13 @@ struct picture_position {
     double y = 0;
 };
 
+struct picture_size {
+    int width = 0;
+    int height = 0;
+
+    friend bool operator==(const picture_size&, const picture_size&) = default;
+};
+
 // Where the correction takes the point (x, y) of a right picture of the given size.
 picture_position corrected_position(const vertical_correction& correction, double x, double y,
                                     int width, int height);
@@ -48,12 +55,17 @@ picture_position corrected_left_position(const vertical_correction& correction, 
 bool needs_resampling(const vertical_correction& correction, int width, int height);
 
 // The pair as it is composed once corrected: the right picture resampled (bicubic), and the left
-// one too when the lenses are corrected, then both cut to the area they share, so that the
-// composer's whole-pixel shifts act on top as they do on any pair. Pictures of different sizes
-// are left as they are.
+// one too when the lenses are corrected, then both cut to the area they share (an upright
+// rectangle of the left picture's pixels that both cover, however far the right one is turned),
+// so that the composer's whole-pixel shifts act on top as they do on any pair. Pictures of
+// different sizes are left as they are.
 void apply_vertical_correction(const Bitmap& left, const Bitmap& right,
                                const vertical_correction& correction, Bitmap& left_out,
                                Bitmap& right_out);
+
+// The size apply_vertical_correction gives both pictures, found without resampling anything.
+picture_size shared_size(const Bitmap& left, const Bitmap& right,
+                         const vertical_correction& correction);
 
 // Composes as compose_anaglyph does, the pictures corrected first when they need resampling;
 // otherwise the pictures are composed as they are, byte for byte as without it.

@@ -1,4 +1,5 @@
 #include "align/pair_alignment.h"
+#include "align/vertical_correction.h"
 
 #include "compose/composer.h"
 #include "picture/jpeg_codec.h"
@@ -244,6 +245,136 @@ TEST(AlignPair, NothingToMatchGivesZeroCorrectionsAndAMessage) {
         EXPECT_FALSE(result.matched);
         EXPECT_EQ(result.corrections, layer_corrections{});
         EXPECT_FALSE(result.message.empty());
+    }
+}
+
+// A picture whose every shade comes from `shade`.
+template <typename Shade> Bitmap drawn(int width, int height, Shade shade) {
+    Bitmap picture(width, height);
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            set_grey(picture, column, row, shade(column, row));
+        }
+    }
+    return picture;
+}
+
+TEST(AlignPair, IdenticalPicturesNeedNoCorrectionAtAll) {
+    struct identical_case {
+        const char* name;
+        Bitmap picture;
+    };
+    const identical_case cases[] = {
+        {"grey scene", make_pair(960, 640, {}).left},
+        {"room", small_room().left},
+        {"one-pixel checkerboard",
+         drawn(800, 600, [](int x, int y) { return (x + y) % 2 ? 200 : 40; })},
+        // Its squares repeat along every row, where the depth is looked for.
+        {"checkerboard of 15-pixel squares",
+         drawn(800, 600, [](int x, int y) { return (x / 15 + y / 15) % 2 ? 0x66 : 0x99; })},
+    };
+    for (const identical_case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const alignment_result result = align_pair(each.picture, each.picture);
+        SCOPED_TRACE(describe(result));
+        EXPECT_TRUE(result.matched);
+        EXPECT_EQ(result.corrections, layer_corrections{});
+        EXPECT_EQ(result.correction, vertical_correction{});
+        EXPECT_TRUE(result.message.empty());
+        EXPECT_TRUE(result.depth.known);
+        EXPECT_EQ(result.depth.nearest, 0);
+        EXPECT_EQ(result.depth.farthest, 0);
+    }
+}
+
+TEST(AlignPair, ARightPictureTurnedTooFarIsLeftAsItIsWithItsAngleSaid) {
+    struct turn_case {
+        double turn_degrees;
+        bool corrected;
+    };
+    const turn_case cases[] = {{12, true},   {-12, true}, {20, false},
+                               {-40, false}, {90, false}, {180, false}};
+    for (const turn_case& each : cases) {
+        SCOPED_TRACE(::testing::Message() << "turned " << each.turn_degrees);
+        view_change change{6, -4};
+        change.turn_degrees = each.turn_degrees;
+        const stereo_pair pair = make_pair(800, 600, change);
+        const alignment_result result = align_pair(pair.left, pair.right);
+        SCOPED_TRACE(describe(result));
+        ASSERT_TRUE(result.matched);
+        EXPECT_NEAR(std::remainder(result.rotation_degrees - each.turn_degrees, 360.0), 0, 0.25);
+        EXPECT_EQ(result.turned_or_scaled, each.corrected);
+        if (each.corrected) {
+            EXPECT_TRUE(result.message.empty());
+            EXPECT_NEAR(result.correction.rotation_degrees, -each.turn_degrees, 0.25);
+            continue;
+        }
+        EXPECT_EQ(result.corrections, layer_corrections{});
+        EXPECT_EQ(result.correction, vertical_correction{});
+        char angle[32];
+        std::snprintf(angle, sizeof angle, "turned %.1f degrees", std::abs(each.turn_degrees));
+        EXPECT_NE(result.message.find(angle), std::string::npos);
+        EXPECT_NE(result.message.find("too far"), std::string::npos);
+    }
+}
+
+// The left view stretched to `factor` times its width, as a wrongly set camera or a mistaken
+// export gives it: each column a blend of the two nearest ones.
+Bitmap stretched(const Bitmap& picture, int factor) {
+    Bitmap wide(picture.width() * factor, picture.height());
+    for (int row = 0; row < picture.height(); ++row) {
+        const std::uint8_t* from = picture.scan_line(row);
+        std::uint8_t* to = wide.scan_line(row);
+        for (int column = 0; column < wide.width(); ++column) {
+            const double at = std::max(0.0, (column + 0.5) / factor - 0.5);
+            const int before = std::min(static_cast<int>(at), picture.width() - 1);
+            const int after = std::min(before + 1, picture.width() - 1);
+            const double share = at - before;
+            for (int channel = 0; channel < 3; ++channel) {
+                to[column * 3 + channel] = static_cast<std::uint8_t>(std::lround(
+                    from[before * 3 + channel] * (1 - share) + from[after * 3 + channel] * share));
+            }
+        }
+    }
+    return wide;
+}
+
+TEST(AlignPair, SaysWhenTheDepthIsUnknownOrTheCorrectionsKeepLittleOfThePictures) {
+    struct absurd_case {
+        const char* name;
+        stereo_pair pair;
+        bool depth_known;
+        bool little_kept;
+    };
+    view_change turned{6, -4};
+    turned.turn_degrees = 1;
+    turned.scale = 1.01;
+    stereo_pair flat = make_pair(800, 600, {6, -4});
+    flat.left = stretched(flat.left, 2);
+    stereo_pair turned_pair = make_pair(960, 640, turned);
+    turned_pair.left = stretched(turned_pair.left, 2);
+    const absurd_case cases[] = {
+        {"stretched flat scene", flat, false, false},
+        {"stretched turned scene", turned_pair, true, true},
+    };
+    for (const absurd_case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const alignment_result result = align_pair(each.pair.left, each.pair.right);
+        SCOPED_TRACE(describe(result));
+        ASSERT_TRUE(result.matched);
+        EXPECT_EQ(result.depth.known, each.depth_known);
+        EXPECT_EQ(result.message.find("depth could not be measured") != std::string::npos,
+                  !each.depth_known);
+        // The message says what is left: the size the anaglyph comes out.
+        layer_corrections corrections = result.corrections;
+        Bitmap anaglyph;
+        compose_corrected_anaglyph(each.pair.left, each.pair.right, result.correction, corrections,
+                                   anaglyph);
+        char kept[128];
+        std::snprintf(kept, sizeof kept, "keep only %d × %d of the pictures' %d × %d",
+                      anaglyph.width(), anaglyph.height(), each.pair.right.width(),
+                      each.pair.right.height());
+        EXPECT_EQ(result.message.find(kept) != std::string::npos, each.little_kept) << kept;
     }
 }
 

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
+#include <utility>
 
 namespace plexa {
 namespace {
@@ -201,6 +203,94 @@ TEST(VerticalCorrection, PairsThatNeedOnlyShiftsComposeByteForByteAsWithoutIt) {
         EXPECT_EQ(corrections, plain_corrections);
         ASSERT_EQ(corrected.byte_count(), plain.byte_count());
         EXPECT_TRUE(std::equal(plain.data(), plain.data() + plain.byte_count(), corrected.data()));
+    }
+}
+
+// The largest upright rectangle inside a rectangle turned about its middle, and inside the
+// rectangle as it was: its width and height.
+std::pair<double, double> largest_in_turned(double width, double height, double turn_degrees) {
+    const double turn = turn_degrees * std::numbers::pi / 180;
+    const double s = std::abs(std::sin(turn));
+    const double c = std::abs(std::cos(turn));
+    const double longer = std::max(width, height);
+    const double shorter = std::min(width, height);
+    double found_width = 0;
+    double found_height = 0;
+    if (shorter <= 2 * s * c * longer) {
+        // Thin enough that the rectangle's corners touch the turned one's long sides only.
+        const double half = shorter / 2;
+        found_width = width >= height ? half / s : half / c;
+        found_height = width >= height ? half / c : half / s;
+    } else {
+        const double cos_double = c * c - s * s;
+        found_width = (width * c - height * s) / cos_double;
+        found_height = (height * c - width * s) / cos_double;
+    }
+    return {std::min(found_width, width), std::min(found_height, height)};
+}
+
+TEST(VerticalCorrection, TheSharedAreaIsTheLargestUprightRectangleBothPicturesCover) {
+    struct area_case {
+        int width, height;
+        double turn_degrees;
+    };
+    const area_case cases[] = {
+        {800, 600, 0},  {800, 600, 3},   {800, 600, -6},  {800, 600, 10},   {800, 600, -12},
+        {800, 600, 15}, {800, 600, -15}, {1200, 400, 10}, {1200, 400, -15}, {600, 800, 14},
+        {800, 600, 30}, {800, 600, 90},  {800, 600, 180},
+    };
+    for (const area_case& each : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << each.width << "x" << each.height << " turned " << each.turn_degrees);
+        // Each left pixel says where it lies, so that the crop's place can be read off it.
+        Bitmap left(each.width, each.height);
+        for (int y = 0; y < each.height; ++y) {
+            for (int x = 0; x < each.width; ++x) {
+                std::uint8_t* pixel = left.scan_line(y) + x * 3;
+                pixel[0] = static_cast<std::uint8_t>(x & 255);
+                pixel[1] = static_cast<std::uint8_t>((x >> 8) | ((y >> 8) << 4));
+                pixel[2] = static_cast<std::uint8_t>(y & 255);
+            }
+        }
+        Bitmap right(each.width, each.height);
+        right.fill(128);
+        vertical_correction turned;
+        turned.rotation_degrees = each.turn_degrees;
+        Bitmap left_part;
+        Bitmap right_part;
+        apply_vertical_correction(left, right, turned, left_part, right_part);
+        ASSERT_FALSE(left_part.empty());
+        EXPECT_EQ((picture_size{left_part.width(), left_part.height()}),
+                  shared_size(left, right, turned));
+        EXPECT_EQ(right_part.width(), left_part.width());
+        EXPECT_EQ(right_part.height(), left_part.height());
+
+        // Every corner pixel's middle lies inside the right picture once turned back.
+        const std::uint8_t* first = left_part.scan_line(0);
+        const int first_column = first[0] | ((first[1] & 15) << 8);
+        const int first_row = first[2] | ((first[1] >> 4) << 8);
+        const double turn = each.turn_degrees * std::numbers::pi / 180;
+        const double middle_x = (each.width - 1) / 2.0;
+        const double middle_y = (each.height - 1) / 2.0;
+        for (const int x : {first_column, first_column + left_part.width() - 1}) {
+            for (const int y : {first_row, first_row + left_part.height() - 1}) {
+                const double dx = x - middle_x;
+                const double dy = y - middle_y;
+                const double source_x = std::cos(turn) * dx + std::sin(turn) * dy + middle_x;
+                const double source_y = -std::sin(turn) * dx + std::cos(turn) * dy + middle_y;
+                EXPECT_GE(source_x, -0.5 - 1e-6) << x << "," << y;
+                EXPECT_LE(source_x, each.width - 0.5 + 1e-6) << x << "," << y;
+                EXPECT_GE(source_y, -0.5 - 1e-6) << x << "," << y;
+                EXPECT_LE(source_y, each.height - 0.5 + 1e-6) << x << "," << y;
+            }
+        }
+        // As large as the largest rectangle but for a pixel's rounding along each side; a
+        // slightly turned pair's crop keeps within a twentieth of it.
+        const auto [largest_width, largest_height] =
+            largest_in_turned(each.width, each.height, each.turn_degrees);
+        const double pixels = static_cast<double>(left_part.width()) * left_part.height();
+        const double at_least = (largest_width - 1) * (largest_height - 1);
+        EXPECT_GE(pixels, (std::abs(each.turn_degrees) >= 10 ? 1.0 : 0.95) * at_least);
     }
 }
 

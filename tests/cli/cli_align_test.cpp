@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -166,6 +167,48 @@ TEST_F(cli_align, nothing_to_match_is_a_warning_and_a_turn_is_corrected) {
     EXPECT_FALSE(contains(batch.err, "pair 2 (")) << batch.err;
     EXPECT_TRUE(fs::exists(folder.file("turned_l-plexa.bmp")));
     EXPECT_EQ(read_output(folder.file("flat-plexa.bmp")), flat);
+}
+
+TEST_F(cli_align, a_copy_turned_too_far_or_a_strip_kept_is_a_warning_and_the_pair_is_made) {
+    testing::view_change far{6, -4};
+    far.turn_degrees = 40;
+    const std::vector<std::string> turned_pair = write_pair("far", far);
+
+    const cli_run turned = run_cli({"align", turned_pair[0], turned_pair[1]});
+    EXPECT_EQ(turned.status, 0);
+    EXPECT_EQ(turned.out, corrections_line({}) + no_correction + " nearest=? farthest=?\n");
+    EXPECT_TRUE(
+        contains(turned.err, "plexa-cli: warning: The right picture is turned 40.0 degrees"))
+        << turned.err;
+    const cli_run composed_as_is =
+        run_cli({"compose", "--auto", turned_pair[0], turned_pair[1], folder.file("far.bmp")});
+    EXPECT_EQ(composed_as_is.status, 0);
+    EXPECT_EQ(composed_as_is.err, turned.err);
+    EXPECT_EQ(composed_as_is.out, "480x320 " + corrections_line({}) + "\n");
+
+    // The left view twice as wide as it should be: only a strip of the scene is shared.
+    testing::view_change askew{6, -4};
+    askew.turn_degrees = 1;
+    askew.scale = 1.01;
+    const testing::stereo_pair pair = testing::make_pair(960, 640, askew);
+    Bitmap wide(pair.left.width() * 2, pair.left.height());
+    for (int row = 0; row < wide.height(); ++row) {
+        for (int column = 0; column < wide.width(); ++column) {
+            std::copy_n(pair.left.scan_line(row) + column / 2 * 3, 3,
+                        wide.scan_line(row) + column * 3);
+        }
+    }
+    write_bmp_file(wide, folder.file("wide_l.bmp"));
+    write_bmp_file(pair.right, folder.file("wide_r.bmp"));
+    const cli_run strip = run_cli({"compose", "--auto", folder.file("wide_l.bmp"),
+                                   folder.file("wide_r.bmp"), folder.file("strip.bmp")});
+    EXPECT_EQ(strip.status, 0);
+    const Bitmap anaglyph = read_output(folder.file("strip.bmp"));
+    EXPECT_TRUE(contains(strip.err, "plexa-cli: warning: ")) << strip.err;
+    EXPECT_TRUE(contains(strip.err, "keep only " + std::to_string(anaglyph.width()) + " × " +
+                                        std::to_string(anaglyph.height()) +
+                                        " of the pictures' 960 × 640 pixels"))
+        << strip.err;
 }
 
 TEST_F(cli_align, align_and_auto_usage_errors) {
