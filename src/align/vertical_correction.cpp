@@ -148,12 +148,17 @@ corrected_outline outline_of(int width, int height, bool bent,
     outline.points.reserve(static_cast<std::size_t>(count) * 4);
     const auto take = [&](double x, double y) {
         const cv::Vec3d mapped = to_corrected(x, y);
-        if (mapped[2] <= 0) {
+        const bool in_front = mapped[2] > 0;
+        const cv::Point2d point =
+            in_front ? cv::Point2d(mapped[0] / mapped[2], mapped[1] / mapped[2]) : cv::Point2d();
+        if (!in_front || !std::isfinite(point.x) || !std::isfinite(point.y)) {
             outline.seen_from_front = false;
             outline.points.emplace_back(0, 0);
             return;
         }
-        outline.points.emplace_back(mapped[0] / mapped[2], mapped[1] / mapped[2]);
+        // Far outside the picture is as good as just outside it, and keeps the sums of
+        // positions finite.
+        outline.points.emplace_back(std::clamp(point.x, -1e9, 1e9), std::clamp(point.y, -1e9, 1e9));
     };
     const auto along = [count](int i, int size) {
         return -0.5 + static_cast<double>(i) / (count - 1) * size;
@@ -240,7 +245,7 @@ stretch inside_stretch(const corrected_outline& outline, double y, double middle
         const cv::Point2d& from = outline.points[i];
         const cv::Point2d& to = outline.points[(i + 1) % count];
         if ((from.y <= y) != (to.y <= y)) {
-            crossings.push_back(from.x + (y - from.y) * (to.x - from.x) / (to.y - from.y));
+            crossings.push_back(from.x + (to.x - from.x) * ((y - from.y) / (to.y - from.y)));
         }
     }
     std::sort(crossings.begin(), crossings.end());

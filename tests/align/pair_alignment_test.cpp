@@ -275,7 +275,8 @@ TEST(AlignPair, IdenticalPicturesNeedNoCorrectionAtAll) {
     };
     for (const identical_case& each : cases) {
         SCOPED_TRACE(each.name);
-        const alignment_result result = align_pair(each.picture, each.picture);
+        const Bitmap copy = each.picture;
+        const alignment_result result = align_pair(each.picture, copy);
         SCOPED_TRACE(describe(result));
         EXPECT_TRUE(result.matched);
         EXPECT_EQ(result.corrections, layer_corrections{});
