@@ -2,6 +2,7 @@
 
 #include "compose/composer.h"
 #include "picture/bitmap.h"
+#include "picture/picture_size.h"
 
 namespace plexa {
 
@@ -33,13 +34,6 @@ struct vertical_correction {
 struct picture_position {
     double x = 0;
     double y = 0;
-};
-
-struct picture_size {
-    int width = 0;
-    int height = 0;
-
-    friend bool operator==(const picture_size&, const picture_size&) = default;
 };
 
 // Where the correction takes the point (x, y) of a right picture of the given size.

@@ -1,17 +1,11 @@
 #pragma once
 
 #include "picture/bitmap.h"
+#include "picture/picture_size.h"
 
 #include <cstdint>
 
 namespace plexa {
-
-struct picture_size {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-
-    friend bool operator==(const picture_size&, const picture_size&) = default;
-};
 
 // The size of a width x height picture whose longer side is held to `max_side`: both sides scaled
 // by one factor, the longer one to max_side exactly, the shorter one to the nearest pixel (a half
