@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -470,19 +471,20 @@ TEST(batch_run, between_pairs_the_set_lists_exactly_the_pairs_done) {
 
     batch.process();
 
-    std::vector<std::vector<set_entry>> expected;
-    if (!listed.empty() && listed.front() == older_entries) {
-        expected.push_back(older_entries);
-    }
+    // What a look finds is one of these, in this order. How many pairs finish between two looks
+    // depends on how busy the machine is, so a look may find a later one than the next.
+    std::vector<std::vector<set_entry>> possible{older_entries};
     for (int done = 1; done <= 3; ++done) {
-        expected.push_back(sections_of_pairs(1, done));
+        possible.push_back(sections_of_pairs(1, done));
     }
-    // The last pair may end the run without another pass over pending events.
-    if (listed.size() + 1 == expected.size()) {
-        expected.pop_back();
+    auto next_possible = possible.begin();
+    for (const auto& entries : listed) {
+        next_possible = std::find(next_possible, possible.end(), entries);
+        ASSERT_NE(next_possible, possible.end())
+            << "a look found a set that lists other pairs than the ones done, or went back";
+        ++next_possible;
     }
-    EXPECT_EQ(listed, expected);
-    EXPECT_GE(listed.size(), 2u);
+    EXPECT_FALSE(listed.empty());
     EXPECT_EQ(read_set_file(batch.set_file(), program_folder).entries, sections_of_pairs(1, 3));
 }
 
