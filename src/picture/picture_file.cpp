@@ -313,15 +313,17 @@ bool is_any(const picture_kind&) {
 }
 
 // The kind of a file among the `eligible` ones: the one its first bytes belong to, the name's
-// extension choosing among kinds that share them, and a stereo file's extension winning
-// whatever the file holds; else the kind of the name's extension, or nullptr.
+// extension choosing among kinds that share them; the extension of a stereo file, or of a kind
+// only written (nothing else is ever written under it), wins whatever the file holds. Else the
+// kind of the name's extension, or nullptr.
 const picture_kind* kind_of_file(const std::string& path, byte_span first_bytes,
                                  bool (*eligible)(const picture_kind&)) {
     const picture_kind* named = picture_kind_named(path);
     if (named != nullptr && !eligible(*named)) {
         named = nullptr;
     }
-    if (named != nullptr && (is_stereo_kind(*named) || named->starts_like(first_bytes))) {
+    if (named != nullptr &&
+        (is_stereo_kind(*named) || !is_read(*named) || named->starts_like(first_bytes))) {
         return named;
     }
     for (const picture_kind& kind : picture_kinds()) {

@@ -57,19 +57,19 @@ struct mux_free {
                     : webp_messages::webp_failed);
 }
 
-// The still WebP file of `picture`. Its pixels go straight into the encoder's YUV planes: sharp
-// YUV conversion would need an ARGB copy first, four bytes a pixel, and cost a camera-sized
-// frame a third more time for no gain in PSNR.
+// The still WebP file of `picture`. Its pixels go straight into the encoder's YUV planes. Sharp
+// YUV conversion would need an ARGB copy first, four bytes a pixel, and a fifth to a half more
+// time, for about the same PSNR on photographs and on anaglyphs of them alike.
 void encode_still(const Bitmap& picture, int quality, memory_writer& out) {
     WebPConfig config;
     if (!WebPConfigInit(&config)) {
         throw error(webp_messages::webp_failed);
     }
     config.quality = static_cast<float>(std::clamp(quality, 1, 100));
-    // Otherwise the encoder keeps every coefficient of the picture for a second pass: on a
-    // detailed photograph several bytes a pixel, more than the picture itself, which is slow to
-    // come by on a busy machine. Without it the encoder analyses the picture first instead; a
-    // smooth picture takes longer that way, a detailed one no longer.
+    // Otherwise the encoder keeps every coefficient of the picture for its second pass: on a
+    // detailed photograph about 7 bytes a pixel, twice the picture itself. Without them it
+    // analyses the picture in a pass of its own instead, which costs a smooth picture half as
+    // much time again but a detailed one (whose coefficients take long to store) none.
     config.low_memory = 1;
     webp_picture frame;
     frame.picture.use_argb = 0;
@@ -96,9 +96,9 @@ std::vector<std::uint8_t> encode_webp(const Bitmap& picture, int quality) {
 }
 
 // Each frame is a whole picture of its own, encoded once and put in the animation as it is.
-// WebPAnimEncoder would also try each later frame as a rectangle over the one before, and over
-// the one before disposed, encoding it once per try: for two photographs taken apart, which
-// differ nearly everywhere, that triples the work and gains nothing.
+// WebPAnimEncoder would take ARGB frames (four bytes a pixel), keep canvases of the same size
+// beside them and try the later frame over the one before: for two views of a scene, which
+// differ nearly everywhere, that doubled the memory and gained nothing.
 std::vector<std::uint8_t> encode_webp_wiggle(const Bitmap& left, const Bitmap& right, int frame_ms,
                                              int quality, unsigned threads) {
     if (left.width() != right.width() || left.height() != right.height() || left.empty()) {

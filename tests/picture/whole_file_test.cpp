@@ -71,6 +71,13 @@ TEST(whole_files, every_kind_written_is_whole_and_no_start_of_it_is) {
         write_whole_file(path, whole);
         EXPECT_TRUE(picture_file_is_whole(path)) << "whole again";
     }
+
+    // A bitmap under a GIF or WebP name, as older versions wrote one, is not what the name
+    // asks for.
+    for (const std::string name : {"old.gif", "old.webp"}) {
+        write_whole_file(folder.file(name), read_whole_file(folder.file("a.bmp")));
+        EXPECT_FALSE(picture_file_is_whole(folder.file(name))) << name;
+    }
 }
 
 // A camera puts its EXIF data, often tens of kilobytes with a thumbnail, before the
