@@ -135,8 +135,9 @@ void put_image(GifFileType* gif, indexed_frame& frame, const Bitmap& picture,
 using colour_map = std::unique_ptr<ColorMapObject, decltype(&GifFreeMapObject)>;
 
 colour_map make_colour_map(indexed_frame& frame) {
-    colour_map colours(GifMakeMapObject(static_cast<int>(frame.palette.size()), frame.palette.data()),
-                       GifFreeMapObject);
+    colour_map colours(
+        GifMakeMapObject(static_cast<int>(frame.palette.size()), frame.palette.data()),
+        GifFreeMapObject);
     if (!colours) {
         throw error(gif_messages::palette_failed);
     }

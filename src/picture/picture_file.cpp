@@ -263,8 +263,7 @@ bool png_looks_whole(const std::string&, byte_span, byte_span tail, std::uint64_
 
 // An MPO file is JPEGs one after the other; the Multi-Picture index in the first one's header
 // says where the last one ends. A header too long for the first bytes is looked for further in.
-bool mpo_looks_whole(const std::string& path, byte_span head, byte_span tail,
-                     std::uint64_t size) {
+bool mpo_looks_whole(const std::string& path, byte_span head, byte_span tail, std::uint64_t size) {
     std::optional<std::uint64_t> listed_end = mpo_listed_end(head);
     if (!listed_end && head.size() < size) {
         if (const file_handle stream{open_file(path, "rb")}) {

@@ -84,10 +84,10 @@ const std::vector<picture_kind>& picture_kinds();
 // The kind whose extensions hold the name's, regardless of case; nullptr when none does.
 const picture_kind* picture_kind_named(const std::string& path);
 
-// The kind a file is read as, among the kinds read: the one its first bytes belong to. Where kinds share their first
-// bytes (a JPEG and the stereo files made of JPEGs) the name's extension chooses among them, and
-// a name with a stereo file's extension stays one whatever the file holds. Content that no kind
-// claims gives the kind of the name's extension, or nullptr.
+// The kind a file is read as, among the kinds read: the one its first bytes belong to. Where kinds
+// share their first bytes (a JPEG and the stereo files made of JPEGs) the name's extension chooses
+// among them, and a name with a stereo file's extension stays one whatever the file holds. Content
+// that no kind claims gives the kind of the name's extension, or nullptr.
 const picture_kind* picture_kind_for_reading(const std::string& path, byte_span first_bytes);
 
 // The kind a name asks for by its extension, regardless of case: .png, .jpg or .jpeg, .tif or
@@ -104,10 +104,10 @@ bool picture_file_is_whole(const std::string& path);
 // in the kind picture_format_for gives: the bitmap of write_bmp_file byte for byte, 8-bit RGB PNG,
 // 4:4:4 JPEG at options.jpeg_quality, 8-bit RGB TIFF, a GIF with a palette made for the picture,
 // or a lossy WebP at options.jpeg_quality. A picture too large for its kind (a GIF side above
-// 65535 pixels, a WebP side above 16383) is an error that names the limit. Atomic like write_bmp_file: when the
-// encoder or the file system fails, no file is left behind (an existing one stays intact) and
-// the message names the file. Only the bitmap can hold an empty picture. A JPEG is encoded on
-// up to `threads` threads, with the same bytes whatever their number.
+// 65535 pixels, a WebP side above 16383) is an error that names the limit. Atomic like
+// write_bmp_file: when the encoder or the file system fails, no file is left behind (an existing
+// one stays intact) and the message names the file. Only the bitmap can hold an empty picture. A
+// JPEG is encoded on up to `threads` threads, with the same bytes whatever their number.
 void write_picture_file(const Bitmap& picture, const std::string& path,
                         const picture_write_options& options = {}, unsigned threads = 1);
 

@@ -176,20 +176,18 @@ TEST_F(cli_view, batch_names_a_wiggle_gif_and_passes_glasses_and_layout_to_every
     testing::write_whole_file(folder.file("left-plexa.gif"), wiggle.substr(0, wiggle.size() / 2));
     fs::last_write_time(folder.path() / "left-plexa.gif",
                         fs::last_write_time(folder.path() / "right.bmp"));
-    const cli_run skipped =
-        run_cli({"batch", "--layout", "wiggle", "--skip-existing", folder.file("left.bmp"),
-                 folder.file("right.bmp")},
-                to_utf8(folder.path()));
+    const cli_run skipped = run_cli({"batch", "--layout", "wiggle", "--skip-existing",
+                                     folder.file("left.bmp"), folder.file("right.bmp")},
+                                    to_utf8(folder.path()));
     ASSERT_EQ(skipped.status, 0) << skipped.err;
     EXPECT_EQ(testing::read_whole_file(folder.file("left-plexa.gif")).substr(0, 6), "GIF89a")
         << "not a whole GIF: made again";
     testing::write_whole_file(folder.file("left-plexa.gif"), wiggle);
     fs::last_write_time(folder.path() / "left-plexa.gif",
                         fs::last_write_time(folder.path() / "right.bmp"));
-    const cli_run again =
-        run_cli({"batch", "--layout", "wiggle", "--skip-existing", folder.file("left.bmp"),
-                 folder.file("right.bmp")},
-                to_utf8(folder.path()));
+    const cli_run again = run_cli({"batch", "--layout", "wiggle", "--skip-existing",
+                                   folder.file("left.bmp"), folder.file("right.bmp")},
+                                  to_utf8(folder.path()));
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_TRUE(contains(again.out + again.err, "1 of them up to date, skipped"))
         << again.out << again.err;

@@ -20,9 +20,9 @@ difference compare(const Bitmap& picture, const std::uint8_t* rgba);
 // A GIF file as giflib reads it; a file that does not decode is a test failure.
 struct gif_frames {
     std::vector<std::vector<std::uint8_t>> rgba;
-    std::vector<int> delays;           // hundredths
-    std::vector<bool> own_palette;     // whether each frame has a palette of its own
-    std::vector<int> palette_sizes;    // of the palette each frame is shown with
+    std::vector<int> delays;        // hundredths
+    std::vector<bool> own_palette;  // whether each frame has a palette of its own
+    std::vector<int> palette_sizes; // of the palette each frame is shown with
     bool loops_for_ever = false;
     int width = 0;
     int height = 0;

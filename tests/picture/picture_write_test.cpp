@@ -153,7 +153,8 @@ TEST(picture_write, any_other_name_gets_the_bitmap_byte_for_byte_under_that_very
     const Bitmap picture = noise(13, 7, 6);
     const std::vector<std::uint8_t> bitmap = encode_bmp(picture);
     const std::string expected(bitmap.begin(), bitmap.end());
-    const std::vector<std::string> names = {"a.bmp", "b.Bmp", "c", "d.", "e.gifs", "f.ico", "g.txt"};
+    const std::vector<std::string> names = {"a.bmp",  "b.Bmp", "c",    "d.",
+                                            "e.gifs", "f.ico", "g.txt"};
     for (const std::string& name : names) {
         write_picture_file(picture, folder.file(name));
         EXPECT_EQ(read_whole_file(folder.file(name)), expected) << name;

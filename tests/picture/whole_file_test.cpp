@@ -47,9 +47,8 @@ TEST(whole_files, every_kind_written_is_whole_and_no_start_of_it_is) {
     const auto picture = [&](const std::string& path) { write_picture_file(left, path); };
     const auto pair = [&](const std::string& path) { write_stereo_pair_file(left, right, path); };
     const std::vector<written_kind> kinds = {
-        {"a.bmp", picture},  {"a.png", picture},  {"a.jpg", picture},
-        {"a.gif", picture},  {"a.webp", picture}, {"wiggle.gif", pair},
-        {"wiggle.WebP", pair}, {"pair.mpo", pair},
+        {"a.bmp", picture},  {"a.png", picture},   {"a.jpg", picture},    {"a.gif", picture},
+        {"a.webp", picture}, {"wiggle.gif", pair}, {"wiggle.WebP", pair}, {"pair.mpo", pair},
     };
     for (const written_kind& kind : kinds) {
         SCOPED_TRACE(kind.name);
@@ -57,8 +56,9 @@ TEST(whole_files, every_kind_written_is_whole_and_no_start_of_it_is) {
         kind.write(path);
         EXPECT_TRUE(picture_file_is_whole(path));
         const std::string whole = read_whole_file(path);
-        std::vector<std::size_t> cuts = {whole.size() - 1, whole.size() - 2, whole.size() - 7,
-                                         whole.size() * 3 / 4, whole.size() / 2, 40, 13, 0};
+        const std::size_t size = whole.size();
+        std::vector<std::size_t> cuts = {size - 1, size - 2, size - 7, size * 3 / 4,
+                                         size / 2, 40,       13,       0};
         if (kind.name == "pair.mpo") {
             // Its first picture alone is a whole JPEG, and ends like one.
             cuts.push_back(mpo_second_picture_offset(whole));
