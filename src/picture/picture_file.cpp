@@ -5,13 +5,15 @@
 #include "picture/bmp_header.h"
 #include "platform/core/error.h"
 #include "picture/exif_orientation.h"
+#include "picture/gif_codec.h"
 #include "platform/core/file_io.h"
 #include "picture/jpeg_codec.h"
 #include "platform/core/native_path.h"
 #include "platform/core/paths.h"
 #include "picture/png_codec.h"
+#include "picture/stereo_codec.h"
 #include "picture/tiff_codec.h"
-#include "picture/wiggle_codec.h"
+#include "picture/webp_codec.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <optional>
 #include <system_error>
 
 namespace plexa {
@@ -110,7 +113,11 @@ std::vector<std::uint8_t> bytes_at(std::FILE* stream, std::uint64_t offset, std:
 }
 
 // Enough of a file's start for every kind's test of its first bytes.
-constexpr std::size_t first_bytes_tested = 8;
+constexpr std::size_t first_bytes_tested = 12;
+
+// Enough of an MPO file's start for the segments a camera puts before the Multi-Picture index
+// (at most 64 KB each).
+constexpr std::size_t mpo_header_bytes = std::size_t{256} << 10;
 
 // ---------------------------------------------------------------------------------------------
 // The kinds' tests, readers, writers and checks of wholeness.
@@ -138,6 +145,17 @@ bool starts_like_tiff(byte_span bytes) {
            starts_with_bytes(bytes, {'M', 'M', 0, 42}) ||
            starts_with_bytes(bytes, {'I', 'I', 43, 0}) ||
            starts_with_bytes(bytes, {'M', 'M', 0, 43});
+}
+
+bool starts_like_gif(byte_span bytes) {
+    return starts_with_bytes(bytes, {'G', 'I', 'F', '8', '7', 'a'}) ||
+           starts_with_bytes(bytes, {'G', 'I', 'F', '8', '9', 'a'});
+}
+
+// A RIFF file holding WebP: "RIFF", the size of what follows, "WEBP".
+bool starts_like_webp(byte_span bytes) {
+    return bytes.size() >= 12 && starts_with_bytes(bytes, {'R', 'I', 'F', 'F'}) &&
+           std::equal(bytes.begin() + 8, bytes.begin() + 12, "WEBP");
 }
 
 void read_bmp_kind(const std::string& path, stereo_view, Bitmap& picture) {
@@ -170,6 +188,12 @@ void read_stereo_kind(const std::string& path, stereo_view view, Bitmap& picture
     decode_whole_file(path, [&](byte_span bytes) { decode(bytes, view, picture); });
 }
 
+void check_quality(int quality) {
+    if (quality < 1 || quality > 100) {
+        throw error(format_message(picture_messages::bad_quality, std::to_string(quality)));
+    }
+}
+
 std::vector<std::uint8_t> encode_bmp_kind(const Bitmap& picture, const picture_write_options&,
                                           unsigned) {
     return encode_bmp(picture);
@@ -182,16 +206,24 @@ std::vector<std::uint8_t> encode_png_kind(const Bitmap& picture, const picture_w
 
 std::vector<std::uint8_t> encode_jpeg_kind(const Bitmap& picture,
                                            const picture_write_options& options, unsigned threads) {
-    if (options.jpeg_quality < 1 || options.jpeg_quality > 100) {
-        throw error(
-            format_message(picture_messages::bad_quality, std::to_string(options.jpeg_quality)));
-    }
+    check_quality(options.jpeg_quality);
     return encode_jpeg(picture, options.jpeg_quality, threads);
 }
 
 std::vector<std::uint8_t> encode_tiff_kind(const Bitmap& picture, const picture_write_options&,
                                            unsigned) {
     return encode_tiff(picture);
+}
+
+std::vector<std::uint8_t> encode_gif_kind(const Bitmap& picture, const picture_write_options&,
+                                          unsigned) {
+    return encode_gif(picture);
+}
+
+std::vector<std::uint8_t> encode_webp_kind(const Bitmap& picture,
+                                           const picture_write_options& options, unsigned) {
+    check_quality(options.jpeg_quality);
+    return encode_webp(picture, options.jpeg_quality);
 }
 
 bool ends_with_bytes(byte_span bytes, std::initializer_list<std::uint8_t> expected) {
@@ -222,6 +254,33 @@ bool png_looks_whole(const std::string&, byte_span, byte_span tail, std::uint64_
     return ends_with_bytes(tail, {0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82});
 }
 
+// An MPO file is JPEGs one after the other; the Multi-Picture index in the first one's header
+// says where the last one ends. A header too long for the first bytes is looked for further in.
+bool mpo_looks_whole(const std::string& path, byte_span head, byte_span tail, std::uint64_t size) {
+    std::optional<std::uint64_t> listed_end = mpo_listed_end(head);
+    if (!listed_end && head.size() < size) {
+        if (const file_handle stream{open_file(path, "rb")}) {
+            listed_end = mpo_listed_end(bytes_at(stream.get(), 0, mpo_header_bytes));
+        }
+    }
+    return listed_end && *listed_end <= size && jpeg_looks_whole(path, head, tail, size);
+}
+
+// The trailer follows the terminator of the last image's data (or of an extension after it).
+bool gif_looks_whole(const std::string&, byte_span, byte_span tail, std::uint64_t) {
+    return ends_with_bytes(tail, {0x00, 0x3B});
+}
+
+// The RIFF header holds the size of everything after its first eight bytes.
+bool webp_looks_whole(const std::string&, byte_span head, byte_span, std::uint64_t size) {
+    if (head.size() < 8) {
+        return false;
+    }
+    const std::uint64_t riff_size = std::uint64_t{head[4]} | std::uint64_t{head[5]} << 8 |
+                                    std::uint64_t{head[6]} << 16 | std::uint64_t{head[7]} << 24;
+    return riff_size + 8 == size;
+}
+
 // A TIFF file's directory and strips may lie anywhere in it: only reading it tells.
 bool tiff_looks_whole(const std::string& path, byte_span, byte_span, std::uint64_t) {
     try {
@@ -235,6 +294,36 @@ bool tiff_looks_whole(const std::string& path, byte_span, byte_span, std::uint64
 
 bool is_stereo_kind(const picture_kind& kind) {
     return kind.format == picture_format::mpo || kind.format == picture_format::jps;
+}
+
+bool is_read(const picture_kind& kind) {
+    return kind.read != nullptr;
+}
+
+bool is_any(const picture_kind&) {
+    return true;
+}
+
+// The kind of a file among the `eligible` ones: the one its first bytes belong to, the name's
+// extension choosing among kinds that share them; the extension of a stereo file, or of a kind
+// only written (nothing else is ever written under it), wins whatever the file holds. Else the
+// kind of the name's extension, or nullptr.
+const picture_kind* kind_of_file(const std::string& path, byte_span first_bytes,
+                                 bool (*eligible)(const picture_kind&)) {
+    const picture_kind* named = picture_kind_named(path);
+    if (named != nullptr && !eligible(*named)) {
+        named = nullptr;
+    }
+    if (named != nullptr &&
+        (is_stereo_kind(*named) || !is_read(*named) || named->starts_like(first_bytes))) {
+        return named;
+    }
+    for (const picture_kind& kind : picture_kinds()) {
+        if (eligible(kind) && !is_stereo_kind(kind) && kind.starts_like(first_bytes)) {
+            return &kind;
+        }
+    }
+    return named;
 }
 
 } // namespace
@@ -275,7 +364,7 @@ const std::vector<picture_kind>& picture_kinds() {
          starts_like_jpeg,
          read_stereo_kind<decode_mpo_view>,
          nullptr,
-         jpeg_looks_whole},
+         mpo_looks_whole},
         {picture_format::jps,
          {".jps"},
          "Stereo camera pictures",
@@ -283,6 +372,20 @@ const std::vector<picture_kind>& picture_kinds() {
          read_stereo_kind<decode_jps_view>,
          nullptr,
          jpeg_looks_whole},
+        {picture_format::gif,
+         {".gif"},
+         "GIF pictures",
+         starts_like_gif,
+         nullptr,
+         encode_gif_kind,
+         gif_looks_whole},
+        {picture_format::webp,
+         {".webp"},
+         "WebP pictures",
+         starts_like_webp,
+         nullptr,
+         encode_webp_kind,
+         webp_looks_whole},
     };
     return kinds;
 }
@@ -299,16 +402,7 @@ const picture_kind* picture_kind_named(const std::string& path) {
 }
 
 const picture_kind* picture_kind_for_reading(const std::string& path, byte_span first_bytes) {
-    const picture_kind* named = picture_kind_named(path);
-    if (named != nullptr && (is_stereo_kind(*named) || named->starts_like(first_bytes))) {
-        return named;
-    }
-    for (const picture_kind& kind : picture_kinds()) {
-        if (!is_stereo_kind(kind) && kind.starts_like(first_bytes)) {
-            return &kind;
-        }
-    }
-    return named;
+    return kind_of_file(path, first_bytes, is_read);
 }
 
 void read_picture_file(const std::string& path, Bitmap& picture) {
@@ -373,17 +467,11 @@ bool picture_file_is_whole(const std::string& path) {
     const std::uint64_t tail_start = size - std::min<std::uint64_t>(size, picture_file_end_bytes);
     const std::vector<std::uint8_t> tail =
         bytes_at(stream.get(), tail_start, static_cast<std::size_t>(size - tail_start));
-    const picture_kind* kind = picture_kind_for_reading(path, head);
+    const picture_kind* kind = kind_of_file(path, head, is_any);
     return kind != nullptr && kind->starts_like(head) && kind->looks_whole(path, head, tail, size);
 }
 
 namespace {
-
-void check_quality(int quality) {
-    if (quality < 1 || quality > 100) {
-        throw error(format_message(picture_messages::bad_quality, std::to_string(quality)));
-    }
-}
 
 void write_encoded(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     atomic_file file(path);
@@ -433,7 +521,8 @@ void write_stereo_pair_file(const Bitmap& left, const Bitmap& right, const std::
             bytes = encode_gif_wiggle(left, right, options.wiggle_frame_ms);
         } else if (extension == ".webp") {
             check_quality(options.jpeg_quality);
-            bytes = encode_webp_wiggle(left, right, options.wiggle_frame_ms, options.jpeg_quality);
+            bytes = encode_webp_wiggle(left, right, options.wiggle_frame_ms, options.jpeg_quality,
+                                       threads);
         } else {
             throw error(format_message(picture_messages::not_two_views,
                                        extension.empty() ? "nameless" : extension));
@@ -448,7 +537,9 @@ const std::vector<std::string>& readable_picture_extensions() {
     static const std::vector<std::string> extensions = [] {
         std::vector<std::string> all;
         for (const picture_kind& kind : picture_kinds()) {
-            all.insert(all.end(), kind.extensions.begin(), kind.extensions.end());
+            if (is_read(kind)) {
+                all.insert(all.end(), kind.extensions.begin(), kind.extensions.end());
+            }
         }
         return all;
     }();

@@ -39,7 +39,7 @@ stereo_views read_stereo_file(const std::string& path);
 void write_bmp_file(const Bitmap& picture, const std::string& path);
 
 // The kinds of picture file the program knows.
-enum class picture_format { bmp, png, jpeg, tiff, mpo, jps };
+enum class picture_format { bmp, png, jpeg, tiff, mpo, jps, gif, webp };
 
 inline constexpr int default_jpeg_quality = 92;
 
@@ -48,7 +48,7 @@ inline constexpr int min_wiggle_ms = 10;
 inline constexpr int max_wiggle_ms = 60000;
 
 struct picture_write_options {
-    int jpeg_quality = default_jpeg_quality;       // 1 to 100
+    int jpeg_quality = default_jpeg_quality;       // 1 to 100, for WebP too
     int wiggle_frame_ms = default_wiggle_frame_ms; // how long each frame of a wiggle shows
 };
 
@@ -63,7 +63,8 @@ struct picture_kind {
     // Whether a file's first bytes are this kind's (a stereo file's are a JPEG's).
     bool (*starts_like)(byte_span first_bytes);
     // Reads `view` of the file (a picture of one view is both) into `picture`; fails with an
-    // error that names the file. A picture that fails may be left half made.
+    // error that names the file. A picture that fails may be left half made. nullptr for kinds
+    // only written, which reading never picks.
     void (*read)(const std::string& path, stereo_view view, Bitmap& picture);
     // The bytes of a file of this kind, the picture not empty; nullptr for kinds only read.
     std::vector<std::uint8_t> (*encode)(const Bitmap& picture, const picture_write_options& options,
@@ -83,27 +84,30 @@ const std::vector<picture_kind>& picture_kinds();
 // The kind whose extensions hold the name's, regardless of case; nullptr when none does.
 const picture_kind* picture_kind_named(const std::string& path);
 
-// The kind a file is read as: the one its first bytes belong to. Where kinds share their first
-// bytes (a JPEG and the stereo files made of JPEGs) the name's extension chooses among them, and
-// a name with a stereo file's extension stays one whatever the file holds. Content that no kind
-// claims gives the kind of the name's extension, or nullptr.
+// The kind a file is read as, among the kinds read: the one its first bytes belong to. Where kinds
+// share their first bytes (a JPEG and the stereo files made of JPEGs) the name's extension chooses
+// among them, and a name with a stereo file's extension stays one whatever the file holds. Content
+// that no kind claims gives the kind of the name's extension, or nullptr.
 const picture_kind* picture_kind_for_reading(const std::string& path, byte_span first_bytes);
 
 // The kind a name asks for by its extension, regardless of case: .png, .jpg or .jpeg, .tif or
-// .tiff. Any other extension, and a name without one, ask for the bitmap.
+// .tiff, .gif, .webp. Any other extension, and a name without one, ask for the bitmap.
 picture_format picture_format_for(const std::string& path);
 
-// Whether the file at `path` is a whole picture file of a kind the program reads, judged from its
-// size, its first and its last bytes, never by decoding it (a TIFF file excepted, whose parts
-// may lie anywhere). A file that cannot be read is not.
+// Whether the file at `path` is a whole picture file of a kind the program reads or writes (an
+// MPO and a wiggle among them), judged from its size, its first and its last bytes, never by
+// decoding it (a TIFF file excepted, whose parts may lie anywhere). A file that cannot be read
+// is not.
 bool picture_file_is_whole(const std::string& path);
 
 // Writes `picture` under `path` (exactly that name: adding an extension is the caller's choice)
 // in the kind picture_format_for gives: the bitmap of write_bmp_file byte for byte, 8-bit RGB PNG,
-// 4:4:4 JPEG at options.jpeg_quality, or 8-bit RGB TIFF. Atomic like write_bmp_file: when the
-// encoder or the file system fails, no file is left behind (an existing one stays intact) and
-// the message names the file. Only the bitmap can hold an empty picture. A JPEG is encoded on
-// up to `threads` threads, with the same bytes whatever their number.
+// 4:4:4 JPEG at options.jpeg_quality, 8-bit RGB TIFF, a GIF with a palette made for the picture,
+// or a lossy WebP at options.jpeg_quality. A picture too large for its kind (a GIF side above
+// 65535 pixels, a WebP side above 16383) is an error that names the limit. Atomic like
+// write_bmp_file: when the encoder or the file system fails, no file is left behind (an existing
+// one stays intact) and the message names the file. Only the bitmap can hold an empty picture. A
+// JPEG is encoded on up to `threads` threads, with the same bytes whatever their number.
 void write_picture_file(const Bitmap& picture, const std::string& path,
                         const picture_write_options& options = {}, unsigned threads = 1);
 
@@ -115,12 +119,15 @@ bool holds_stereo_pair(const std::string& path);
 // write_picture_file does: .mpo gives a stereo camera file (the two as 4:4:4 JPEGs at
 // options.jpeg_quality, with the Multi-Picture index that cameras and 3D frames and TVs read);
 // .gif and .webp give a wiggle, an endlessly looping animation of the left view and then the
-// right one, options.wiggle_frame_ms each (the GIF with a palette of its own for each frame).
-// Any other name is an error.
+// right one, options.wiggle_frame_ms each (the GIF with a palette of its own for each frame, the
+// WebP's frames lossy at options.jpeg_quality and encoded side by side on up to `threads`
+// threads), within the kind's limits on size as for write_picture_file. Any other name is an
+// error.
 void write_stereo_pair_file(const Bitmap& left, const Bitmap& right, const std::string& path,
                             const picture_write_options& options = {}, unsigned threads = 1);
 
-// The extensions read_picture_file knows, lower case with their dot, for the file dialogs.
+// The extensions read_picture_file knows, lower case with their dot, for the file dialogs; the
+// kinds only written are not among them.
 const std::vector<std::string>& readable_picture_extensions();
 
 } // namespace plexa

@@ -4,6 +4,7 @@
 #include "picture/exif_orientation.h"
 #include "picture/jpeg_codec.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -153,7 +154,21 @@ std::vector<std::uint8_t> encode_mpo(const Bitmap& left, const Bitmap& right, in
     return first;
 }
 
-std::array<byte_range, 2> mpo_view_ranges(byte_span file) {
+namespace {
+
+// One picture that an MP index lists: its attribute, and where it lies, counted from the file's
+// start (so it may lie past the bytes at hand). Only the first picture starts the file: a later
+// one at 0 would read it twice.
+struct mp_entry {
+    std::uint32_t attribute;
+    std::uint64_t start;
+    std::uint32_t size;
+    bool at_start_again;
+};
+
+// The pictures listed by the MP index in the first picture's header, which `file` must hold.
+// No index is fewer than two pictures; one that cannot be read is damaged.
+std::vector<mp_entry> mp_entries(byte_span file) {
     const byte_span index = find_app_segment(file, 2, mpf_signature);
     if (index.empty()) {
         throw error(stereo_messages::fewer_than_two);
@@ -172,10 +187,8 @@ std::array<byte_range, 2> mpo_view_ranges(byte_span file) {
         std::uint64_t{entries_offset} + entries_size > tiff.size()) {
         throw error(stereo_messages::damaged_index);
     }
-
-    std::array<byte_range, 2> views{};
-    std::size_t found = 0;
-    for (std::uint32_t i = 0; i < entries_size / mp_entry_size && found < views.size(); ++i) {
+    std::vector<mp_entry> entries;
+    for (std::uint32_t i = 0; i < entries_size / mp_entry_size; ++i) {
         const std::uint64_t at = std::uint64_t{entries_offset} + i * mp_entry_size;
         std::uint32_t attribute = 0;
         std::uint32_t size = 0;
@@ -183,27 +196,52 @@ std::array<byte_range, 2> mpo_view_ranges(byte_span file) {
         tiff.read32(at, attribute);
         tiff.read32(at + 4, size);
         tiff.read32(at + 8, offset);
-        const std::uint32_t type = attribute & type_code_mask;
+        entries.push_back(
+            {attribute, offset == 0 ? 0 : header_offset + offset, size, offset == 0 && i > 0});
+    }
+    return entries;
+}
+
+} // namespace
+
+std::array<byte_range, 2> mpo_view_ranges(byte_span file) {
+    std::array<byte_range, 2> views{};
+    std::size_t found = 0;
+    for (const mp_entry& entry : mp_entries(file)) {
+        if (found == views.size()) {
+            break;
+        }
+        const std::uint32_t type = entry.attribute & type_code_mask;
         if (type == large_thumbnail_class_1 || type == large_thumbnail_class_2) {
             continue;
         }
-        // Only the first picture starts the file; a later one at 0 would read it twice.
-        if (offset == 0 && i > 0) {
+        if (entry.at_start_again) {
             throw error(stereo_messages::damaged_index);
         }
-        const std::uint64_t start = offset == 0 ? 0 : header_offset + offset;
-        if (start > file.size() || size > file.size() - start) {
+        if (entry.start > file.size() || entry.size > file.size() - entry.start) {
             throw error(stereo_messages::outside_file);
         }
-        if (size < 2 || file[start] != 0xFF || file[start + 1] != 0xD8) {
+        if (entry.size < 2 || file[entry.start] != 0xFF || file[entry.start + 1] != 0xD8) {
             throw error(stereo_messages::not_jpeg);
         }
-        views[found++] = {static_cast<std::size_t>(start), size};
+        views[found++] = {static_cast<std::size_t>(entry.start), entry.size};
     }
     if (found < views.size()) {
         throw error(stereo_messages::fewer_than_two);
     }
     return views;
+}
+
+std::optional<std::uint64_t> mpo_listed_end(byte_span first_bytes) {
+    try {
+        std::uint64_t end = 0;
+        for (const mp_entry& entry : mp_entries(first_bytes)) {
+            end = std::max(end, entry.start + entry.size);
+        }
+        return end != 0 ? std::optional<std::uint64_t>(end) : std::nullopt;
+    } catch (const error&) {
+        return std::nullopt;
+    }
 }
 
 void decode_mpo_view(byte_span file, stereo_view view, Bitmap& picture) {

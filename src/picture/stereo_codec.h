@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace plexa {
@@ -27,6 +28,12 @@ struct byte_range {
     std::size_t size;
 };
 std::array<byte_range, 2> mpo_view_ranges(byte_span file);
+
+// Where the last of the pictures an MPO file's Multi-Picture index lists ends, counted from the
+// file's start, as far as `first_bytes` (the file's start, holding at least the first picture's
+// header) tell; nullopt when they hold no index that can be read. A file shorter than that was
+// cut short.
+std::optional<std::uint64_t> mpo_listed_end(byte_span first_bytes);
 
 // One view, or both, of an MPO file held in memory, each with its own EXIF orientation.
 void decode_mpo_view(byte_span file, stereo_view view, Bitmap& picture);

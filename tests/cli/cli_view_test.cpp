@@ -2,6 +2,7 @@
 #include "cli/cli_test_support.h"
 #include "compose/composer.h"
 #include "platform/core/native_path.h"
+#include "picture/animation_readers.h"
 #include "picture/picture_file.h"
 #include "test_support.h"
 
@@ -112,6 +113,53 @@ TEST_F(cli_view, a_wiggle_and_an_mpo_hold_the_two_lined_up_views) {
     EXPECT_LE(worst, 4);
 }
 
+// A GIF or WebP name asks for that kind whatever the layout: a layout of one picture gives a
+// still picture, not a bitmap under that name.
+TEST_F(cli_view, gif_and_webp_names_get_still_pictures_of_those_kinds) {
+    ASSERT_EQ(compose(folder.file("ana.webp"), {}).status, 0);
+    const std::string webp = testing::read_whole_file(folder.file("ana.webp"));
+    EXPECT_EQ(webp.substr(0, 4), "RIFF");
+    EXPECT_EQ(webp.substr(8, 8), "WEBPVP8 ");
+    const testing::webp_frames anaglyph = testing::read_webp(folder.file("ana.webp"));
+    ASSERT_EQ(anaglyph.rgba.size(), 1u);
+    const Bitmap expected_anaglyph = expected({});
+    EXPECT_LT(testing::compare(expected_anaglyph, anaglyph.rgba[0].data()).mean, 8.0);
+
+    ASSERT_EQ(compose(folder.file("sbs.gif"), {"--layout", "side-by-side"}).status, 0);
+    const testing::gif_frames sbs = testing::read_gif(folder.file("sbs.gif"));
+    ASSERT_EQ(sbs.rgba.size(), 1u);
+    EXPECT_FALSE(sbs.loops_for_ever);
+    const Bitmap expected_sbs =
+        expected({anaglyph_glasses::red_cyan, colour_method::colour, viewing_layout::side_by_side});
+    ASSERT_EQ(sbs.width, expected_sbs.width());
+    EXPECT_LT(testing::compare(expected_sbs, sbs.rgba[0].data()).mean, 5.0);
+}
+
+// GIF keeps sizes in 16 bits, WebP in 14: beyond them a file would claim a wrong size.
+TEST(cli_view_limits, a_wiggle_too_large_for_its_kind_fails_and_writes_nothing) {
+    const testing::temporary_folder folder;
+    struct limit_case {
+        int width;
+        std::string output;
+        std::string message;
+    };
+    const std::vector<limit_case> cases = {
+        {65536, "o.gif", "A GIF picture is at most 65535 x 65535 pixels, not 65536 x 2"},
+        {16384, "o.webp", "A WebP picture is at most 16383 x 16383 pixels, not 16384 x 2"},
+    };
+    for (const limit_case& c : cases) {
+        SCOPED_TRACE(c.output);
+        write_bmp_file(smooth_patterned(c.width, 2, 1), folder.file("L.bmp"));
+        write_bmp_file(smooth_patterned(c.width, 2, 2), folder.file("R.bmp"));
+        const cli_run run = run_cli({"compose", folder.file("L.bmp"), folder.file("R.bmp"),
+                                     folder.file(c.output), "--layout", "wiggle"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_TRUE(contains(run.err, c.message)) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(fs::exists(folder.file(c.output)));
+    }
+}
+
 TEST_F(cli_view, batch_names_a_wiggle_gif_and_passes_glasses_and_layout_to_every_pair) {
     const cli_run run = run_cli({"batch", "--quiet", "--layout", "wiggle", folder.file("left.bmp"),
                                  folder.file("right.bmp")},
@@ -121,6 +169,28 @@ TEST_F(cli_view, batch_names_a_wiggle_gif_and_passes_glasses_and_layout_to_every
     EXPECT_FALSE(fs::exists(folder.file("left-plexa.bmp")));
     EXPECT_TRUE(
         contains(testing::read_whole_file(folder.file("last-set.plexa")), "left-plexa.gif"));
+
+    // With --skip-existing a wiggle cut short is made again, and a whole one at least as new as
+    // its pictures left alone.
+    const std::string wiggle = testing::read_whole_file(folder.file("left-plexa.gif"));
+    testing::write_whole_file(folder.file("left-plexa.gif"), wiggle.substr(0, wiggle.size() / 2));
+    fs::last_write_time(folder.path() / "left-plexa.gif",
+                        fs::last_write_time(folder.path() / "right.bmp"));
+    const cli_run skipped = run_cli({"batch", "--layout", "wiggle", "--skip-existing",
+                                     folder.file("left.bmp"), folder.file("right.bmp")},
+                                    to_utf8(folder.path()));
+    ASSERT_EQ(skipped.status, 0) << skipped.err;
+    EXPECT_EQ(testing::read_whole_file(folder.file("left-plexa.gif")).substr(0, 6), "GIF89a")
+        << "not a whole GIF: made again";
+    testing::write_whole_file(folder.file("left-plexa.gif"), wiggle);
+    fs::last_write_time(folder.path() / "left-plexa.gif",
+                        fs::last_write_time(folder.path() / "right.bmp"));
+    const cli_run again = run_cli({"batch", "--layout", "wiggle", "--skip-existing",
+                                   folder.file("left.bmp"), folder.file("right.bmp")},
+                                  to_utf8(folder.path()));
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_TRUE(contains(again.out + again.err, "1 of them up to date, skipped"))
+        << again.out << again.err;
 
     const cli_run sbs =
         run_cli({"batch", "--quiet", "--layout", "over-under", "--glasses", "green-magenta",

@@ -558,6 +558,34 @@ TEST_F(picture_file_test, every_listed_extension_is_read) {
     }
 }
 
+// GIF and WebP are written, never read: the kinds read, the dialogs' list among them, leave
+// them out, and a file of either is refused as its name's kind, or as no kind.
+TEST_F(picture_file_test, kinds_only_written_are_never_read) {
+    const auto& readable = readable_picture_extensions();
+    for (const char* extension : {".gif", ".webp"}) {
+        EXPECT_EQ(std::find(readable.begin(), readable.end(), extension), readable.end())
+            << extension;
+    }
+    Bitmap small(6, 4);
+    small.fill(90);
+    write_picture_file(small, folder_.file("real.gif"));
+    write_picture_file(small, folder_.file("real.webp"));
+    const std::string gif = testing::read_whole_file(folder_.file("real.gif"));
+    const std::string webp = testing::read_whole_file(folder_.file("real.webp"));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {folder_.file("real.gif"), "Unsupported picture kind \".gif\""},
+        {folder_.file("real.webp"), "Unsupported picture kind \".webp\""},
+        {write("gif.png", gif), "Not a PNG file"},
+        {write("webp.jpg", webp), "Not a JPEG file"},
+        {write("gif", gif), "Unsupported picture kind: the name has no extension"},
+    };
+    for (const auto& [path, reason] : cases) {
+        Bitmap picture;
+        const std::string message = message_of(path, picture);
+        EXPECT_EQ(message.rfind("Cannot read file \"" + path + "\". " + reason, 0), 0u) << message;
+    }
+}
+
 TEST_F(picture_file_test, failures_name_the_file_and_the_reason) {
     std::filesystem::create_directory(folder_.path() / "folder.png");
     const std::string missing = folder_.file("missing.jpg");

@@ -1,3 +1,4 @@
+#include "picture/animation_readers.h"
 #include "picture/bmp_codec.h"
 #include "platform/core/error.h"
 #include "picture/picture_file.h"
@@ -118,7 +119,10 @@ TEST(picture_write, the_extension_chooses_the_format_regardless_of_case) {
         {"a.JpEg", picture_format::jpeg},
         {"a.tif", picture_format::tiff},
         {"a.TIFF", picture_format::tiff},
-        {"a.gif", picture_format::bmp},
+        {"a.gif", picture_format::gif},
+        {"a.GIF", picture_format::gif},
+        {"a.webp", picture_format::webp},
+        {"a.WebP", picture_format::webp},
         {"a.ico", picture_format::bmp},
         {"a.png.txt", picture_format::bmp},
         {"a.bmp.png", picture_format::png},
@@ -149,7 +153,8 @@ TEST(picture_write, any_other_name_gets_the_bitmap_byte_for_byte_under_that_very
     const Bitmap picture = noise(13, 7, 6);
     const std::vector<std::uint8_t> bitmap = encode_bmp(picture);
     const std::string expected(bitmap.begin(), bitmap.end());
-    const std::vector<std::string> names = {"a.bmp", "b.Bmp", "c", "d.", "e.gif", "f.ico", "g.txt"};
+    const std::vector<std::string> names = {"a.bmp",  "b.Bmp", "c",    "d.",
+                                            "e.gifs", "f.ico", "g.txt"};
     for (const std::string& name : names) {
         write_picture_file(picture, folder.file(name));
         EXPECT_EQ(read_whole_file(folder.file(name)), expected) << name;
@@ -266,6 +271,17 @@ TEST(picture_write, failures_leave_no_file_keep_the_old_one_and_name_the_file) {
         {"empty.tiff", {}, Bitmap(), "A picture without pixels can only be written as a bitmap"},
         {"low.jpg", {0}, picture, "The JPEG quality must lie between 1 and 100, not 0"},
         {"high.jpeg", {101}, picture, "The JPEG quality must lie between 1 and 100, not 101"},
+        {"empty.gif", {}, Bitmap(), "A picture without pixels can only be written as a bitmap"},
+        {"empty.webp", {}, Bitmap(), "A picture without pixels can only be written as a bitmap"},
+        {"low.webp", {0}, picture, "The JPEG quality must lie between 1 and 100, not 0"},
+        {"wide.gif", {}, Bitmap(65536, 1),
+         "A GIF picture is at most 65535 x 65535 pixels, not 65536 x 1"},
+        {"tall.GIF", {}, Bitmap(2, 70000),
+         "A GIF picture is at most 65535 x 65535 pixels, not 2 x 70000"},
+        {"wide.webp", {}, Bitmap(16384, 1),
+         "A WebP picture is at most 16383 x 16383 pixels, not 16384 x 1"},
+        {"tall.webp", {}, Bitmap(3, 16384),
+         "A WebP picture is at most 16383 x 16383 pixels, not 3 x 16384"},
     };
     for (const failing_case& c : cases) {
         for (const bool existing : {false, true}) {
@@ -294,6 +310,64 @@ TEST(picture_write, failures_leave_no_file_keep_the_old_one_and_name_the_file) {
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(files_in(folder.path()), expected) << "only the old files, no temporary ones";
+}
+
+// Smooth colour ramps, as in a photograph.
+Bitmap ramps(int width, int height) {
+    Bitmap picture(width, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::uint8_t* pixel = picture.scan_line(y) + x * 3;
+            pixel[0] = static_cast<std::uint8_t>(x * 3 + 30);
+            pixel[1] = static_cast<std::uint8_t>(y * 4 + 60);
+            pixel[2] = static_cast<std::uint8_t>(255 - x * 2 - y);
+        }
+    }
+    return picture;
+}
+
+TEST(picture_write, a_gif_or_webp_name_gets_a_still_picture_of_that_kind) {
+    testing::temporary_folder folder;
+    const Bitmap picture = ramps(70, 50);
+
+    const std::string gif = folder.file("still.Gif");
+    write_picture_file(picture, gif);
+    EXPECT_EQ(read_whole_file(gif).substr(0, 4), "GIF8");
+    const testing::gif_frames gif_read = testing::read_gif(gif);
+    ASSERT_EQ(gif_read.rgba.size(), 1u);
+    EXPECT_EQ(gif_read.width, 70);
+    EXPECT_EQ(gif_read.height, 50);
+    EXPECT_FALSE(gif_read.loops_for_ever);
+    EXPECT_FALSE(gif_read.own_palette[0]) << "the file's one palette";
+    EXPECT_EQ(gif_read.palette_sizes[0], 256);
+    // A palette made for the picture and dithered: close on average, never far anywhere.
+    const testing::difference gif_difference = testing::compare(picture, gif_read.rgba[0].data());
+    EXPECT_LT(gif_difference.mean, 5.0);
+    EXPECT_LT(gif_difference.largest, 48);
+
+    std::vector<std::size_t> sizes;
+    for (const int quality : {20, default_jpeg_quality}) {
+        const std::string webp = folder.file("still" + std::to_string(quality) + ".WEBP");
+        write_picture_file(picture, webp, {quality});
+        const std::string bytes = read_whole_file(webp);
+        EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+        EXPECT_EQ(bytes.substr(8, 8), "WEBPVP8 ") << "a lossy picture alone, no animation";
+        sizes.push_back(bytes.size());
+        const testing::webp_frames webp_read = testing::read_webp(webp);
+        ASSERT_EQ(webp_read.rgba.size(), 1u);
+        EXPECT_EQ(webp_read.width, 70);
+        EXPECT_EQ(webp_read.height, 50);
+        if (quality == default_jpeg_quality) {
+            EXPECT_LT(testing::compare(picture, webp_read.rgba[0].data()).mean, 6.0);
+        }
+    }
+    EXPECT_LT(sizes[0], sizes[1]) << "the quality asked for";
+
+    // The largest each kind holds.
+    write_picture_file(ramps(65535, 1), folder.file("widest.gif"));
+    EXPECT_EQ(testing::read_gif(folder.file("widest.gif")).width, 65535);
+    write_picture_file(ramps(1, 16383), folder.file("tallest.webp"));
+    EXPECT_EQ(testing::read_webp(folder.file("tallest.webp")).height, 16383);
 }
 
 // TIFF files of other kinds than ours, made with libtiff.

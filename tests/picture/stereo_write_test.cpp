@@ -4,10 +4,8 @@
 #include "picture/jpeg_segments.h"
 #include "picture/picture_file.h"
 #include "picture/stereo_codec.h"
+#include "picture/animation_readers.h"
 #include "test_support.h"
-
-#include <gif_lib.h>
-#include <webp/demux.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +20,13 @@
 namespace plexa {
 namespace {
 
+using testing::compare;
+using testing::difference;
+using testing::gif_frames;
+using testing::read_gif;
+using testing::read_webp;
+using testing::webp_frames;
+
 // Smooth colour ramps, as in a photograph, different in each view.
 Bitmap view(int width, int height, int seed) {
     Bitmap picture(width, height);
@@ -34,111 +39,6 @@ Bitmap view(int width, int height, int seed) {
         }
     }
     return picture;
-}
-
-struct difference {
-    double mean = 0;
-    int largest = 0;
-};
-
-// `rgba` holds 4 bytes a pixel in red, green, blue, alpha order.
-difference compare(const Bitmap& picture, const std::uint8_t* rgba) {
-    difference d;
-    double total = 0;
-    for (int y = 0; y < picture.height(); ++y) {
-        for (int x = 0; x < picture.width(); ++x) {
-            const std::uint8_t* bgr = picture.scan_line(y) + x * 3;
-            const std::uint8_t* got =
-                rgba + (static_cast<std::size_t>(y) * picture.width() + x) * 4;
-            for (int channel = 0; channel < 3; ++channel) {
-                const int error = std::abs(int{bgr[2 - channel]} - int{got[channel]});
-                total += error;
-                d.largest = std::max(d.largest, error);
-            }
-        }
-    }
-    d.mean = total / (3.0 * picture.width() * picture.height());
-    return d;
-}
-
-struct gif_frames {
-    std::vector<std::vector<std::uint8_t>> rgba;
-    std::vector<int> delays; // hundredths
-    bool loops_for_ever = false;
-    int width = 0;
-    int height = 0;
-};
-
-gif_frames read_gif(const std::string& path) {
-    int code = 0;
-    GifFileType* gif = DGifOpenFileName(path.c_str(), &code);
-    EXPECT_NE(gif, nullptr);
-    gif_frames frames;
-    if (gif == nullptr || DGifSlurp(gif) != GIF_OK) {
-        ADD_FAILURE() << "the GIF does not decode";
-        return frames;
-    }
-    frames.width = gif->SWidth;
-    frames.height = gif->SHeight;
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        const SavedImage& image = gif->SavedImages[i];
-        for (int e = 0; e + 1 < image.ExtensionBlockCount; ++e) {
-            const ExtensionBlock& block = image.ExtensionBlocks[e];
-            const ExtensionBlock& next = image.ExtensionBlocks[e + 1];
-            if (block.Function == APPLICATION_EXT_FUNC_CODE && block.ByteCount == 11 &&
-                std::memcmp(block.Bytes, "NETSCAPE2.0", 11) == 0 && next.ByteCount == 3 &&
-                next.Bytes[0] == 1 && next.Bytes[1] == 0 && next.Bytes[2] == 0) {
-                frames.loops_for_ever = true;
-            }
-        }
-        GraphicsControlBlock timing{};
-        DGifSavedExtensionToGCB(gif, i, &timing);
-        frames.delays.push_back(timing.DelayTime);
-        const ColorMapObject* colours =
-            image.ImageDesc.ColorMap != nullptr ? image.ImageDesc.ColorMap : gif->SColorMap;
-        std::vector<std::uint8_t> rgba;
-        const int count = image.ImageDesc.Width * image.ImageDesc.Height;
-        for (int p = 0; p < count; ++p) {
-            const GifColorType colour = colours->Colors[image.RasterBits[p]];
-            rgba.insert(rgba.end(), {colour.Red, colour.Green, colour.Blue, 255});
-        }
-        frames.rgba.push_back(std::move(rgba));
-    }
-    DGifCloseFile(gif, &code);
-    return frames;
-}
-
-struct webp_frames {
-    std::vector<std::vector<std::uint8_t>> rgba;
-    std::vector<int> timestamps; // when each frame ends, in ms
-    std::uint32_t loop_count = 1;
-};
-
-webp_frames read_webp(const std::string& path) {
-    const std::string bytes = testing::read_whole_file(path);
-    WebPData data{reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
-    WebPAnimDecoderOptions options;
-    WebPAnimDecoderOptionsInit(&options);
-    options.color_mode = MODE_RGBA;
-    WebPAnimDecoder* decoder = WebPAnimDecoderNew(&data, &options);
-    webp_frames frames;
-    if (decoder == nullptr) {
-        ADD_FAILURE() << "the WebP does not decode";
-        return frames;
-    }
-    WebPAnimInfo info;
-    WebPAnimDecoderGetInfo(decoder, &info);
-    frames.loop_count = info.loop_count;
-    while (WebPAnimDecoderHasMoreFrames(decoder)) {
-        std::uint8_t* pixels = nullptr;
-        int timestamp = 0;
-        WebPAnimDecoderGetNext(decoder, &pixels, &timestamp);
-        frames.rgba.emplace_back(pixels,
-                                 pixels + std::size_t{info.canvas_width} * info.canvas_height * 4);
-        frames.timestamps.push_back(timestamp);
-    }
-    WebPAnimDecoderDelete(decoder);
-    return frames;
 }
 
 TEST(stereo_pair_files, a_gif_wiggle_loops_its_two_views_with_a_palette_each) {
@@ -177,6 +77,10 @@ TEST(stereo_pair_files, a_webp_wiggle_loops_its_two_views) {
     picture_write_options options;
     options.wiggle_frame_ms = 200;
     write_stereo_pair_file(left, right, path, options);
+    // The frames are encoded side by side; the file is the same.
+    write_stereo_pair_file(left, right, folder.file("threads.webp"), options, 2);
+    EXPECT_EQ(testing::read_whole_file(folder.file("threads.webp")),
+              testing::read_whole_file(path));
     const webp_frames frames = read_webp(path);
     ASSERT_EQ(frames.rgba.size(), 2U);
     EXPECT_EQ(frames.loop_count, 0U) << "0 loops for ever";
@@ -249,6 +153,50 @@ TEST(stereo_pair_files, other_names_views_of_two_sizes_and_empty_views_are_refus
     }
     EXPECT_TRUE(holds_stereo_pair("a/b.MPO"));
     EXPECT_FALSE(holds_stereo_pair("a/b.jps"));
+}
+
+// GIF and WebP keep sizes in 16 and 14 bits: a larger wiggle would be written with its sizes
+// cut down, which no reader opens.
+TEST(stereo_pair_files, a_wiggle_too_large_for_its_kind_is_refused_naming_the_limit) {
+    const testing::temporary_folder folder;
+    struct limit_case {
+        std::string name;
+        int width;
+        int height;
+        std::string reason; // empty: written
+    };
+    const std::vector<limit_case> cases = {
+        {"wide.gif", 65536, 2, "A GIF picture is at most 65535 x 65535 pixels, not 65536 x 2"},
+        {"wider.gif", 70000, 1, "A GIF picture is at most 65535 x 65535 pixels, not 70000 x 1"},
+        {"tall.gif", 1, 65536, "A GIF picture is at most 65535 x 65535 pixels, not 1 x 65536"},
+        {"widest.gif", 65535, 1, ""},
+        {"wide.webp", 16384, 2, "A WebP picture is at most 16383 x 16383 pixels, not 16384 x 2"},
+        {"tall.WEBP", 2, 20000, "A WebP picture is at most 16383 x 16383 pixels, not 2 x 20000"},
+        {"widest.webp", 16383, 1, ""},
+    };
+    for (const limit_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.file(c.name);
+        const Bitmap left = view(c.width, c.height, 1);
+        const Bitmap right = view(c.width, c.height, 2);
+        if (c.reason.empty()) {
+            write_stereo_pair_file(left, right, path);
+            const std::string bytes = testing::read_whole_file(path);
+            if (bytes.substr(0, 3) == "GIF") {
+                EXPECT_EQ(read_gif(path).width, c.width);
+            } else {
+                EXPECT_EQ(read_webp(path).width, c.width);
+            }
+            continue;
+        }
+        try {
+            write_stereo_pair_file(left, right, path);
+            ADD_FAILURE() << "written";
+        } catch (const file_error& failure) {
+            EXPECT_EQ(failure.what(), "Cannot write file \"" + path + "\". " + c.reason);
+        }
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
 }
 
 } // namespace
