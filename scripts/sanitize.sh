@@ -8,20 +8,7 @@ cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 
 # The fuzz targets need clang with its sanitizer and libFuzzer runtimes.
-missing=""
-for package in clang libclang-rt-14-dev; do
-    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed"; then
-        missing="$missing $package"
-    fi
-done
-if [ -n "$missing" ]; then
-    sudo=""
-    [ "$(id -u)" -eq 0 ] || sudo="sudo"
-    export DEBIAN_FRONTEND=noninteractive
-    $sudo apt-get update
-    # shellcheck disable=SC2086
-    $sudo apt-get install -y --no-install-recommends $missing
-fi
+./scripts/install-packages.sh clang libclang-rt-14-dev
 
 PLEXA_BUILD_DIR=build-asan ./scripts/build.sh -DPLEXA_SANITIZE=ON -DPLEXA_BENCH=OFF "$@"
 (cd build-asan && QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -j 2)

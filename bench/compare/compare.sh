@@ -50,23 +50,8 @@ say() { printf '%s\n' "$*" >&2; }
 
 # --- Tools ------------------------------------------------------------------------------------
 
-install_missing() {
-    local missing=()
-    for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" ||
-            missing+=("$package")
-    done
-    [ ${#missing[@]} -eq 0 ] && return
-    local sudo=sudo
-    [ "$(id -u)" -eq 0 ] && sudo=""
-    say "Installing ${missing[*]}"
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-        "${missing[@]}"
-}
-
 "$root/scripts/install-deps.sh"
-install_missing imagemagick libvips-tools
+"$root/scripts/install-packages.sh" imagemagick libvips-tools
 
 # The package's own binaries by their full names where they exist, so that a wrapper or another
 # version earlier on PATH is not what gets timed.
