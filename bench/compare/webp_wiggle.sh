@@ -5,11 +5,13 @@
 # peak memory of each, and plexa's over img2webp's. Checks first that plexa's frames are as close
 # to the pictures as img2webp's (PSNR, with ImageMagick's compare).
 #
-#   bench/compare/webp_wiggle.sh [--size WIDTHxHEIGHT] [--repetitions N] [--cli PATH]
-#                                [--work FOLDER]
+#   bench/compare/webp_wiggle.sh [--size WIDTHxHEIGHT] [--grain G] [--repetitions N]
+#                                [--cli PATH] [--work FOLDER]
 #
-# --size: the frames' size (default 6000x4000; 12000x9000 shows the large end); --cli: time this
-# plexa-cli instead of building one.
+# --size: the frames' size (default 6000x4000; 12000x9000 shows the large end); --grain: how much
+# grain is laid over the scene (ImageMagick's -attenuate for Gaussian noise, default 0.4, as a
+# camera's picture at high sensitivity; 0 for none, a smooth scene); --cli: time this plexa-cli
+# instead of building one.
 # Installs what it needs from Debian's packages when missing (`webp` for img2webp, webpmux and
 # dwebp, `imagemagick`, `time`; through sudo unless root), builds plexa-cli in Release into
 # build-compare/ and keeps the frames in build-compare/webp-wiggle/, so that a second run skips
@@ -18,6 +20,7 @@ set -euo pipefail
 
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 size=6000x4000
+grain=0.4
 repetitions=3
 build="$root/build-compare"
 work=""
@@ -25,10 +28,11 @@ cli=""
 while [ $# -gt 0 ]; do
     case "$1" in
     --size) size="$2"; shift 2 ;;
+    --grain) grain="$2"; shift 2 ;;
     --repetitions) repetitions="$2"; shift 2 ;;
     --cli) cli="$(realpath "$2")"; shift 2 ;;
     --work) work="$2"; shift 2 ;;
-    -h | --help) sed -n '2,16p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h | --help) sed -n '2,18p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) echo "webp_wiggle.sh: unknown argument '$1'" >&2; exit 2 ;;
     esac
 done
@@ -62,6 +66,18 @@ install_missing() {
 install_missing webp imagemagick time
 convert="$(command -v convert-im6.q16 || command -v convert)"
 compare="$(command -v compare-im6.q16 || command -v compare)"
+# Debian's ImageMagick policy holds a picture to 128 megapixels and 256 MB; the large frames need
+# more, for this script's own calls only.
+mkdir -p "$work/magick"
+cat >"$work/magick/policy.xml" <<'POLICY'
+<policymap>
+  <policy domain="resource" name="memory" value="8GiB"/>
+  <policy domain="resource" name="map" value="8GiB"/>
+  <policy domain="resource" name="area" value="1GP"/>
+  <policy domain="resource" name="disk" value="16GiB"/>
+</policymap>
+POLICY
+export MAGICK_CONFIGURE_PATH="$work/magick"
 
 if [ -z "$cli" ]; then
     say "Building plexa-cli (Release) in $build"
@@ -76,12 +92,14 @@ fi
 # A scene with photo-like detail (a plasma blown up, grain on top) seen twice, the right view
 # 40 pixels across and 6 down from the left one, as JPEGs at quality 92.
 mkdir -p "$work"
-left="$work/left_$size.jpg"
-right="$work/right_$size.jpg"
+left="$work/left_${size}_grain_$grain.jpg"
+right="$work/right_${size}_grain_$grain.jpg"
 if [ ! -s "$left" ] || [ ! -s "$right" ]; then
     say "Making the $size frames in $work"
+    grained=()
+    [ "$grain" != 0 ] && grained=(-attenuate "$grain" +noise Gaussian)
     "$convert" -size "$((width / 4 + 10))x$((height / 4 + 2))" -seed 7 plasma:fractal -blur 0x1 \
-        -resize 400% -attenuate 0.4 +noise Gaussian -depth 8 "$work/scene.ppm"
+        -resize 400% "${grained[@]}" -depth 8 "$work/scene.ppm"
     "$convert" "$work/scene.ppm" -crop "${size}+0+0" +repage -quality 92 "$left.part.jpg"
     "$convert" "$work/scene.ppm" -crop "${size}+40+6" +repage -quality 92 "$right.part.jpg"
     rm -f "$work/scene.ppm"
@@ -150,8 +168,8 @@ for ((run = 1; run <= repetitions; run++)); do
     done
 done
 
-printf '\nWebP wiggle, two %s frames, quality %s, %s runs; load average %s\n' \
-    "$size" "$quality" "$repetitions" "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf '\nWebP wiggle, two %s frames (grain %s), quality %s, %s runs; load average %s\n' \
+    "$size" "$grain" "$quality" "$repetitions" "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-10s %12s %14s %12s\n' tool "elapsed (s)" "processor (s)" "memory (MB)"
 for tool in plexa img2webp; do
     e[$tool]="$(printf '%s' "${elapsed[$tool]}" | median)"
