@@ -47,23 +47,8 @@ psnr_leeway=0.3
 
 say() { printf '%s\n' "$*" >&2; }
 
-install_missing() {
-    local missing=()
-    for package in "$@"; do
-        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "ok installed" ||
-            missing+=("$package")
-    done
-    [ ${#missing[@]} -eq 0 ] && return
-    local sudo=sudo
-    [ "$(id -u)" -eq 0 ] && sudo=""
-    say "Installing ${missing[*]}"
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get update -q
-    $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends \
-        "${missing[@]}"
-}
-
 "$root/scripts/install-deps.sh"
-install_missing webp imagemagick time
+"$root/scripts/install-packages.sh" webp imagemagick time
 convert="$(command -v convert-im6.q16 || command -v convert)"
 compare="$(command -v compare-im6.q16 || command -v compare)"
 # Debian's ImageMagick policy holds a picture to 128 megapixels and 256 MB; the large frames need
