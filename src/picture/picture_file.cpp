@@ -259,8 +259,8 @@ bool png_looks_whole(const std::string&, byte_span, byte_span tail, std::uint64_
 bool mpo_looks_whole(const std::string& path, byte_span head, byte_span tail, std::uint64_t size) {
     std::optional<std::uint64_t> listed_end = mpo_listed_end(head);
     if (!listed_end && head.size() < size) {
-        if (const file_handle stream{open_file(path, "rb")}) {
-            listed_end = mpo_listed_end(bytes_at(stream.get(), 0, mpo_header_bytes));
+        if (const opened_file file = open_regular_file(path); file.stream != nullptr) {
+            listed_end = mpo_listed_end(bytes_at(file.stream.get(), 0, mpo_header_bytes));
         }
     }
     return listed_end && *listed_end <= size && jpeg_looks_whole(path, head, tail, size);
@@ -457,16 +457,18 @@ picture_format picture_format_for(const std::string& path) {
 }
 
 bool picture_file_is_whole(const std::string& path) {
-    const file_handle stream{open_file(path, "rb")};
+    // A FIFO or a device under the name is no picture file, and must not hold the check up.
+    const opened_file file = open_regular_file(path);
     std::error_code failure;
     const std::uint64_t size = std::filesystem::file_size(to_native_path(path), failure);
-    if (stream == nullptr || failure) {
+    if (file.stream == nullptr || failure) {
         return false;
     }
-    const std::vector<std::uint8_t> head = bytes_at(stream.get(), 0, picture_file_end_bytes);
+    std::FILE* const stream = file.stream.get();
+    const std::vector<std::uint8_t> head = bytes_at(stream, 0, picture_file_end_bytes);
     const std::uint64_t tail_start = size - std::min<std::uint64_t>(size, picture_file_end_bytes);
     const std::vector<std::uint8_t> tail =
-        bytes_at(stream.get(), tail_start, static_cast<std::size_t>(size - tail_start));
+        bytes_at(stream, tail_start, static_cast<std::size_t>(size - tail_start));
     const picture_kind* kind = kind_of_file(path, head, is_any);
     return kind != nullptr && kind->starts_like(head) && kind->looks_whole(path, head, tail, size);
 }

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 namespace plexa {
 namespace {
 
@@ -104,6 +108,18 @@ TEST(whole_files, an_mpo_index_after_a_long_header_is_found) {
     write_whole_file(path, read_whole_file(folder.file("plain.jpg")));
     EXPECT_FALSE(picture_file_is_whole(path));
 }
+
+#ifndef _WIN32
+// Nobody writes to these FIFOs: the check must answer at once, not wait for them.
+TEST(whole_files, a_fifo_under_a_picture_name_is_not_whole) {
+    const testing::temporary_folder folder;
+    for (const char* name : {"fifo.gif", "fifo.mpo", "fifo.jpg"}) {
+        const std::string path = folder.file(name);
+        ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+        EXPECT_FALSE(picture_file_is_whole(path)) << name;
+    }
+}
+#endif
 
 } // namespace
 } // namespace plexa
