@@ -1,5 +1,6 @@
 #include "picture/gif_codec.h"
 
+#include "picture/encoder_limits.h"
 #include "platform/core/error.h"
 
 #include <gif_lib.h>
@@ -18,24 +19,7 @@ namespace {
 namespace gif_messages {
 constexpr const char* gif_failed = "The GIF encoder failed: %s";
 constexpr const char* palette_failed = "No palette could be made for the GIF";
-constexpr const char* views_differ = "The two views of a wiggle must be of one size";
-constexpr const char* too_large = "A GIF picture is at most 65535 x 65535 pixels, not %s";
 } // namespace gif_messages
-
-void check_size(const Bitmap& picture) {
-    if (picture.width() > max_gif_side || picture.height() > max_gif_side) {
-        throw error(format_message(gif_messages::too_large, std::to_string(picture.width()) +
-                                                                " x " +
-                                                                std::to_string(picture.height())));
-    }
-}
-
-void check_views(const Bitmap& left, const Bitmap& right) {
-    if (left.width() != right.width() || left.height() != right.height() || left.empty()) {
-        throw error(gif_messages::views_differ);
-    }
-    check_size(left);
-}
 
 struct gif_closer {
     void operator()(GifFileType* gif) const { EGifCloseFile(gif, nullptr); }
@@ -179,7 +163,7 @@ void close_gif(gif_writer gif) {
 } // namespace
 
 std::vector<std::uint8_t> encode_gif(const Bitmap& picture) {
-    check_size(picture);
+    check_side_limit(picture, max_gif_side, "GIF");
     indexed_frame frame = quantise(picture);
     const colour_map colours = make_colour_map(frame);
     std::vector<std::uint8_t> bytes;
@@ -192,7 +176,7 @@ std::vector<std::uint8_t> encode_gif(const Bitmap& picture) {
 }
 
 std::vector<std::uint8_t> encode_gif_wiggle(const Bitmap& left, const Bitmap& right, int frame_ms) {
-    check_views(left, right);
+    check_wiggle_views(left, right, max_gif_side, "GIF");
     const int hundredths = std::clamp((frame_ms + 5) / 10, 1, 65535);
     std::vector<std::uint8_t> bytes;
     gif_writer gif = open_gif(bytes);

@@ -1,5 +1,6 @@
 #include "picture/webp_codec.h"
 
+#include "picture/encoder_limits.h"
 #include "platform/core/error.h"
 #include "platform/core/parallel.h"
 
@@ -18,17 +19,7 @@ namespace {
 namespace webp_messages {
 constexpr const char* webp_failed = "The WebP encoder failed";
 constexpr const char* out_of_memory = "The WebP encoder ran out of memory";
-constexpr const char* views_differ = "The two views of a wiggle must be of one size";
-constexpr const char* too_large = "A WebP picture is at most 16383 x 16383 pixels, not %s";
 } // namespace webp_messages
-
-void check_size(const Bitmap& picture) {
-    if (picture.width() > max_webp_side || picture.height() > max_webp_side) {
-        throw error(format_message(webp_messages::too_large, std::to_string(picture.width()) +
-                                                                 " x " +
-                                                                 std::to_string(picture.height())));
-    }
-}
 
 struct webp_picture {
     WebPPicture picture{};
@@ -89,7 +80,7 @@ void encode_still(const Bitmap& picture, int quality, memory_writer& out) {
 } // namespace
 
 std::vector<std::uint8_t> encode_webp(const Bitmap& picture, int quality) {
-    check_size(picture);
+    check_side_limit(picture, max_webp_side, "WebP");
     memory_writer out;
     encode_still(picture, quality, out);
     return {out.writer.mem, out.writer.mem + out.writer.size};
@@ -101,10 +92,7 @@ std::vector<std::uint8_t> encode_webp(const Bitmap& picture, int quality) {
 // differ nearly everywhere, that doubled the memory and gained nothing.
 std::vector<std::uint8_t> encode_webp_wiggle(const Bitmap& left, const Bitmap& right, int frame_ms,
                                              int quality, unsigned threads) {
-    if (left.width() != right.width() || left.height() != right.height() || left.empty()) {
-        throw error(webp_messages::views_differ);
-    }
-    check_size(left);
+    check_wiggle_views(left, right, max_webp_side, "WebP");
     std::array<memory_writer, 2> frames;
     run_in_parallel(frames.size(), threads, [&](std::size_t index) {
         encode_still(index == 0 ? left : right, quality, frames[index]);
