@@ -51,7 +51,8 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
         make.name_unequal_heights = true;
         make.glasses = view.glasses;
         make.layout = view.layout;
-        stage_report stages(err, bar_on_standard_error(), files[2], make.auto_align);
+        const bool shown = progress_style_for_standard_error(false) == progress_style::bar;
+        stage_report stages(err, shown, files[2], make.auto_align);
         const std::string note =
             run_pair_step({files[0], files[1], files[2]}, make, pictures,
                           [&stages](pair_stage stage) { stages.stage_started(stage); });

@@ -38,10 +38,6 @@ bool standard_error_is_terminal() {
 
 } // namespace
 
-bool bar_on_standard_error() {
-    return standard_error_is_terminal();
-}
-
 progress_style progress_style_for_standard_error(bool quiet) {
     if (quiet) {
         return progress_style::none;

@@ -63,9 +63,6 @@ private:
     std::size_t bar_length_ = 0;
 };
 
-// Whether a bar is drawn on standard error: only on a terminal.
-bool bar_on_standard_error();
-
 // "pair 3 (left.bmp right.bmp)", counting from 1 in the order given.
 std::string pair_name(std::size_t index, const batch_pair& pair);
 
