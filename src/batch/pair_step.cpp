@@ -66,6 +66,23 @@ void tell(const pair_stage_report& stage_started, pair_stage stage) {
     }
 }
 
+// Shrinking an interleaved picture whole would average one eye's rows into the other's: held to
+// a size, it is laid out again from its views shrunk first.
+void hold_interleaved_to_size(const Bitmap& left, const Bitmap& right, const pair_options& options,
+                              Bitmap& result) {
+    const picture_size size = size_within(result.width(), result.height(), options.max_side);
+    if (!interleaves_views(options.layout) ||
+        size == picture_size{result.width(), result.height()}) {
+        return;
+    }
+    layer_corrections corrections = options.corrections;
+    Bitmap side_by_side;
+    compose_corrected_view(left, right, options.correction, corrections, side_by_side,
+                           {options.glasses, options.method, viewing_layout::side_by_side},
+                           options.corrected_pairs);
+    lay_out_shrunk_views(side_by_side, size, options.layout, result, options.threads);
+}
+
 } // namespace
 
 std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& options,
@@ -81,6 +98,7 @@ std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& 
     tell(stage_started, pair_stage::composing);
     compose_corrected_view(left, right, options.correction, options.corrections, result,
                            view_of(options), options.corrected_pairs);
+    hold_interleaved_to_size(left, right, options, result);
     return note;
 }
 
