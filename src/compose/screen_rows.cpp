@@ -37,7 +37,8 @@ void squeeze_row(std::uint8_t* out, view_row view, std::int32_t width) {
     // Pairs wholly inside the picture are averaged in one plain loop; the rest meet the black.
     const std::int32_t inside = std::min(view.count, width) / 2;
     const std::uint8_t* in = view.pixels;
-    for (std::int32_t pair = 0; pair < inside; ++pair, in += 6, out += 3) {
+    std::int32_t pair = 0;
+    for (; pair < inside; ++pair, in += 6, out += 3) {
         out[0] = mean(in[0], in[3]);
         out[1] = mean(in[1], in[4]);
         out[2] = mean(in[2], in[5]);
@@ -62,7 +63,15 @@ void average_row_into(std::uint8_t* out, view_row view, std::int32_t width) {
 }
 
 void alternate_pixels(std::uint8_t* out, view_row even, view_row odd, std::int32_t width) {
-    for (std::int32_t x = 0; x < width; ++x, out += 3) {
+    // Pairs of pixels both views have are copied without asking which view or whether black.
+    const std::int32_t both = std::min({even.count, odd.count, width});
+    std::int32_t x = 0;
+    for (; x + 1 < both; x += 2, out += 6) {
+        const std::size_t at = static_cast<std::size_t>(x) * 3;
+        std::memcpy(out, even.pixels + at, 3);
+        std::memcpy(out + 3, odd.pixels + at + 3, 3);
+    }
+    for (; x < width; ++x, out += 3) {
         std::memcpy(out, pixel_at(x % 2 == 0 ? even : odd, x), 3);
     }
 }
