@@ -121,6 +121,13 @@ void write_pair_result(const Bitmap& result, const std::string& output_path,
     const bool two_views = writes_two_views(output_path, options);
     const picture_size size = written_size(result, output_path, options);
     const std::int32_t views = two_views ? 2 : 1;
+    // compose_pair makes it within the size; one made before the size was chosen cannot be.
+    if (interleaves_views(options.layout) && !two_views &&
+        size != picture_size{result.width(), result.height()}) {
+        throw error(format_message(
+            batch_messages::interleaved_made_larger,
+            {std::string(viewing_layout_label(options.layout)), std::to_string(options.max_side)}));
+    }
     // Shrunk before the encoders, which take far longer over a large picture than the shrinking.
     // Two views side by side shrink as one picture to twice the width of each: the seam between
     // them falls on the edge of a result pixel, so each comes out exactly as if shrunk alone.

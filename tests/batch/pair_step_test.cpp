@@ -244,6 +244,19 @@ TEST_F(pair_step_size, an_interleaved_picture_is_laid_out_from_views_shrunk_firs
         make("out.png", 40, layout);
         EXPECT_EQ(read_picture_file(folder.file("out.png")), view(layout)) << "within the size";
     }
+    // One composed before a smaller size was chosen is refused, not blended.
+    pair_options options;
+    options.layout = viewing_layout::rows;
+    options.max_side = 20;
+    try {
+        write_pair_result(view(viewing_layout::rows), folder.file("late.png"), options);
+        ADD_FAILURE() << "written";
+    } catch (const error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Alternate rows was composed larger than the 20 pixels asked for and cannot be "
+                  "shrunk without mixing the eyes; compose the pair again");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.file("late.png")));
 }
 
 TEST_F(pair_step_size, each_view_of_a_wiggle_or_an_mpo_file_is_held_to_max_side) {
