@@ -95,16 +95,15 @@ constexpr std::uint32_t base_viewpoint = 1;
 // Degrees and metres are written in ten-thousandths.
 constexpr double rational_denominator = 10000;
 
-// One directory in big-endian TIFF form at `at` (counted from the byte-order mark), its
-// entries' values that do not fit in four bytes after it. `values` are the rationals'
-// numerator and denominator pairs, in the order of the rational entries.
 struct directory_entry {
     std::uint32_t tag;
     std::uint32_t type;
     std::uint32_t count;
-    std::uint32_t value; // or, for a rational, its index in `rationals`
+    std::uint32_t value; // or, for a rational, its index in the directory's rationals
 };
 
+// One directory in big-endian TIFF form at the end of `tiff` (which starts at the byte-order
+// mark, where offsets count from), with its rationals (numerator, denominator) after it.
 void put_directory(std::vector<std::uint8_t>& tiff, const std::vector<directory_entry>& entries,
                    const std::vector<std::array<std::uint32_t, 2>>& rationals,
                    std::uint32_t next_directory) {
