@@ -1,5 +1,7 @@
 #include "compose/screen_rows.h"
 
+#include "platform/core/checked_math.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -25,9 +27,9 @@ picture_size screen_layout_size(viewing_layout layout, picture_size view) {
     const std::int32_t half_height = view.height / 2 + view.height % 2;
     switch (layout) {
     case viewing_layout::half_side_by_side:
-        return {half_width * 2, view.height};
+        return {checked_mul(half_width, 2), view.height};
     case viewing_layout::half_over_under:
-        return {view.width, half_height * 2};
+        return {view.width, checked_mul(half_height, 2)};
     default:
         return view;
     }
