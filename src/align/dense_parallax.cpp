@@ -38,6 +38,9 @@ constexpr double least_edge_share = 0.01;
 // The band along the edges that counts as cut by them, as a share of the reduced width.
 constexpr double edge_band = 0.04;
 constexpr std::size_t least_found = 200;
+// The mean difference across a block, on the evened copy (whose shades spread by 48 about their
+// mean), below which a block is taken for a smooth surface.
+constexpr double least_detail = 8.0;
 
 // Reading the picture is most of what shrinking it costs, so only the middle row of each block
 // of rows is read, averaged across the block's width: dense matching on the reduced copy needs
@@ -165,6 +168,20 @@ void straighten_both(const Bitmap& left, const Bitmap& right, const vertical_cor
     left_grey = straightened_left;
 }
 
+// Where the left view holds enough detail across a block for its parallax to mean something:
+// on a smooth, plain surface every parallax matches about as well, and the smoothing of the
+// matcher fills it with whatever its outline or the noise suggests.
+cv::Mat textured_blocks(const cv::Mat& evened) {
+    cv::Mat across;
+    cv::Sobel(evened, across, CV_32F, 1, 0, 3);
+    across = cv::abs(across);
+    cv::Mat mean_detail;
+    cv::boxFilter(across, mean_detail, CV_32F, cv::Size(block_size, block_size));
+    cv::Mat textured;
+    cv::compare(mean_detail, least_detail, textured, cv::CMP_GE);
+    return textured;
+}
+
 } // namespace
 
 parallax_range estimate_parallax(const Bitmap& left, const Bitmap& right,
@@ -223,14 +240,16 @@ parallax_range estimate_parallax(const Bitmap& left, const Bitmap& right,
     cv::Mat disparity;
     matcher->compute(left_even, right_even, disparity);
 
+    const cv::Mat textured = textured_blocks(left_even);
     const int band = std::max(2, static_cast<int>(edge_band * left_grey.cols));
     parallax_histogram all(least, count);
     parallax_histogram at_edges(least, count);
     for (int y = 0; y < disparity.rows; ++y) {
         const auto* row = disparity.ptr<std::int16_t>(y);
         const auto* shown = covered.ptr<std::uint8_t>(y);
+        const auto* reliable = textured.ptr<std::uint8_t>(y);
         for (int x = 0; x < disparity.cols; ++x) {
-            if (row[x] < least * 16 || shown[x] == 0) {
+            if (row[x] < least * 16 || shown[x] == 0 || reliable[x] == 0) {
                 continue;
             }
             const double value = row[x] / 16.0;
