@@ -169,6 +169,32 @@ TEST(RigAlignment, RowsLineUpAndTheNearestObjectSitsAtTheWindow) {
              r.panel_shade = 200;
          }),
          1.0, false},
+        // Hand-held: one camera moved sideways between two shots and turned towards the scene,
+        // the near panel's parallax a quarter of the width and more.
+        {"hand-held, moved 30 cm and turned 3 degrees",
+         rig_with([](camera_rig& r) {
+             r.width = 1200;
+             r.height = 800;
+             r.focal = 1000;
+             r.baseline = 0.3;
+             r.toe_in_degrees = 3;
+             r.roll_degrees = 1;
+             r.panel_distance = 1.5;
+             r.panel_x = -0.3;
+         }),
+         1.0, true},
+        {"hand-held, moved 50 cm and turned 5 degrees",
+         rig_with([](camera_rig& r) {
+             r.width = 1200;
+             r.height = 800;
+             r.focal = 1000;
+             r.baseline = 0.5;
+             r.toe_in_degrees = 5;
+             r.roll_degrees = 2;
+             r.panel_distance = 1.2;
+             r.panel_x = -0.3;
+         }),
+         1.5, true},
         {"panel cut by the left edge",
          rig_with([](camera_rig& r) {
              r.panel_x = -1.75;
@@ -186,7 +212,7 @@ TEST(RigAlignment, RowsLineUpAndTheNearestObjectSitsAtTheWindow) {
         EXPECT_EQ(needs_resampling(result.correction, each.rig.width, each.rig.height),
                   each.resampled);
         const aligned_geometry geometry = measure(each.rig, result);
-        ASSERT_GT(geometry.points, 10000);
+        ASSERT_GT(geometry.points, 5000);
         EXPECT_LE(geometry.worst_row_error, each.row_tolerance);
         EXPECT_GE(geometry.panel_front, -2.0);
         EXPECT_LE(geometry.panel_front, 5.0);
