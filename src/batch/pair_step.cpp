@@ -2,6 +2,7 @@
 
 #include "align/pair_alignment.h"
 #include "batch/batch_messages.h"
+#include "compose/colour_matching.h"
 #include "platform/core/error.h"
 #include "platform/core/parallel.h"
 #include "picture/picture_file.h"
@@ -96,10 +97,28 @@ std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& 
         note = std::move(alignment.message);
     }
     tell(stage_started, pair_stage::composing);
+    if (options.match_colours) {
+        Bitmap matched;
+        colour_matched_right(left, right, options, matched);
+        compose_corrected_view(left, matched, options.correction, options.corrections, result,
+                               view_of(options), options.corrected_pairs);
+        return note;
+    }
     compose_corrected_view(left, right, options.correction, options.corrections, result,
                            view_of(options), options.corrected_pairs);
     hold_interleaved_to_size(left, right, options, result);
     return note;
+}
+
+void colour_matched_right(const Bitmap& left, const Bitmap& right, const pair_options& options,
+                          Bitmap& matched) {
+    // The two views side by side are the area both show, lined up, as the composition has it.
+    layer_corrections corrections = options.corrections;
+    Bitmap side_by_side;
+    compose_corrected_view(left, right, options.correction, corrections, side_by_side,
+                           {options.glasses, options.method, viewing_layout::side_by_side});
+    const stereo_views views = split_side_by_side(side_by_side);
+    apply_levels(matched_levels(views.left, views.right), right, matched);
 }
 
 bool writes_two_views(const std::string& output_path, const pair_options& options) {

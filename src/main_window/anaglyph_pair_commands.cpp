@@ -21,6 +21,7 @@ pair_options Tanaglyph_form::pair_options_now() const {
     options.corrections = corrections_;
     options.correction = correction_;
     options.method = method_;
+    options.match_colours = match_colours_;
     options.write.jpeg_quality = jpeg_quality_;
     options.write.wiggle_frame_ms = wiggle_ms_;
     options.threads = processor_count();
@@ -254,6 +255,13 @@ void Tanaglyph_form::cyan_left_correction_buttonClick() {
 }
 void Tanaglyph_form::cyan_right_correction_buttonClick() {
     nudge(corrections_.cyan_x_correction, 1);
+}
+
+void Tanaglyph_form::set_match_colours(bool on) {
+    settle_key_nudges();
+    match_colours_ = on;
+    compose_pair();
+    update_readout();
 }
 
 void Tanaglyph_form::align_command() {

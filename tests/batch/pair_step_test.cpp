@@ -5,12 +5,15 @@
 #include "camera_test_support.h"
 #include "picture/bmp_codec.h"
 #include "picture/picture_file.h"
+#include "stereo_rig_support.h"
 #include "stereo_scene_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -130,6 +133,56 @@ TEST_F(pair_step, auto_align_aligns_each_pair_on_its_own) {
     EXPECT_NE(note, "");
     EXPECT_EQ(options.corrections, layer_corrections{});
     EXPECT_EQ(read_bmp(output), flat);
+}
+
+// Each channel's mean level over a picture.
+std::array<double, 3> channel_means(const Bitmap& picture) {
+    std::array<double, 3> sums{};
+    for (int row = 0; row < picture.height(); ++row) {
+        const std::uint8_t* pixel = picture.scan_line(row);
+        for (int column = 0; column < picture.width() * 3; ++column) {
+            sums[static_cast<std::size_t>(column % 3)] += pixel[column];
+        }
+    }
+    for (double& sum : sums) {
+        sum /= static_cast<double>(picture.width()) * picture.height();
+    }
+    return sums;
+}
+
+TEST(pair_step_colours, matching_colours_brings_the_right_eye_to_the_left_ones_levels) {
+    // Two cameras of a rig that differ in exposure and white balance, a near panel hiding a
+    // different part of the wall from each.
+    testing::camera_rig rig;
+    rig.width = 960;
+    rig.height = 640;
+    rig.focal = 960;
+    rig.roll_degrees = 0.5;
+    rig.right_gain[0] = 0.7;
+    rig.right_gain[1] = 0.85;
+    rig.right_gain[2] = 1.1;
+    const testing::rig_pair pair = testing::render_rig_pair(rig);
+    for (const bool matched : {false, true}) {
+        SCOPED_TRACE(matched ? "matched" : "as the cameras took them");
+        pair_options options;
+        options.auto_align = true;
+        options.match_colours = matched;
+        options.layout = viewing_layout::side_by_side;
+        Bitmap views;
+        compose_pair(pair.left, pair.right, options, views);
+        const stereo_views shared = split_side_by_side(views);
+        const std::array<double, 3> left = channel_means(shared.left);
+        const std::array<double, 3> right = channel_means(shared.right);
+        double worst = 0;
+        for (std::size_t channel = 0; channel < 3; ++channel) {
+            worst = std::max(worst, std::abs(left[channel] - right[channel]));
+        }
+        if (matched) {
+            EXPECT_LE(worst, 2.0);
+        } else {
+            EXPECT_GT(worst, 10.0);
+        }
+    }
 }
 
 Bitmap patterned(std::int32_t width, std::int32_t height, int seed) {
