@@ -97,16 +97,14 @@ std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& 
         note = std::move(alignment.message);
     }
     tell(stage_started, pair_stage::composing);
+    Bitmap matched;
     if (options.match_colours) {
-        Bitmap matched;
         colour_matched_right(left, right, options, matched);
-        compose_corrected_view(left, matched, options.correction, options.corrections, result,
-                               view_of(options), options.corrected_pairs);
-        return note;
     }
-    compose_corrected_view(left, right, options.correction, options.corrections, result,
+    const Bitmap& right_used = options.match_colours ? matched : right;
+    compose_corrected_view(left, right_used, options.correction, options.corrections, result,
                            view_of(options), options.corrected_pairs);
-    hold_interleaved_to_size(left, right, options, result);
+    hold_interleaved_to_size(left, right_used, options, result);
     return note;
 }
 

@@ -297,6 +297,17 @@ TEST_F(pair_step_size, an_interleaved_picture_is_laid_out_from_views_shrunk_firs
         make("out.png", 40, layout);
         EXPECT_EQ(read_picture_file(folder.file("out.png")), view(layout)) << "within the size";
     }
+    // Colours matched first, it is held to the size all the same.
+    pair_options matching;
+    matching.layout = viewing_layout::checkerboard;
+    matching.max_side = 20;
+    matching.match_colours = true;
+    pair_pictures pictures;
+    run_pair_step({folder.file("left.bmp"), folder.file("right.bmp"), folder.file("matched.png")},
+                  matching, pictures);
+    const Bitmap matched = read_picture_file(folder.file("matched.png"));
+    EXPECT_EQ((picture_size{matched.width(), matched.height()}), (picture_size{20, 12}));
+
     // One composed before a smaller size was chosen is refused, not blended.
     pair_options options;
     options.layout = viewing_layout::rows;
