@@ -44,7 +44,8 @@ struct pair_options {
     viewing_layout layout = viewing_layout::anaglyph;
     // The longest side a written picture may have, in pixels; each view's in a file of the two
     // views (a wiggle, an .mpo file). A larger one is shrunk to it by area_downscale before it is
-    // encoded, one within it is written as it is. 0 for no limit.
+    // encoded, one within it is written as it is; an interleaved layout is composed within it
+    // instead, from its views shrunk first. 0 for no limit.
     std::int32_t max_side = 0;
     // Where the window keeps its last corrected pair, so that composing it again does not
     // resample it; none for a batch, whose pairs are composed once each.
@@ -102,7 +103,9 @@ void load_pair_pictures(const pair_files& files, const pair_options& options,
 // user (nothing matched, or a scene too deep to view comfortably) is returned; otherwise the
 // return is empty. With options.match_colours the right picture is composed with its levels
 // matched to the left one's (see colour_matched_right). `stage_started` hears of the aligning and
-// the composing.
+// the composing. An interleaved layout (rows, columns, checkerboard) larger than
+// options.max_side is composed from its views shrunk to it, since shrinking it whole would mix
+// the eyes.
 std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& options,
                          Bitmap& result, const pair_stage_report& stage_started = {});
 

@@ -6,7 +6,7 @@ inline constexpr const char* program_usage =
     "Usage: plexa-cli COMMAND [ARGUMENTS]\n"
     "\n"
     "Makes anaglyphs (red/cyan, green/magenta, amber/blue), side-by-side and over-under\n"
-    "pictures, wiggles and MPO files from stereo pairs.\n"
+    "pictures, the frame formats of 3D screens, wiggles and MPO files from stereo pairs.\n"
     "\n"
     "Commands:\n"
     "  compose LEFT RIGHT OUTPUT [OPTIONS]  compose one pair into OUTPUT (BMP, PNG, JPEG, TIFF)\n"
@@ -60,8 +60,12 @@ inline constexpr const char* compose_usage =
     "               red-cyan only\n"
     "  --layout NAME  anaglyph (the default); side-by-side (the two lined-up views next to\n"
     "               each other, left eye on the left), cross-eyed (left eye on the right),\n"
-    "               over-under (left eye on top), in OUTPUT's format; or wiggle, the two\n"
-    "               views in turn as an endlessly looping animation, OUTPUT .gif or .webp\n"
+    "               over-under (left eye on top), in OUTPUT's format; for 3D TVs and\n"
+    "               headsets half-side-by-side and half-over-under (each eye squeezed to\n"
+    "               half its width or height, two pixels averaged into one); for passive\n"
+    "               3D monitors rows, columns or checkerboard (the eyes taking alternate\n"
+    "               rows, columns or pixels, left eye first); or wiggle, the two views\n"
+    "               in turn as an endlessly looping animation, OUTPUT .gif or .webp\n"
     "  --wiggle-ms N  how long each wiggle frame shows, 10 to 60000 ms (default 150)\n"
     "  --max-side N  shrink OUTPUT so that its longer side is at most N pixels (each view's,\n"
     "               for a wiggle or an .mpo OUTPUT), each pixel the mean of the area it\n"
@@ -133,8 +137,8 @@ inline constexpr const char* unknown_method =
 inline constexpr const char* unknown_glasses =
     "unknown glasses '%s'; the glasses are red-cyan, green-magenta and amber-blue";
 inline constexpr const char* unknown_layout =
-    "unknown layout '%s'; the layouts are anaglyph, side-by-side, cross-eyed, over-under and "
-    "wiggle";
+    "unknown layout '%s'; the layouts are anaglyph, side-by-side, cross-eyed, over-under, "
+    "half-side-by-side, half-over-under, rows, columns, checkerboard and wiggle";
 inline constexpr const char* bad_wiggle_ms =
     "--wiggle-ms needs a whole number of milliseconds from 10 to 60000, not '%s'";
 inline constexpr const char* method_not_for_glasses =

@@ -285,7 +285,8 @@ QMenu* Tanaglyph_form::main_image_menu(QPoint at) {
         add_choice(layout_menu, layouts, viewing_layout_label(each), each == layout_,
                    [this, each] { set_layout(each); });
     }
-    // What Export and the batch run write; the preview stays at full size.
+    // What Export and the batch run write; the preview stays at full size, but for the
+    // interleaved layouts, which cannot be shrunk after they are made.
     QMenu* size_menu = menu->addMenu(QStringLiteral("Export size"));
     size_menu->setObjectName("export_size_menu");
     size_menu->setAccessibleName(QStringLiteral("Export size"));

@@ -307,6 +307,10 @@ void Tanaglyph_form::set_layout(viewing_layout chosen) {
 
 void Tanaglyph_form::set_export_max_side(std::int32_t chosen) {
     export_max_side_ = chosen;
+    // An interleaved picture is composed at the size Export writes (see compose_pair).
+    if (interleaves_views(layout_)) {
+        compose_pair();
+    }
     update_readout();
 }
 

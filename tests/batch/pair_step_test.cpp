@@ -264,6 +264,8 @@ TEST_F(pair_step_size, a_larger_picture_is_shrunk_as_a_whole_to_max_side) {
         {viewing_layout::anaglyph, 39, {39, 23}},
         {viewing_layout::side_by_side, 20, {20, 6}}, // the two views count as one picture
         {viewing_layout::over_under, 30, {25, 30}},  // 40 x 48: the height counts
+        {viewing_layout::half_side_by_side, 20, {20, 12}},
+        {viewing_layout::half_over_under, 10, {10, 6}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(viewing_layout_name(c.layout)) + " " + std::to_string(c.max_side));
@@ -276,6 +278,38 @@ TEST_F(pair_step_size, a_larger_picture_is_shrunk_as_a_whole_to_max_side) {
         EXPECT_EQ(written_size(view(c.layout), "out.png", options), c.want);
         EXPECT_EQ(written, shrunk(view(c.layout), c.want));
     }
+}
+
+// Shrunk whole, alternate rows, columns or pixels would be averaged across the eyes.
+TEST_F(pair_step_size, an_interleaved_picture_is_laid_out_from_views_shrunk_first) {
+    const stereo_views full = split_side_by_side(view(viewing_layout::side_by_side));
+    const Bitmap shrunk_left = shrunk(full.left, {20, 12});
+    const Bitmap shrunk_right = shrunk(full.right, {20, 12});
+    for (const viewing_layout layout :
+         {viewing_layout::rows, viewing_layout::columns, viewing_layout::checkerboard}) {
+        SCOPED_TRACE(viewing_layout_name(layout));
+        make("out.png", 20, layout);
+        Bitmap want;
+        layer_corrections none;
+        compose_view(shrunk_left, shrunk_right, none, want,
+                     {anaglyph_glasses::red_cyan, colour_method::colour, layout});
+        EXPECT_EQ(read_picture_file(folder.file("out.png")), want);
+        make("out.png", 40, layout);
+        EXPECT_EQ(read_picture_file(folder.file("out.png")), view(layout)) << "within the size";
+    }
+    // One composed before a smaller size was chosen is refused, not blended.
+    pair_options options;
+    options.layout = viewing_layout::rows;
+    options.max_side = 20;
+    try {
+        write_pair_result(view(viewing_layout::rows), folder.file("late.png"), options);
+        ADD_FAILURE() << "written";
+    } catch (const error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Alternate rows was composed larger than the 20 pixels asked for and cannot be "
+                  "shrunk without mixing the eyes; compose the pair again");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.file("late.png")));
 }
 
 TEST_F(pair_step_size, each_view_of_a_wiggle_or_an_mpo_file_is_held_to_max_side) {
