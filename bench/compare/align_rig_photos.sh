@@ -6,9 +6,10 @@
 #
 #   bench/compare/align_rig_photos.sh [--cli PATH] [--work FOLDER]
 #
-# For each rig pair: `plexa-cli align`'s correction, and how far apart the board's corners lie
-# in rows before and after it (the corners found by OpenCV in each picture, the right picture's
-# taken through the correction). For Aloe: where the window went against the measured
+# For each rig pair: `plexa-cli align`'s correction, how far apart the board's corners lie in rows
+# before and after it (the corners found by OpenCV in each picture, the right picture's taken
+# through the correction), and the parallax of the board's nearest corner as composed (negative:
+# in front of the window; the board's outer squares reach a little nearer). For Aloe: where the window went against the measured
 # disparity. Installs python3-opencv if it is missing and fetches opencv-doc (without
 # installing it) into the work folder.
 set -euo pipefail
@@ -55,8 +56,8 @@ def align(left, right):
     out = subprocess.run([cli, "align", left, right], capture_output=True, text=True)
     return dict(item.split("=") for item in out.stdout.split())
 
-print("| pair | turn | scale | lens | rows apart before: worst, median | after: worst, median |")
-print("|------|------|-------|------|-----------------------------------|----------------------|")
+print("| pair | turn | scale | lens | rows apart before: worst, median | after: worst, median | board's nearest corner |")
+print("|------|------|-------|------|-----------------------------------|----------------------|------------------------|")
 for n in ["01", "02", "03", "04", "05", "06", "07", "08", "09", "11", "12", "13", "14"]:
     left, right = f"{data}/left{n}.jpg", f"{data}/right{n}.jpg"
     grey_left, grey_right = cv2.imread(left, 0), cv2.imread(right, 0)
@@ -82,8 +83,13 @@ for n in ["01", "02", "03", "04", "05", "06", "07", "08", "09", "11", "12", "13"
     left_row = straightened(on_left)[1] * unit + (height - 1) / 2
     before = np.abs(on_left[:, 1] - on_right[:, 1])
     after = np.abs(left_row - corrected)
+    # Where the board's corners end up against the window once composed: the cyan layer's
+    # position minus the red one's (negative in front of the window).
+    corrected_x = (b * u - a * v) / d * unit + (width - 1) / 2 + int(found["cyan_x"])
+    left_x = straightened(on_left)[0] * unit + (width - 1) / 2
+    nearest_corner = (corrected_x - left_x).min()
     print(f"| {n} | {float(found['angle']):.2f} | {scale:.3f} | {lens:.3f} | {before.max():.1f}, {np.median(before):.1f} "
-          f"| {after.max():.1f}, {np.median(after):.1f} |")
+          f"| {after.max():.1f}, {np.median(after):.1f} | {nearest_corner:+.1f} |")
 
 # Aloe is rectified: its measured disparity (in pixels) says how far in front of the window each
 # part of the scene ends up once the cyan layer is shifted by Align's cyan_x.
