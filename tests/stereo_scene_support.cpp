@@ -101,4 +101,15 @@ stereo_pair make_pair(int width, int height, const view_change& change) {
     return pair;
 }
 
+double mean_red_green_distance(const Bitmap& anaglyph) {
+    double sum = 0;
+    for (int row = 0; row < anaglyph.height(); ++row) {
+        const std::uint8_t* pixel = anaglyph.scan_line(row);
+        for (int column = 0; column < anaglyph.width(); ++column, pixel += 3) {
+            sum += std::abs(pixel[2] - pixel[1]);
+        }
+    }
+    return sum / (static_cast<double>(anaglyph.width()) * anaglyph.height());
+}
+
 } // namespace plexa::testing

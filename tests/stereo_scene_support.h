@@ -34,4 +34,8 @@ struct stereo_pair {
 // and the cyan layer show the same spot of it, red equals green), the same every time.
 stereo_pair make_pair(int width, int height, const view_change& change);
 
+// The mean distance between each pixel's red and green: zero where an anaglyph of such a pair
+// shows the same spot of the grey scene in both layers, at the same level.
+double mean_red_green_distance(const Bitmap& anaglyph);
+
 } // namespace plexa::testing

@@ -130,19 +130,6 @@ TEST(VerticalCorrection, StraighteningBothPicturesTakesOutTheirLensesDistortion)
     }
 }
 
-// Mean difference between the red layer and the green one: zero where both show the same
-// spot of a grey scene.
-double mean_layer_difference(const Bitmap& anaglyph) {
-    double sum = 0;
-    for (int row = 0; row < anaglyph.height(); ++row) {
-        const std::uint8_t* pixel = anaglyph.scan_line(row);
-        for (int column = 0; column < anaglyph.width(); ++column, pixel += 3) {
-            sum += std::abs(pixel[2] - pixel[1]);
-        }
-    }
-    return sum / (static_cast<double>(anaglyph.width()) * anaglyph.height());
-}
-
 TEST(VerticalCorrection, AlignedTurnedPairsComposeWithCoincidingLayersCroppedToTheSharedArea) {
     struct turn_case {
         double turn_degrees, scale;
@@ -181,8 +168,8 @@ TEST(VerticalCorrection, AlignedTurnedPairsComposeWithCoincidingLayersCroppedToT
         EXPECT_LT(corrected.height(), 800);
         EXPECT_GT(corrected.height(), 800 - 2 * lost_y - 4);
         // Resampled edges differ a little; turned ones everywhere.
-        EXPECT_LT(mean_layer_difference(corrected), 6.0);
-        EXPECT_GT(mean_layer_difference(uncorrected), 4 * mean_layer_difference(corrected));
+        EXPECT_LT(testing::mean_red_green_distance(corrected), 6.0);
+        EXPECT_GT(testing::mean_red_green_distance(uncorrected), 4 * testing::mean_red_green_distance(corrected));
     }
 }
 

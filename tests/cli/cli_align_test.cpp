@@ -213,19 +213,6 @@ TEST_F(cli_align, a_copy_turned_too_far_or_a_strip_kept_is_a_warning_and_the_pai
         << strip.err;
 }
 
-// The mean distance between each pixel's red and green: zero where the grey scene's layers
-// coincide in place and in level.
-double mean_red_green_distance(const Bitmap& anaglyph) {
-    double sum = 0;
-    for (int row = 0; row < anaglyph.height(); ++row) {
-        const std::uint8_t* pixel = anaglyph.scan_line(row);
-        for (int column = 0; column < anaglyph.width(); ++column, pixel += 3) {
-            sum += std::abs(pixel[2] - pixel[1]);
-        }
-    }
-    return sum / (static_cast<double>(anaglyph.width()) * anaglyph.height());
-}
-
 TEST_F(cli_align, match_colours_brings_a_darker_right_picture_to_the_left_ones_levels) {
     const testing::stereo_pair pair = testing::make_pair(480, 320, {6, -2});
     Bitmap darker = pair.right;
@@ -253,7 +240,7 @@ TEST_F(cli_align, match_colours_brings_a_darker_right_picture_to_the_left_ones_l
         SCOPED_TRACE(each.arguments[0] + (each.matched ? " matched" : " plain"));
         const cli_run run = run_cli(each.arguments);
         ASSERT_EQ(run.status, 0) << run.err;
-        const double distance = mean_red_green_distance(read_output(each.output));
+        const double distance = testing::mean_red_green_distance(read_output(each.output));
         if (each.matched) {
             EXPECT_LT(distance, 1.0);
         } else {
