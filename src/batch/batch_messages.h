@@ -21,8 +21,6 @@ inline constexpr const char* plan_line_break =
 // After the problems named, how many more there are.
 inline constexpr const char* plan_more = "; and %s more";
 inline constexpr const char* plan_refused = "nothing was written: ";
-inline constexpr const char* stereo_file_layout =
-    "An MPO file holds the two views as they are, not laid out as %s";
 
 // After the file and line, as in "list.txt:7: ".
 inline constexpr const char* list_one_path =

@@ -2,6 +2,7 @@
 
 #include "align/pair_alignment.h"
 #include "batch/batch_messages.h"
+#include "compose/output_kind.h"
 #include "platform/core/error.h"
 #include "platform/core/parallel.h"
 #include "picture/picture_file.h"
@@ -30,14 +31,7 @@ view_style view_of(const pair_options& options) {
 }
 
 viewing_layout layout_for_output(viewing_layout layout, const std::string& output_path) {
-    if (!holds_stereo_pair(output_path) || layout == viewing_layout::wiggle) {
-        return layout;
-    }
-    if (layout != viewing_layout::anaglyph && layout != viewing_layout::side_by_side) {
-        throw error(format_message(batch_messages::stereo_file_layout,
-                                   std::string(viewing_layout_label(layout))));
-    }
-    return viewing_layout::side_by_side;
+    return output_kind_for(output_path, layout).composed;
 }
 
 void load_pair_picture(const std::string& path, stereo_view view, Bitmap& picture) {
@@ -85,7 +79,7 @@ std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& 
 }
 
 bool writes_two_views(const std::string& output_path, const pair_options& options) {
-    return options.layout == viewing_layout::wiggle || holds_stereo_pair(output_path);
+    return output_kind_for(output_path, options.layout).holds != output_holds::picture;
 }
 
 picture_size written_size(const Bitmap& result, const std::string& output_path,
@@ -136,8 +130,7 @@ void check_pair_heights(const pair_files& files, const pair_pictures& pictures) 
 void export_pair_result(const Bitmap& left, const Bitmap& right, const Bitmap& result,
                         const std::string& output_path, pair_options options) {
     // An .mpo holds the views whatever the layout on show.
-    const viewing_layout needed =
-        holds_stereo_pair(output_path) ? viewing_layout::side_by_side : options.layout;
+    const viewing_layout needed = output_kind_for(output_path, options.layout).composed;
     if (needed == options.layout) {
         write_pair_result(result, output_path, options);
         return;

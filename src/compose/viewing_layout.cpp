@@ -12,6 +12,7 @@ constexpr std::array<choice_names<viewing_layout>, viewing_layouts.size()> names
     {viewing_layout::cross_eyed, "cross-eyed", "crossed", "Cross-eyed"},
     {viewing_layout::over_under, "over-under", "above-below", "Over and under"},
     {viewing_layout::wiggle, "wiggle", "wiggle", "Wiggle"},
+    {viewing_layout::spatial, "spatial", "spatial-photo", "Spatial photo"},
 }};
 
 } // namespace
