@@ -154,6 +154,16 @@ std::string run_pair_step(const pair_files& files, pair_options& options, pair_p
     std::string note =
         compose_pair(pictures.left, pictures.right, options, pictures.result, stage_started);
     tell(stage_started, pair_stage::writing);
+    // A spatial photo tells headsets its camera's field of view: the left picture's own where
+    // its EXIF data gives one. Only this pair's file gets it.
+    struct restored_fov {
+        picture_write_options& write;
+        double given = write.spatial_fov_degrees;
+        ~restored_fov() { write.spatial_fov_degrees = given; }
+    } fov{options.write};
+    if (options.layout == viewing_layout::spatial && fov.given <= 0) {
+        options.write.spatial_fov_degrees = picture_file_horizontal_fov(files.left).value_or(0);
+    }
     write_pair_result(pictures.result, files.output, options);
     return note;
 }

@@ -357,9 +357,6 @@ void move_item_offsets(std::span<std::uint8_t> iloc, std::uint64_t from, std::ui
     const std::uint32_t count = whole.version < 2 ? fields.u16() : fields.u32();
     const std::size_t rest_start = 4;
     const auto patch = [&](std::size_t position, std::size_t size, std::uint64_t value) {
-        if (size == 0 || value < from) {
-            return;
-        }
         const std::uint64_t moved = value + delta;
         if (size < 8 && moved >> (8 * size) != 0) {
             throw error(heif_messages::offset_too_far);
@@ -379,8 +376,11 @@ void move_item_offsets(std::span<std::uint8_t> iloc, std::uint64_t from, std::ui
         const std::size_t base_at = fields.position();
         const std::uint64_t base = fields.read(base_size);
         const std::uint16_t extents = fields.u16();
+        // Only data in the file itself moves (not data in `idat` or another item); where the
+        // base offset lies past the old `meta` box, moving it moves every extent.
         const bool in_file = method == 0;
-        if (in_file && base_size != 0) {
+        const bool base_moves = in_file && base_size != 0 && base >= from;
+        if (base_moves) {
             patch(base_at, base_size, base);
         }
         for (std::uint16_t e = 0; e < extents; ++e) {
@@ -388,7 +388,7 @@ void move_item_offsets(std::span<std::uint8_t> iloc, std::uint64_t from, std::ui
             const std::size_t offset_at = fields.position();
             const std::uint64_t offset = fields.read(offset_size);
             fields.skip(length_size);
-            if (in_file && base_size == 0) {
+            if (in_file && !base_moves && offset_size != 0 && base + offset >= from) {
                 patch(offset_at, offset_size, offset);
             }
         }

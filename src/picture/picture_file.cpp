@@ -4,6 +4,7 @@
 #include "picture/bmp_codec.h"
 #include "picture/bmp_header.h"
 #include "platform/core/error.h"
+#include "picture/exif_camera.h"
 #include "picture/exif_orientation.h"
 #include "picture/gif_codec.h"
 #include "picture/heic_codec.h"
@@ -259,8 +260,9 @@ std::vector<std::uint8_t> encode_heic_kind(const Bitmap& picture,
 std::vector<std::uint8_t> encode_heic_views(const Bitmap& left, const Bitmap& right,
                                             const picture_write_options& options, unsigned) {
     check_quality(options.jpeg_quality);
-    return encode_spatial_heic(left, right, options.jpeg_quality,
-                               {default_horizontal_fov_degrees, default_baseline_mm, 0});
+    const double fov = options.spatial_fov_degrees > 0 ? options.spatial_fov_degrees
+                                                       : default_horizontal_fov_degrees;
+    return encode_spatial_heic(left, right, options.jpeg_quality, {fov, default_baseline_mm, 0});
 }
 
 bool ends_with_bytes(byte_span bytes, std::initializer_list<std::uint8_t> expected) {
@@ -695,6 +697,15 @@ void write_stereo_pair_file(const Bitmap& left, const Bitmap& right, const std::
         fail(picture_messages::cannot_write, path, failure.what());
     }
     write_encoded(path, bytes);
+}
+
+std::optional<double> picture_file_horizontal_fov(const std::string& path) {
+    const opened_file file = open_regular_file(path);
+    if (file.stream == nullptr) {
+        return std::nullopt;
+    }
+    const std::vector<std::uint8_t> head = bytes_at(file.stream.get(), 0, mpo_header_bytes);
+    return starts_like_jpeg(head) ? jpeg_horizontal_fov(head) : std::nullopt;
 }
 
 namespace {

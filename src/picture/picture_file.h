@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,10 @@ inline constexpr int min_wiggle_ms = 10;
 inline constexpr int max_wiggle_ms = 60000;
 
 struct picture_write_options {
-    int jpeg_quality = default_jpeg_quality;       // 1 to 100, for WebP too
+    int jpeg_quality = default_jpeg_quality;       // 1 to 100, for WebP and HEIC too
     int wiggle_frame_ms = default_wiggle_frame_ms; // how long each frame of a wiggle shows
+    // A spatial photo's horizontal field of view in degrees; 0 for the stated default.
+    double spatial_fov_degrees = 0;
 };
 
 // What a file of a kind makes of a pair's two views: nothing (it holds one picture), a stereo
@@ -147,6 +150,11 @@ bool holds_stereo_pair(const std::string& path);
 // kind holds no two views is an error.
 void write_stereo_pair_file(const Bitmap& left, const Bitmap& right, const std::string& path,
                             const picture_write_options& options = {}, unsigned threads = 1);
+
+// The horizontal field of view of the camera that took the picture in `path`, in degrees, from
+// its EXIF focal length in 35 mm terms; nullopt for a file that says nothing of it (or is no
+// JPEG, nor a stereo file made of JPEGs).
+std::optional<double> picture_file_horizontal_fov(const std::string& path);
 
 // The extensions read_picture_file knows, lower case with their dot, for the file dialogs; the
 // kinds only written are not among them.

@@ -1,3 +1,4 @@
+#include "camera_test_support.h"
 #include "cli/cli_runner.h"
 #include "compose/composer.h"
 #include "heic_test_support.h"
@@ -75,6 +76,44 @@ TEST_F(cli_spatial, layout_spatial_writes_both_lined_up_views_in_a_heic_file) {
                                   to_utf8(folder.path()));
     ASSERT_EQ(batch.status, 0) << batch.err;
     EXPECT_TRUE(is_stereo_file(folder.file("l-plexa.heic")));
+}
+
+// The focal length, as a fraction of the width, that a written spatial photo gives its eyes.
+double written_focal_fraction(const std::string& path) {
+    const std::string text = testing::read_whole_file(path);
+    const testing::bytes data(text.begin(), text.end());
+    const std::vector<testing::dumped_box> boxes = testing::dump(data);
+    const testing::dumped_box* cmin = testing::first(boxes, "meta/iprp/ipco/cmin");
+    return cmin == nullptr ? 0 : static_cast<double>(testing::big_endian(cmin->payload, 4, 4)) /
+                                     65536;
+}
+
+TEST_F(cli_spatial, the_camera_of_a_spatial_photo_comes_from_the_left_pictures_exif_data) {
+    // A first directory that points to the Exif directory, which holds FocalLengthIn35mmFilm.
+    for (const bool big_endian : {false, true}) {
+        testing::tiff_bytes tiff(big_endian);
+        tiff.header().u16(1).u16(0x8769).u16(4).u32(1).u32(26).u32(0);
+        tiff.u16(1).u16(0xA405).u16(3).u32(1).u16(50).u16(0).u32(0);
+        testing::write_whole_file(
+            folder.file("cam.jpg"),
+            testing::with_segments(testing::encode_jpeg({"ABCD", "EFGH"}),
+                                   testing::segment(0xE1, testing::exif_signature + tiff.bytes())));
+        testing::write_whole_file(folder.file("plain.jpg"), testing::encode_jpeg({"BCDE", "FGHA"}));
+        struct camera_case {
+            const char* left;
+            const char* right;
+            double focal; // of the width
+        };
+        // 50 mm is 50/36 of the width; without EXIF data, a phone's 69.4 degrees.
+        for (const camera_case& c : {camera_case{"cam.jpg", "plain.jpg", 50.0 / 36},
+                                     camera_case{"plain.jpg", "cam.jpg", 0.72209}}) {
+            SCOPED_TRACE(std::string(c.left) + (big_endian ? " big-endian" : ""));
+            const cli_run run = run_cli({"compose", folder.file(c.left), folder.file(c.right),
+                                         folder.file("cam.heic"), "--layout", "spatial"});
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_NEAR(written_focal_fraction(folder.file("cam.heic")), c.focal, 1e-4);
+        }
+    }
 }
 
 TEST_F(cli_spatial, a_spatial_layout_needs_a_heic_name_and_a_broken_pair_writes_nothing) {
