@@ -74,6 +74,32 @@ void compose_camera_pair_side_by_side(benchmark::State& state) {
 }
 BENCHMARK(compose_camera_pair_side_by_side)->Unit(benchmark::kMillisecond);
 
+// The formats of 3D screens made of the same pair, read against side by side and the plain
+// anaglyph: the halves average two pixels (or two rows) into one, the interleaved ones pick
+// each pixel from one eye. Argument: the layout.
+void compose_camera_pair_screen_layout(benchmark::State& state) {
+    const auto layout = static_cast<viewing_layout>(state.range(0));
+    state.SetLabel(std::string(viewing_layout_name(layout)));
+    const Bitmap& left = bench::camera_picture(1);
+    const Bitmap& right = bench::camera_picture(2);
+    Bitmap result(left.width() + 1, left.height() + 1);
+    result.fill(0);
+    for (auto _ : state) {
+        layer_corrections corrections{3, 1, -2, 0};
+        compose_view(left, right, corrections, result,
+                     {anaglyph_glasses::red_cyan, colour_method::colour, layout});
+        benchmark::DoNotOptimize(result.data());
+    }
+    state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(right.byte_count()));
+}
+BENCHMARK(compose_camera_pair_screen_layout)
+    ->Arg(static_cast<int>(viewing_layout::half_side_by_side))
+    ->Arg(static_cast<int>(viewing_layout::half_over_under))
+    ->Arg(static_cast<int>(viewing_layout::rows))
+    ->Arg(static_cast<int>(viewing_layout::columns))
+    ->Arg(static_cast<int>(viewing_layout::checkerboard))
+    ->Unit(benchmark::kMillisecond);
+
 void mix_camera_pair_dubois(benchmark::State& state) {
     const auto allowed = static_cast<mix_instructions>(state.range(0));
     state.SetLabel(allowed == mix_instructions::best           ? "best"

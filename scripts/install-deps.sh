@@ -9,5 +9,6 @@ exec "$(dirname "$0")/install-packages.sh" build-essential cmake ninja-build pkg
     libheif-dev libheif-examples \
     libopencv-core-dev libopencv-imgproc-dev libopencv-features2d-dev libopencv-calib3d-dev \
     libgtest-dev libgmock-dev libbenchmark-dev \
+    libimage-exiftool-perl \
     xvfb xauth openbox xdotool imagemagick \
     desktop-file-utils appstream groff-base librsvg2-bin shared-mime-info lintian

@@ -240,12 +240,13 @@ bytes hand_made_file(const coded_view& left, const coded_view& right, const grou
     bytes mdat = left.data;
     mdat.insert(mdat.end(), right.data.begin(), right.data.end());
     mdat.insert(mdat.end(), exif.begin(), exif.end());
-    const std::uint64_t exif_at = ftyp_box.size() + 8 + left.data.size() + right.data.size();
-    const std::uint64_t left_at = ftyp_box.size() + 8;
-    const std::uint64_t right_at = left_at + left.data.size();
-    file = ftyp_box;
     const bytes mdat_box = whole_box("mdat", mdat);
-    file.insert(file.end(), mdat_box.begin(), mdat_box.end());
+    // The meta box's size does not hang on the offsets it holds: it is made once to be measured
+    // when it comes first.
+    const auto make_meta = [&](std::uint64_t data_start) {
+    const std::uint64_t left_at = data_start;
+    const std::uint64_t right_at = left_at + left.data.size();
+    const std::uint64_t exif_at = right_at + right.data.size();
 
     bytes hdlr(4, 0);
     put(hdlr, 0, 4);
@@ -265,13 +266,16 @@ bytes hand_made_file(const coded_view& left, const coded_view& right, const grou
         const bytes box = whole_box("infe", infe);
         iinf.insert(iinf.end(), box.begin(), box.end());
     }
-    bytes iloc = {0, 0, 0, 0, 0x44, 0x00};
+    bytes iloc = {0, 0, 0, 0, 0x44, static_cast<std::uint8_t>(shape.base_offsets ? 0x40 : 0x00)};
     put(iloc, 3, 2);
     for (const auto& [id, at, size] :
          {std::tuple{1, left_at, left.data.size()}, {2, right_at, right.data.size()},
           {3, exif_at, exif.size()}}) {
         put(iloc, static_cast<std::uint64_t>(id), 2);
         put(iloc, 0, 2);
+        if (shape.base_offsets) {
+            put(iloc, 0, 4);
+        }
         put(iloc, 1, 2);
         put(iloc, at, 4);
         put(iloc, size, 4);
@@ -316,8 +320,19 @@ bytes hand_made_file(const coded_view& left, const coded_view& right, const grou
         }
         meta.insert(meta.end(), grpl.begin(), grpl.end());
     }
-    const bytes meta_box = whole_box("meta", meta);
-    file.insert(file.end(), meta_box.begin(), meta_box.end());
+    return whole_box("meta", meta);
+    };
+    file = ftyp_box;
+    if (shape.meta_first) {
+        const bytes meta_box =
+            make_meta(ftyp_box.size() + make_meta(0).size() + 8);
+        file.insert(file.end(), meta_box.begin(), meta_box.end());
+        file.insert(file.end(), mdat_box.begin(), mdat_box.end());
+    } else {
+        const bytes meta_box = make_meta(ftyp_box.size() + 8);
+        file.insert(file.end(), mdat_box.begin(), mdat_box.end());
+        file.insert(file.end(), meta_box.begin(), meta_box.end());
+    }
     return file;
 }
 

@@ -47,11 +47,16 @@ struct group_shape {
     bytes ster; // group ID, count, entities
     std::optional<std::int32_t> disparity;
     std::uint32_t primary = 1;
+    // The meta box before the mdat box, as libheif writes it, and item locations with a base
+    // offset field (of 0) beside their extents' own.
+    bool meta_first = false;
+    bool base_offsets = false;
 };
 bytes ster_payload(std::uint32_t count, const std::vector<std::uint32_t>& entities);
 
 // A file put together by hand around two views coded by libheif: items 1 and 2 the views, item
-// 3 an Exif block, the `meta` box after the `mdat` box; `damage` may change the `grpl` box.
+// 3 an Exif block, the `meta` box after the `mdat` box unless the shape says otherwise; `damage`
+// may change the `grpl` box.
 bytes hand_made_file(const coded_view& left, const coded_view& right, const group_shape& shape,
                      const std::function<void(bytes& grpl)>& damage = {});
 

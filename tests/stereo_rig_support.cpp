@@ -87,12 +87,13 @@ public:
         }
     }
 
-    double at(double x, double y) const {
-        double shade = 128;
+    double at(double x, double y, double mean, double contrast) const {
+        double shade = mean;
         for (const blob& each : blobs_) {
             const double dx = x - each.x;
             const double dy = y - each.y;
-            shade += each.depth * std::exp(-(dx * dx + dy * dy) / (2 * each.size * each.size));
+            shade += contrast * each.depth *
+                     std::exp(-(dx * dx + dy * dy) / (2 * each.size * each.size));
         }
         return shade;
     }
@@ -187,7 +188,9 @@ struct hit {
     surface what;
 };
 
-hit trace(const vec3& from, const vec3& direction, double panel_x) {
+hit trace(const vec3& from, const vec3& direction, const camera_rig& rig) {
+    const double panel_x = rig.panel_x;
+    const double panel_distance = rig.panel_distance;
     const auto along = [&](double t) {
         return vec3{from.x + direction.x * t, from.y + direction.y * t, from.z + direction.z * t};
     };
@@ -207,11 +210,30 @@ hit trace(const vec3& from, const vec3& direction, double panel_x) {
     return {along((wall_distance - from.z) / direction.z), surface::wall};
 }
 
-double shade_of(const hit& found, const wall_texture& wall, const panel_texture& panel,
-                double panel_x) {
+// A glossy panel mirrors a lamp above the floor, level with the cameras and in line with the
+// panel's middle: each camera sees the reflection halfway between itself and the lamp's mirror
+// image behind the panel.
+double gloss_of(const camera_rig& rig, const vec3& viewer, const vec3& point) {
+    if (rig.panel_gloss == 0) {
+        return 0;
+    }
+    constexpr double lamp_height = 1.0;
+    constexpr double reflection_size = 0.12;
+    const double middle = rig.panel_x + panel_width / 2;
+    const double lamp_x = 2 * middle - rig.baseline / 2;
+    const double dx = point.x - (viewer.x + lamp_x) / 2;
+    const double dy = point.y - lamp_height / 2;
+    return rig.panel_gloss *
+           std::exp(-(dx * dx + dy * dy) / (2 * reflection_size * reflection_size));
+}
+
+double shade_of(const hit& found, const vec3& viewer, const wall_texture& wall,
+                const panel_texture& panel, const camera_rig& rig) {
     switch (found.what) {
     case surface::panel:
-        return panel.at(found.point.x - panel_x, found.point.y);
+        return panel.at(found.point.x - rig.panel_x, found.point.y, rig.panel_shade,
+                        rig.panel_contrast) +
+               gloss_of(rig, viewer, found.point);
     case surface::floor: {
         const long tile_x = std::lround(std::floor(found.point.x / tile_size));
         const long tile_z = std::lround(std::floor(found.point.z / tile_size));
@@ -219,6 +241,11 @@ double shade_of(const hit& found, const wall_texture& wall, const panel_texture&
     }
     case surface::wall:
         break;
+    }
+    if (rig.wall_squares > 0) {
+        const long column = std::lround(std::floor(found.point.x / rig.wall_squares));
+        const long row = std::lround(std::floor(found.point.y / rig.wall_squares));
+        return (column + row) % 2 == 0 ? 40 : 215;
     }
     return wall.at(found.point.x, found.point.y);
 }
@@ -234,8 +261,8 @@ void render(const camera& cam, const camera_rig& rig, const wall_texture& wall,
                 for (int sx = 0; sx < samples; ++sx) {
                     const double x = column + (sx + 0.5) / samples - 0.5;
                     const double y = row + (sy + 0.5) / samples - 0.5;
-                    sum += shade_of(trace(cam.centre, ray(cam, x, y), rig.panel_x), wall, panel,
-                                    rig.panel_x);
+                    sum += shade_of(trace(cam.centre, ray(cam, x, y), rig), cam.centre, wall,
+                                    panel, rig);
                 }
             }
             const double shade = sum / (samples * samples);
@@ -261,7 +288,7 @@ rig_pair render_rig_pair(const camera_rig& rig) {
 
 std::optional<rig_point> right_position(const camera_rig& rig, double x, double y) {
     const camera left = left_camera(rig);
-    const hit found = trace(left.centre, ray(left, x, y), rig.panel_x);
+    const hit found = trace(left.centre, ray(left, x, y), rig);
     const std::optional<pixel_position> at = project(right_camera(rig), found.point);
     if (!at) {
         return std::nullopt;

@@ -31,12 +31,22 @@ struct camera_rig {
     double right_gain[3] = {1, 1, 1};
     // Where the smooth near panel stands, left to right, in metres from the left camera's axis.
     double panel_x = -0.45;
+    // How far the panel stands from the cameras, in metres.
+    double panel_distance = 3.0;
+    // The panel's blobs keep this share of their contrast: near zero, a smooth plain surface.
+    double panel_contrast = 1;
+    // The panel's mean shade, and a glossy highlight on it of this strength (its shade added at
+    // the middle of the reflection), which lies at another place of the surface for each camera.
+    double panel_shade = 128;
+    double panel_gloss = 0;
+    // When above zero, the back wall is a checkerboard of squares this many metres wide instead
+    // of rectangles of every size: a pattern that repeats across the whole frame.
+    double wall_squares = 0;
 };
 
 // The scene: a checkered floor 1.5 m below the cameras, a back wall of overlapping rectangles
-// 12 m ahead, and 3 m ahead a panel of large soft blobs standing on the floor, the nearest thing
-// in view.
-constexpr double panel_distance = 3.0;
+// 12 m ahead, and (3 m ahead unless said otherwise) a panel of large soft blobs standing on the
+// floor, the nearest thing in view.
 
 struct rig_pair {
     Bitmap left;

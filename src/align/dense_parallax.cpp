@@ -30,6 +30,13 @@ constexpr double least_island = 0.002;
 constexpr double nearer_margin = 0.06;
 constexpr double farther_margin = 0.02;
 constexpr int largest_search = 256;
+// The first look: a copy this small, searched this far beyond the matched details' parallaxes.
+constexpr int overview_long_side = 360;
+constexpr double wide_nearer = 0.6;
+constexpr double wide_farther = 0.15;
+// Once the first look has found the nearest part, the search reaches only a little beyond it: the
+// far end of a search gathers the mismatches of plain surfaces.
+constexpr double widened_nearer = 0.02;
 // Mismatches spread thinly over all parallaxes, a surface gathers at its own: the nearest and
 // farthest parallax are where this share of the scene (or of what the edges cut) gathers within
 // a pixel of the reduced copy either way.
@@ -38,6 +45,9 @@ constexpr double least_edge_share = 0.01;
 // The band along the edges that counts as cut by them, as a share of the reduced width.
 constexpr double edge_band = 0.04;
 constexpr std::size_t least_found = 200;
+// The mean difference across a block, on the evened copy (whose shades spread by 48 about their
+// mean), below which a block is taken for a smooth surface.
+constexpr double least_detail = 8.0;
 
 // Reading the picture is most of what shrinking it costs, so only the middle row of each block
 // of rows is read, averaged across the block's width: dense matching on the reduced copy needs
@@ -165,23 +175,40 @@ void straighten_both(const Bitmap& left, const Bitmap& right, const vertical_cor
     left_grey = straightened_left;
 }
 
-} // namespace
+// Where the left view holds enough detail across a block for its parallax to mean something:
+// on a smooth, plain surface every parallax matches about as well, and the smoothing of the
+// matcher fills it with whatever its outline or the noise suggests.
+cv::Mat textured_blocks(const cv::Mat& evened) {
+    cv::Mat across;
+    cv::Sobel(evened, across, CV_32F, 1, 0, 3);
+    across = cv::abs(across);
+    cv::Mat mean_detail;
+    cv::boxFilter(across, mean_detail, CV_32F, cv::Size(block_size, block_size));
+    cv::Mat textured;
+    cv::compare(mean_detail, least_detail, textured, cv::CMP_GE);
+    return textured;
+}
 
-parallax_range estimate_parallax(const Bitmap& left, const Bitmap& right,
-                                 const vertical_correction& correction, double low, double high) {
-    parallax_range range;
-    if (left.empty() || right.empty() || high < low) {
-        return range;
-    }
-    const int long_side = std::max({left.width(), left.height(), right.width(), right.height()});
-    const int reduction = std::max(1, (long_side + reduced_long_side - 1) / reduced_long_side);
+
+// Both views reduced, the right one corrected, evened out, and what of them can be measured.
+struct prepared_pair {
+    int reduction = 1;
+    cv::Mat left;
+    cv::Mat right;
+    // What both views show, and where the left one holds detail enough.
+    cv::Mat usable;
+};
+
+bool prepare(const Bitmap& left, const Bitmap& right, const vertical_correction& correction,
+             int reduction, prepared_pair& pair) {
+    pair.reduction = reduction;
     cv::Mat left_grey;
     cv::Mat right_grey;
     run_in_parallel(2, processor_count(), [&](std::size_t side) {
         (side == 0 ? left_grey : right_grey) = reduced_grey(side == 0 ? left : right, reduction);
     });
     if (left_grey.cols < 32 || left_grey.rows < 32) {
-        return range;
+        return false;
     }
     // Reduced pixel (x, y) stands for the picture's (r x + (r - 1) / 2, r y + middle_row).
     const cv::Matx33d to_full(reduction, 0, (reduction - 1) / 2.0, 0, reduction,
@@ -203,64 +230,148 @@ parallax_range estimate_parallax(const Bitmap& left, const Bitmap& right,
     // Exposure and white balance differ between cameras: both views are brought to the same
     // mean and contrast. Evening out region by region would treat the same spot differently in
     // the two views wherever it lies at another place in each, as near things do.
-    cv::Mat left_even;
-    cv::Mat right_even;
-    even_out(left_grey, correction.lens_distortion == 0 ? cv::Mat() : covered, left_even);
-    even_out(corrected, covered, right_even);
+    even_out(left_grey, correction.lens_distortion == 0 ? cv::Mat() : covered, pair.left);
+    even_out(corrected, covered, pair.right);
+    pair.usable = covered & textured_blocks(pair.left);
+    return true;
+}
 
-    const int least =
-        static_cast<int>(std::floor(low / reduction - farther_margin * left_grey.cols));
-    const int most = static_cast<int>(std::ceil(high / reduction + nearer_margin * left_grey.cols));
-    const int count = std::min(largest_search, (most - least + 15) / 16 * 16);
+// Parallaxes searched from `least` on, `count` of them (a multiple of 16), in pixels of the
+// reduced copies.
+struct search {
+    int least = 0;
+    int count = 16;
+
+    int most() const { return least + count; }
+};
+
+// The search from `low` to `high` (in the picture's pixels), widened by these shares of the width
+// farther and nearer; the matcher cannot search farther than the copy is wide.
+search search_for(const prepared_pair& pair, double low, double high, double farther,
+                  double nearer) {
+    const int cols = pair.left.cols;
+    search found;
+    found.least = static_cast<int>(std::floor(low / pair.reduction - farther * cols));
+    const int most = static_cast<int>(std::ceil(high / pair.reduction + nearer * cols));
+    found.count = std::min({largest_search, (most - found.least + 15) / 16 * 16,
+                            (cols - block_size) / 16 * 16});
+    return found;
+}
+
+cv::Mat disparity_of(const prepared_pair& pair, const search& range) {
     // Patches of smooth surfaces that match more than one way are left out, small islands of
     // parallax unlike their surroundings too.
-    const int island = static_cast<int>(least_island * left_grey.total());
+    const int island = static_cast<int>(least_island * pair.left.total());
     // Three directions of smoothing, worked on every processor: the window and the budget come
     // out as with five on the scenes of known geometry, in a fraction of the time.
     const cv::Ptr<cv::StereoSGBM> matcher = cv::StereoSGBM::create(
-        least, count, block_size, 8 * block_size * block_size, 32 * block_size * block_size, 1, 63,
-        uniqueness, island, 2, cv::StereoSGBM::MODE_SGBM_3WAY);
+        range.least, range.count, block_size, 8 * block_size * block_size,
+        32 * block_size * block_size, 1, 63, uniqueness, island, 2,
+        cv::StereoSGBM::MODE_SGBM_3WAY);
     cv::Mat disparity;
-    matcher->compute(left_even, right_even, disparity);
+    matcher->compute(pair.left, pair.right, disparity);
+    return disparity;
+}
 
-    const int band = std::max(2, static_cast<int>(edge_band * left_grey.cols));
-    parallax_histogram all(least, count);
-    parallax_histogram at_edges(least, count);
+bool measured_at(std::int16_t value, const search& range) {
+    return value >= range.least * 16;
+}
+
+parallax_range range_of(const prepared_pair& pair, const search& range,
+                        const cv::Mat& disparity) {
+    parallax_range found;
+    const int band = std::max(2, static_cast<int>(edge_band * pair.left.cols));
+    parallax_histogram all(range.least, range.count);
+    parallax_histogram at_edges(range.least, range.count);
     for (int y = 0; y < disparity.rows; ++y) {
         const auto* row = disparity.ptr<std::int16_t>(y);
-        const auto* shown = covered.ptr<std::uint8_t>(y);
+        const auto* usable = pair.usable.ptr<std::uint8_t>(y);
         for (int x = 0; x < disparity.cols; ++x) {
-            if (row[x] < least * 16 || shown[x] == 0) {
+            if (!measured_at(row[x], range) || usable[x] == 0) {
                 continue;
             }
             const double value = row[x] / 16.0;
             all.add(value);
             // Near the left edge, the right view shows a near detail only farther right.
-            if (x < band + std::max(0, most) || y < band || x >= disparity.cols - band ||
-                y >= disparity.rows - band) {
+            if (x < band + std::max(0, range.most()) || y < band ||
+                x >= disparity.cols - band || y >= disparity.rows - band) {
                 at_edges.add(value);
             }
         }
     }
     if (all.total() < least_found) {
-        return range;
+        return found;
     }
     const std::optional<double> nearest = all.gathering(least_share, true);
     const std::optional<double> farthest = all.gathering(least_share, false);
     if (!nearest || !farthest) {
-        return range;
+        return found;
     }
-    range.found = true;
-    range.reduction = reduction;
-    range.nearest = *nearest;
-    range.farthest = *farthest;
+    found.found = true;
+    found.reduction = pair.reduction;
+    found.nearest = *nearest;
+    found.farthest = *farthest;
     if (at_edges.total() >= least_found) {
-        range.nearest =
-            std::max(range.nearest, at_edges.gathering(least_edge_share, true).value_or(*nearest));
+        found.nearest =
+            std::max(found.nearest, at_edges.gathering(least_edge_share, true).value_or(*nearest));
     }
-    range.nearest *= reduction;
-    range.farthest *= reduction;
-    return range;
+    found.nearest *= pair.reduction;
+    found.farthest *= pair.reduction;
+    return found;
+}
+
+int reduction_for(const Bitmap& left, const Bitmap& right, int reduced_long_side,
+                  double reach_pixels) {
+    const int long_side = std::max({left.width(), left.height(), right.width(), right.height()});
+    // Small enough, too, for the whole reach to fit the matcher's search.
+    return std::max({1, (long_side + reduced_long_side - 1) / reduced_long_side,
+                     static_cast<int>(std::ceil(reach_pixels / (largest_search - 16)))});
+}
+
+// Searched from `low` to `high` and `nearer` (a share of the width) beyond. With `whole_reach`,
+// the copies are made small enough for the search to reach that far whatever the distance;
+// otherwise a search too wide for the matcher is cut short on the near side.
+parallax_range measured(const Bitmap& left, const Bitmap& right,
+                        const vertical_correction& correction, double low, double high,
+                        double nearer, bool whole_reach) {
+    prepared_pair pair;
+    const double reach = whole_reach ? high - low + (farther_margin + nearer) * left.width() : 0.0;
+    if (!prepare(left, right, correction,
+                 reduction_for(left, right, reduced_long_side, reach), pair)) {
+        return {};
+    }
+    const search range = search_for(pair, low, high, farther_margin, nearer);
+    return range_of(pair, range, disparity_of(pair, range));
+}
+
+} // namespace
+
+parallax_range estimate_parallax(const Bitmap& left, const Bitmap& right,
+                                 const vertical_correction& correction, double low, double high) {
+    if (left.empty() || right.empty() || high < low) {
+        return {};
+    }
+    const parallax_range narrow =
+        measured(left, right, correction, low, high, nearer_margin, false);
+    // Matched details may all lie on the background while a smooth near object fills half the
+    // frame, and a hand-held pair's parallaxes span half the width: a first look at a small
+    // copy searches that far nearer, and where it finds part of the scene nearer than what was
+    // searched, the search is widened to it.
+    prepared_pair pair;
+    const double reach = high - low + (wide_farther + wide_nearer) * left.width();
+    if (!prepare(left, right, correction,
+                 reduction_for(left, right, overview_long_side, reach), pair)) {
+        return narrow;
+    }
+    const search wide = search_for(pair, low, high, wide_farther, wide_nearer);
+    const search within = search_for(pair, low, high, farther_margin, nearer_margin);
+    const parallax_range first_look = range_of(pair, wide, disparity_of(pair, wide));
+    if (!first_look.found || first_look.nearest <= within.most() * pair.reduction) {
+        return narrow;
+    }
+    const parallax_range widened =
+        measured(left, right, correction, low, first_look.nearest, widened_nearer, true);
+    return widened.found ? widened : narrow;
 }
 
 } // namespace plexa

@@ -9,9 +9,10 @@ namespace plexa {
 // the nearer.
 struct parallax_range {
     bool found = false;
-    // Robust extremes of the whole scene, smooth surfaces included; `nearest` is the nearer of
-    // the scene's and that of what the picture's edges cut, which the window must not have in
-    // front of it.
+    // Robust extremes of the whole scene; a smooth, plain surface counts by its outline and
+    // whatever detail it holds, since its plain inside matches at any parallax. `nearest` is the
+    // nearer of the scene's and that of what the picture's edges cut, which the window must not
+    // have in front of it.
     double nearest = 0;
     double farthest = 0;
     // How many of the pictures' pixels one pixel of the reduced copies stands for: the

@@ -21,6 +21,10 @@ inline constexpr const char* plan_line_break =
 // After the problems named, how many more there are.
 inline constexpr const char* plan_more = "; and %s more";
 inline constexpr const char* plan_refused = "nothing was written: ";
+// Followed by the layout's label and the size asked for.
+inline constexpr const char* interleaved_made_larger =
+    "%s was composed larger than the %s pixels asked for and cannot be shrunk without mixing "
+    "the eyes; compose the pair again";
 
 // After the file and line, as in "list.txt:7: ".
 inline constexpr const char* list_one_path =

@@ -2,6 +2,7 @@
 
 #include "align/pair_alignment.h"
 #include "batch/batch_messages.h"
+#include "compose/colour_matching.h"
 #include "compose/output_kind.h"
 #include "platform/core/error.h"
 #include "platform/core/parallel.h"
@@ -60,6 +61,23 @@ void tell(const pair_stage_report& stage_started, pair_stage stage) {
     }
 }
 
+// Shrinking an interleaved picture whole would average one eye's rows into the other's: held to
+// a size, it is laid out again from its views shrunk first.
+void hold_interleaved_to_size(const Bitmap& left, const Bitmap& right, const pair_options& options,
+                              Bitmap& result) {
+    const picture_size size = size_within(result.width(), result.height(), options.max_side);
+    if (!interleaves_views(options.layout) ||
+        size == picture_size{result.width(), result.height()}) {
+        return;
+    }
+    layer_corrections corrections = options.corrections;
+    Bitmap side_by_side;
+    compose_corrected_view(left, right, options.correction, corrections, side_by_side,
+                           {options.glasses, options.method, viewing_layout::side_by_side},
+                           options.corrected_pairs);
+    lay_out_shrunk_views(side_by_side, size, options.layout, result, options.threads);
+}
+
 } // namespace
 
 std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& options,
@@ -73,9 +91,28 @@ std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& 
         note = std::move(alignment.message);
     }
     tell(stage_started, pair_stage::composing);
+    if (options.match_colours) {
+        Bitmap matched;
+        colour_matched_right(left, right, options, matched);
+        compose_corrected_view(left, matched, options.correction, options.corrections, result,
+                               view_of(options), options.corrected_pairs);
+        return note;
+    }
     compose_corrected_view(left, right, options.correction, options.corrections, result,
                            view_of(options), options.corrected_pairs);
+    hold_interleaved_to_size(left, right, options, result);
     return note;
+}
+
+void colour_matched_right(const Bitmap& left, const Bitmap& right, const pair_options& options,
+                          Bitmap& matched) {
+    // The two views side by side are the area both show, lined up, as the composition has it.
+    layer_corrections corrections = options.corrections;
+    Bitmap side_by_side;
+    compose_corrected_view(left, right, options.correction, corrections, side_by_side,
+                           {options.glasses, options.method, viewing_layout::side_by_side});
+    const stereo_views views = split_side_by_side(side_by_side);
+    apply_levels(matched_levels(views.left, views.right), right, matched);
 }
 
 bool writes_two_views(const std::string& output_path, const pair_options& options) {
@@ -97,6 +134,13 @@ void write_pair_result(const Bitmap& result, const std::string& output_path,
     const bool two_views = writes_two_views(output_path, options);
     const picture_size size = written_size(result, output_path, options);
     const std::int32_t views = two_views ? 2 : 1;
+    // compose_pair makes it within the size; one made before the size was chosen cannot be.
+    if (interleaves_views(options.layout) && !two_views &&
+        size != picture_size{result.width(), result.height()}) {
+        throw error(format_message(
+            batch_messages::interleaved_made_larger,
+            {std::string(viewing_layout_label(options.layout)), std::to_string(options.max_side)}));
+    }
     // Shrunk before the encoders, which take far longer over a large picture than the shrinking.
     // Two views side by side shrink as one picture to twice the width of each: the seam between
     // them falls on the edge of a result pixel, so each comes out exactly as if shrunk alone.

@@ -25,6 +25,9 @@ struct pair_options {
     // Each pair is aligned on its own before it is composed: its alignment replaces
     // `corrections`, so nothing is shared or rebased from one pair to the next.
     bool auto_align = false;
+    // The right picture's levels are matched to the left one's, channel by channel, over the
+    // area both views share (see matched_levels) before composing.
+    bool match_colours = false;
     colour_method method = colour_method::colour;
     // The anaglyph file's format follows its name's extension; this is how it is encoded.
     picture_write_options write{};
@@ -41,7 +44,8 @@ struct pair_options {
     viewing_layout layout = viewing_layout::anaglyph;
     // The longest side a written picture may have, in pixels; each view's in a file of the two
     // views (a wiggle, an .mpo file). A larger one is shrunk to it by area_downscale before it is
-    // encoded, one within it is written as it is. 0 for no limit.
+    // encoded, one within it is written as it is; an interleaved layout is composed within it
+    // instead, from its views shrunk first. 0 for no limit.
     std::int32_t max_side = 0;
     // Where the window keeps its last corrected pair, so that composing it again does not
     // resample it; none for a batch, whose pairs are composed once each.
@@ -97,9 +101,18 @@ void load_pair_pictures(const pair_files& files, const pair_options& options,
 // first; on an error the rebased corrections stay. With options.auto_align the pair's alignment
 // first replaces options.corrections and options.correction, and what the alignment says for the
 // user (nothing matched, or a scene too deep to view comfortably) is returned; otherwise the
-// return is empty. `stage_started` hears of the aligning and the composing.
+// return is empty. With options.match_colours the right picture is composed with its levels
+// matched to the left one's (see colour_matched_right). `stage_started` hears of the aligning and
+// the composing. An interleaved layout (rows, columns, checkerboard) larger than
+// options.max_side is composed from its views shrunk to it, since shrinking it whole would mix
+// the eyes.
 std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& options,
                          Bitmap& result, const pair_stage_report& stage_started = {});
+
+// `right` with its levels matched to `left`'s over the area the two share once composed with
+// options.corrections and options.correction, into `matched`.
+void colour_matched_right(const Bitmap& left, const Bitmap& right, const pair_options& options,
+                          Bitmap& matched);
 
 // Whether `output_path` holds the two views of `result` rather than `result` itself
 // (output_kind_for): a wiggle, and anything named .mpo.

@@ -97,6 +97,7 @@ batch_request parse_request(const std::vector<std::string>& arguments) {
     add_view_options(options, view, request.settings.write);
     add_size_option(options, request.settings.max_side);
     options.add_flag("--auto", request.settings.auto_align);
+    options.add_flag("--match-colours", request.settings.match_colours);
     options.add_flag("--pair-by-name", by_name);
     options.add_value_option("--set", [&](const std::string& path) {
         request.settings.set_file_path = path;

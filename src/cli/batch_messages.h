@@ -37,6 +37,8 @@ inline constexpr const char* batch_usage =
     "  --auto       align each pair on its own and compose it with its own corrections (not\n"
     "               with the four options above); a pair's warning (nothing matched, a scene\n"
     "               too deep) is shown on standard error and the pair still written\n"
+    "  --match-colours  as for 'plexa-cli compose': each pair's right picture's levels\n"
+    "               matched to its left one's\n"
     "  --pair-by-name  pair the PICTUREs by their names: name_L.jpg with name_R.jpg, also\n"
     "               -l/-r, .l/.r, _left/_right, -left/-right, .left/.right, and IMG0012L with\n"
     "               IMG0012R, in any case; stereo files are pairs by themselves. Pictures left\n"

@@ -80,6 +80,7 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
     options.pair.refuse_empty_result = true;
     options.pair.name_unequal_heights = true;
     options.pair.auto_align = settings.auto_align;
+    options.pair.match_colours = settings.match_colours;
     options.pair.method = settings.method;
     options.pair.glasses = settings.glasses;
     options.pair.layout = settings.layout;

@@ -35,6 +35,7 @@ struct batch_settings {
     layer_corrections corrections;
     // Each pair aligned on its own instead of the shared corrections.
     bool auto_align = false;
+    bool match_colours = false; // pair_options::match_colours
     colour_method method = colour_method::colour;
     picture_write_options write; // each output's format follows its extension
     anaglyph_glasses glasses = anaglyph_glasses::red_cyan;

@@ -6,7 +6,7 @@ inline constexpr const char* program_usage =
     "Usage: plexa-cli COMMAND [ARGUMENTS]\n"
     "\n"
     "Makes anaglyphs (red/cyan, green/magenta, amber/blue), side-by-side and over-under\n"
-    "pictures, wiggles and MPO files from stereo pairs.\n"
+    "pictures, the frame formats of 3D screens, wiggles and MPO files from stereo pairs.\n"
     "\n"
     "Commands:\n"
     "  compose LEFT RIGHT OUTPUT [OPTIONS]  compose one pair into OUTPUT (BMP, PNG, JPEG, TIFF)\n"
@@ -62,9 +62,13 @@ inline constexpr const char* compose_usage =
     "               red-cyan only\n"
     "  --layout NAME  anaglyph (the default); side-by-side (the two lined-up views next to\n"
     "               each other, left eye on the left), cross-eyed (left eye on the right),\n"
-    "               over-under (left eye on top), in OUTPUT's format; wiggle, the two\n"
-    "               views in turn as an endlessly looping animation, OUTPUT .gif or .webp;\n"
-    "               or spatial, the two views as a spatial photo that headsets show in\n"
+    "               over-under (left eye on top), in OUTPUT's format; for 3D TVs and\n"
+    "               headsets half-side-by-side and half-over-under (each eye squeezed to\n"
+    "               half its width or height, two pixels averaged into one); for passive\n"
+    "               3D monitors rows, columns or checkerboard (the eyes taking alternate\n"
+    "               rows, columns or pixels, left eye first); wiggle, the two views\n"
+    "               in turn as an endlessly looping animation, OUTPUT .gif or .webp; or\n"
+    "               spatial, the two views as a spatial photo that headsets show in\n"
     "               depth, OUTPUT .heic or .heif\n"
     "  --wiggle-ms N  how long each wiggle frame shows, 10 to 60000 ms (default 150)\n"
     "  --max-side N  shrink OUTPUT so that its longer side is at most N pixels (each view's,\n"
@@ -74,6 +78,9 @@ inline constexpr const char* compose_usage =
     "               corrections (not with the four options above), the right picture turned,\n"
     "               scaled and keystoned as it needs; a warning on standard error tells when\n"
     "               nothing matched or the scene is too deep to view comfortably\n"
+    "  --match-colours  match the right picture's levels to the left one's, channel by\n"
+    "               channel, over the area both views share, before composing: two cameras\n"
+    "               (or two shots) that differ in exposure or white balance then agree\n"
     "  -h, --help   show this help\n"
     "\n"
     "The result is cropped to where both layers have pixels. When both corrections of an axis\n"
@@ -135,7 +142,7 @@ inline constexpr const char* unknown_glasses =
     "unknown glasses '%s'; the glasses are red-cyan, green-magenta and amber-blue";
 inline constexpr const char* unknown_layout =
     "unknown layout '%s'; the layouts are anaglyph, side-by-side, cross-eyed, over-under, "
-    "wiggle and spatial";
+    "half-side-by-side, half-over-under, rows, columns, checkerboard, wiggle and spatial";
 inline constexpr const char* bad_wiggle_ms =
     "--wiggle-ms needs a whole number of milliseconds from 10 to 60000, not '%s'";
 inline constexpr const char* method_not_for_glasses =

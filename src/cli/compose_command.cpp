@@ -23,6 +23,7 @@ int run_compose_command(const std::vector<std::string>& arguments, std::ostream&
     add_view_options(options, view, make.write);
     add_size_option(options, make.max_side);
     options.add_flag("--auto", make.auto_align);
+    options.add_flag("--match-colours", make.match_colours);
     options.add_flag("--help", help);
     options.add_flag("-h", help);
 

@@ -1,6 +1,8 @@
 #include "compose/composer.h"
 
+#include "compose/area_downscale.h"
 #include "compose/channel_mix.h"
+#include "compose/screen_rows.h"
 #include "platform/core/checked_math.h"
 
 #include <algorithm>
@@ -243,8 +245,52 @@ void copy_view_row(std::uint8_t* out, const std::uint8_t* source, std::int32_t c
     std::memset(out + copied, 0, static_cast<std::size_t>(width) * 3 - copied);
 }
 
+// One row of each view, placed as a frame format of 3D screens has them (see screen_rows.h).
+// `row` counts the views' rows; the squeezed ones take two of them into one row of each half.
+void place_screen_rows(viewing_layout layout, std::int32_t row, view_row left, view_row right,
+                       std::int32_t view_width, Bitmap& result) {
+    switch (layout) {
+    case viewing_layout::half_side_by_side: {
+        std::uint8_t* out = result.scan_line(row);
+        squeeze_row(out, left, view_width);
+        squeeze_row(out + result.row_bytes() / 2, right, view_width);
+        return;
+    }
+    case viewing_layout::half_over_under: {
+        std::uint8_t* top = result.scan_line(row / 2);
+        std::uint8_t* bottom = result.scan_line(result.height() / 2 + row / 2);
+        if (row % 2 == 0) {
+            copy_view_row(top, left.pixels, left.count, view_width);
+            copy_view_row(bottom, right.pixels, right.count, view_width);
+        } else {
+            average_row_into(top, left, view_width);
+            average_row_into(bottom, right, view_width);
+        }
+        return;
+    }
+    case viewing_layout::rows: {
+        const view_row& from = row % 2 == 0 ? left : right;
+        copy_view_row(result.scan_line(row), from.pixels, from.count, view_width);
+        return;
+    }
+    case viewing_layout::columns:
+        alternate_pixels(result.scan_line(row), left, right, view_width);
+        return;
+    default: // the checkerboard
+        alternate_pixels(result.scan_line(row), row % 2 == 0 ? left : right,
+                         row % 2 == 0 ? right : left, view_width);
+        return;
+    }
+}
+
+bool shows_views_whole(viewing_layout layout) {
+    return layout == viewing_layout::side_by_side || layout == viewing_layout::cross_eyed ||
+           layout == viewing_layout::over_under || layout == viewing_layout::wiggle ||
+           layout == viewing_layout::spatial;
+}
+
 // The two views cropped and shifted exactly as settle_and_compose would mix them, placed in one
-// picture as `layout` says (wiggle as side by side).
+// picture as `layout` says (a wiggle and a spatial photo as side by side).
 void compose_views_into(picture_rows& left, picture_rows& right, layer_corrections& corrections,
                         viewing_layout layout, Bitmap& result) {
     const axis_outcome x = settle_axis(std::max(left.width(), right.width()),
@@ -255,25 +301,41 @@ void compose_views_into(picture_rows& left, picture_rows& right, layer_correctio
         result.resize(0, 0);
         return;
     }
+    const source_window window = window_of(left, right, corrections, x.size, x.high, y.high);
+    const auto left_row = [&](std::int32_t row) {
+        return view_row{left.row(checked_add(row, window.left_first_row)) + window.left_skip,
+                        window.left_count};
+    };
+    const auto right_row = [&](std::int32_t row) {
+        return view_row{right.row(checked_add(row, window.right_first_row)) + window.right_skip,
+                        window.right_count};
+    };
+    if (!shows_views_whole(layout)) {
+        const picture_size size = screen_layout_size(layout, {x.size, y.size});
+        result.resize(size.width, size.height);
+        for (std::int32_t row = 0; row < y.size; ++row) {
+            const view_row left_view = left_row(row);
+            place_screen_rows(layout, row, left_view, right_row(row), x.size, result);
+        }
+        return;
+    }
+
     const bool stacked = layout == viewing_layout::over_under;
     result.resize(stacked ? x.size : checked_mul(x.size, 2),
                   stacked ? checked_mul(y.size, 2) : y.size);
-    const source_window window = window_of(left, right, corrections, x.size, x.high, y.high);
     const bool right_first = layout == viewing_layout::cross_eyed;
     const std::size_t view_bytes = static_cast<std::size_t>(x.size) * 3;
 
     for (std::int32_t row = 0; row < y.size; ++row) {
-        const std::uint8_t* left_row =
-            left.row(checked_add(row, window.left_first_row)) + window.left_skip;
-        const std::uint8_t* right_row =
-            right.row(checked_add(row, window.right_first_row)) + window.right_skip;
+        const view_row left_view = left_row(row);
+        const view_row right_view = right_row(row);
         std::uint8_t* first = result.scan_line(row);
         std::uint8_t* second = stacked ? result.scan_line(row + y.size) : first + view_bytes;
         if (right_first) {
             std::swap(first, second);
         }
-        copy_view_row(first, left_row, window.left_count, x.size);
-        copy_view_row(second, right_row, window.right_count, x.size);
+        copy_view_row(first, left_view.pixels, left_view.count, x.size);
+        copy_view_row(second, right_view.pixels, right_view.count, x.size);
     }
 }
 
@@ -339,6 +401,16 @@ stereo_views split_side_by_side(const Bitmap& side_by_side) {
                     views.right.row_bytes());
     }
     return views;
+}
+
+void lay_out_shrunk_views(const Bitmap& side_by_side, picture_size view, viewing_layout layout,
+                          Bitmap& result, unsigned threads) {
+    Bitmap shrunk;
+    area_downscale(side_by_side, {checked_mul(view.width, 2), view.height}, shrunk, threads);
+    const stereo_views views = split_side_by_side(shrunk);
+    layer_corrections none;
+    compose_view(views.left, views.right, none, result,
+                 {anaglyph_glasses::red_cyan, colour_method::colour, layout});
 }
 
 } // namespace plexa

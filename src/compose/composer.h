@@ -4,6 +4,7 @@
 #include "compose/glasses.h"
 #include "compose/viewing_layout.h"
 #include "picture/bitmap.h"
+#include "picture/picture_size.h"
 #include "picture/stereo_codec.h"
 #include "platform/core/error.h"
 
@@ -78,7 +79,10 @@ private:
 // the two lined-up views, each of them exactly the anaglyph's crop of its own picture (black
 // where the anaglyph counts a pixel black), in one picture: next to each other, left eye on the
 // left (side by side, and wiggle, whose halves are its frames) or on the right (cross-eyed), or
-// the left eye's on top (over and under). Corrections are rebased as compose_anaglyph does.
+// the left eye's on top (over and under); squeezed to half their width or height first (half
+// side by side, half over and under); or the left eye's rows, columns or pixels (on a
+// checkerboard) taking turns with the right eye's, the left one first (see screen_rows.h for
+// the sizes and the rounding). Corrections are rebased as compose_anaglyph does.
 void compose_view(const Bitmap& left, const Bitmap& right, layer_corrections& corrections,
                   Bitmap& result, const view_style& style);
 // The same from rows read one after the other; `result` must not be where they come from.
@@ -88,6 +92,13 @@ void compose_view(picture_rows& left, picture_rows& right, layer_corrections& co
 // The left and right halves of a side-by-side picture (of an even width): the frames of a
 // wiggle, the views of a stereo file.
 stereo_views split_side_by_side(const Bitmap& side_by_side);
+
+// Lays out the two views of `side_by_side` (composed so: left eye on the left, an even width),
+// each shrunk by area_downscale to `view` first, in `layout` into `result`. An interleaved
+// picture held to a size is made this way: shrinking it whole would average one eye's rows into
+// the other's.
+void lay_out_shrunk_views(const Bitmap& side_by_side, picture_size view, viewing_layout layout,
+                          Bitmap& result, unsigned threads = 1);
 
 // The corrections compose_anaglyph leaves behind when it starts from `corrections`, whatever
 // the pictures (unless an overflow on the x axis stops it before it reaches the y axis, which

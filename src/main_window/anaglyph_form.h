@@ -168,6 +168,9 @@ public:
     // Sets the corrections that align the pair and composes, as that many nudges would; what
     // the alignment has to say shows in the readout.
     void align_command();
+    // Matching the right picture's levels to the left one's on or off; composes with it.
+    void set_match_colours(bool on);
+    bool match_colours() const { return match_colours_; }
     // Takes `chosen` for Create, the nudges and the batch run, and composes with it.
     void set_method(colour_method chosen);
     // The same for the glasses (a method without weights for them gives way to Colour) and
@@ -241,6 +244,8 @@ private:
     bool batch_mode_ = false;
     // How anaglyphs are made and written here and in the batch run; kept in the settings file.
     colour_method method_ = colour_method::colour;
+    // The right picture's levels matched to the left one's before composing.
+    bool match_colours_ = false;
     int jpeg_quality_ = default_jpeg_quality;
     anaglyph_glasses glasses_ = anaglyph_glasses::red_cyan;
     viewing_layout layout_ = viewing_layout::anaglyph;

@@ -248,6 +248,12 @@ QMenu* Tanaglyph_form::main_image_menu(QPoint at) {
     add("Align", window_command::align, [this] {
         align_command();
     })->setEnabled(left_loaded_ && right_loaded_);
+    // A toggle: the right picture's levels matched to the left one's in every composition.
+    QAction* match = menu->addAction(QStringLiteral("Match colours"));
+    match->setObjectName(QStringLiteral("match_colours"));
+    match->setCheckable(true);
+    match->setChecked(match_colours_);
+    connect(match, &QAction::triggered, this, guarded([this] { set_match_colours(!match_colours_); }));
     menu->addSeparator();
     // Radio items: one of a group is checked, and choosing one composes with it.
     const auto add_choice = [&](QMenu* to, QActionGroup* group, std::string_view label, bool chosen,
@@ -279,7 +285,8 @@ QMenu* Tanaglyph_form::main_image_menu(QPoint at) {
         add_choice(layout_menu, layouts, viewing_layout_label(each), each == layout_,
                    [this, each] { set_layout(each); });
     }
-    // What Export and the batch run write; the preview stays at full size.
+    // What Export and the batch run write; the preview stays at full size, but for the
+    // interleaved layouts, which cannot be shrunk after they are made.
     QMenu* size_menu = menu->addMenu(QStringLiteral("Export size"));
     size_menu->setObjectName("export_size_menu");
     size_menu->setAccessibleName(QStringLiteral("Export size"));
@@ -314,6 +321,7 @@ void Tanaglyph_form::update_readout() {
     readout.layout = viewing_layout_label(layout_);
     readout.correction = correction_;
     readout.depth = depth_;
+    readout.colours_matched = match_colours_;
     readout.status = status_;
     readout.export_max_side = export_max_side_;
     readout.busy = busy_;

@@ -22,6 +22,7 @@ pair_options Tanaglyph_form::pair_options_now() const {
     options.corrections = corrections_;
     options.correction = correction_;
     options.method = method_;
+    options.match_colours = match_colours_;
     options.write.jpeg_quality = jpeg_quality_;
     options.write.wiggle_frame_ms = wiggle_ms_;
     options.threads = processor_count();
@@ -263,6 +264,13 @@ void Tanaglyph_form::cyan_right_correction_buttonClick() {
     nudge(corrections_.cyan_x_correction, 1);
 }
 
+void Tanaglyph_form::set_match_colours(bool on) {
+    settle_key_nudges();
+    match_colours_ = on;
+    compose_pair();
+    update_readout();
+}
+
 void Tanaglyph_form::align_command() {
     finish_key_nudges();
     if (!left_loaded_ || !right_loaded_) {
@@ -306,6 +314,10 @@ void Tanaglyph_form::set_layout(viewing_layout chosen) {
 
 void Tanaglyph_form::set_export_max_side(std::int32_t chosen) {
     export_max_side_ = chosen;
+    // An interleaved picture is composed at the size Export writes (see compose_pair).
+    if (interleaves_views(layout_)) {
+        compose_pair();
+    }
     update_readout();
 }
 

@@ -40,6 +40,7 @@ void Tanaglyph_form::load_settings() {
     const anaglyph_options options = read_anaglyph_options(file);
     method_ = options.method;
     jpeg_quality_ = options.jpeg_quality;
+    match_colours_ = options.match_colours;
     const view_options view = read_view_options(file);
     glasses_ = view.glasses;
     layout_ = view.layout;
@@ -56,7 +57,7 @@ void Tanaglyph_form::save_settings() {
         open_settings_file(writable_program_file(program_folder, settings_file_name), std::cerr);
     write_settings(file, make_settings_to_save(to_std_string(path_edit->text()), outer_bounds(),
                                                is_maximised(), plexa::screen().monitors()));
-    write_anaglyph_options(file, anaglyph_options{method_, jpeg_quality_});
+    write_anaglyph_options(file, anaglyph_options{method_, jpeg_quality_, match_colours_});
     write_view_options(file, view_options{glasses_, layout_, wiggle_ms_});
     write_export_options(file, export_options{export_max_side_});
 }

@@ -5,6 +5,7 @@
 #include "picture/jpeg_codec.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -22,6 +23,9 @@ constexpr const char* not_jpeg = "The Multi-Picture index points at no JPEG pict
 constexpr const char* odd_width = "Not a side-by-side pair: the width of %s is odd";
 constexpr const char* views_differ = "The two views of a stereo file must be of one size";
 constexpr const char* too_large = "The pair is too large for an MPO file";
+constexpr const char* bad_geometry =
+    "An MPO file holds a convergence angle of -180 to 180 degrees and a baseline of 0 to 100000 "
+    "metres";
 } // namespace stereo_messages
 
 constexpr std::string_view mpf_signature{"MPF\0", 4};
@@ -75,26 +79,102 @@ void put_ifd_entry(std::vector<std::uint8_t>& out, std::uint32_t tag, std::uint3
 }
 
 constexpr std::uint32_t tiff_long = 4;
+constexpr std::uint32_t tiff_rational = 5;
 constexpr std::uint32_t tiff_undefined = 7;
+constexpr std::uint32_t tiff_signed_rational = 10;
 constexpr std::uint32_t mpf_version = 0x30313030; // "0100"
 
-// The APP2 segment of an MP index in big-endian TIFF form: its version, the number of pictures
-// and, when `entries` is not empty, their MP entries. Offsets count from the byte-order mark.
-std::vector<std::uint8_t> mpf_segment(const std::vector<std::uint8_t>& entries) {
+// The tags of an MP attribute directory: each view's number, counted from the left from 1 as
+// viewpoints are; the viewpoint the others are measured against (the left one); and the pair's
+// convergence angle and baseline, when known.
+constexpr std::uint32_t individual_number_tag = 0xB101;
+constexpr std::uint32_t base_viewpoint_tag = 0xB204;
+constexpr std::uint32_t convergence_angle_tag = 0xB205;
+constexpr std::uint32_t baseline_length_tag = 0xB206;
+constexpr std::uint32_t base_viewpoint = 1;
+// Degrees and metres are written in ten-thousandths.
+constexpr double rational_denominator = 10000;
+
+struct directory_entry {
+    std::uint32_t tag;
+    std::uint32_t type;
+    std::uint32_t count;
+    std::uint32_t value; // or, for a rational, its index in the directory's rationals
+};
+
+// One directory in big-endian TIFF form at the end of `tiff` (which starts at the byte-order
+// mark, where offsets count from), with its rationals (numerator, denominator) after it.
+void put_directory(std::vector<std::uint8_t>& tiff, const std::vector<directory_entry>& entries,
+                   const std::vector<std::array<std::uint32_t, 2>>& rationals,
+                   std::uint32_t next_directory) {
+    const std::uint32_t at = static_cast<std::uint32_t>(tiff.size());
+    const std::uint32_t values_at = at + 2 + static_cast<std::uint32_t>(entries.size()) * 12 + 4;
+    put16(tiff, static_cast<std::uint32_t>(entries.size()));
+    for (const directory_entry& entry : entries) {
+        const bool rational = entry.type == tiff_rational || entry.type == tiff_signed_rational;
+        put_ifd_entry(tiff, entry.tag, entry.type, entry.count,
+                      rational ? values_at + entry.value * 8 : entry.value);
+    }
+    put32(tiff, next_directory);
+    for (const auto& [numerator, denominator] : rationals) {
+        put32(tiff, numerator);
+        put32(tiff, denominator);
+    }
+}
+
+// The MP attribute directory of view `number` (1 for the left one): with the version too in a
+// picture that holds no MP index.
+void attribute_directory(std::uint32_t number, const stereo_geometry& geometry, bool with_version,
+                         std::vector<directory_entry>& entries,
+                         std::vector<std::array<std::uint32_t, 2>>& rationals) {
+    if (with_version) {
+        entries.push_back({0xB000, tiff_undefined, 4, mpf_version});
+    }
+    entries.push_back({individual_number_tag, tiff_long, 1, number});
+    entries.push_back({base_viewpoint_tag, tiff_long, 1, base_viewpoint});
+    if (geometry.convergence_degrees) {
+        const auto value = static_cast<std::int32_t>(
+            std::lround(*geometry.convergence_degrees * rational_denominator));
+        entries.push_back({convergence_angle_tag, tiff_signed_rational, 1,
+                           static_cast<std::uint32_t>(rationals.size())});
+        rationals.push_back(
+            {static_cast<std::uint32_t>(value), static_cast<std::uint32_t>(rational_denominator)});
+    }
+    if (geometry.baseline_metres) {
+        const auto value = static_cast<std::uint32_t>(
+            std::lround(*geometry.baseline_metres * rational_denominator));
+        entries.push_back(
+            {baseline_length_tag, tiff_rational, 1, static_cast<std::uint32_t>(rationals.size())});
+        rationals.push_back({value, static_cast<std::uint32_t>(rational_denominator)});
+    }
+}
+
+// The APP2 segment of view `number`'s Multi-Picture header in big-endian TIFF form. The first
+// view's holds the MP index (the version, the number of pictures and their MP entries, whose
+// offsets count from the byte-order mark) and then its MP attribute directory; the other's its
+// attribute directory alone.
+std::vector<std::uint8_t> mpf_segment(std::uint32_t number, const stereo_geometry& geometry,
+                                      const std::vector<std::uint8_t>& entries) {
     std::vector<std::uint8_t> tiff = {'M', 'M', 0, 42};
     put32(tiff, 8);
-    const std::uint32_t tag_count = entries.empty() ? 1 : 3;
-    put16(tiff, tag_count);
-    put_ifd_entry(tiff, 0xB000, tiff_undefined, 4, mpf_version);
+    std::vector<directory_entry> attributes;
+    std::vector<std::array<std::uint32_t, 2>> rationals;
+    attribute_directory(number, geometry, entries.empty(), attributes, rationals);
     if (!entries.empty()) {
-        const std::uint32_t entries_offset = 8 + 2 + tag_count * 12 + 4;
+        const std::uint32_t index_tags = 3;
+        const std::uint32_t entries_offset = 8 + 2 + index_tags * 12 + 4;
+        const std::uint32_t attributes_offset =
+            entries_offset + static_cast<std::uint32_t>(entries.size());
+        put16(tiff, index_tags);
+        put_ifd_entry(tiff, 0xB000, tiff_undefined, 4, mpf_version);
         put_ifd_entry(tiff, 0xB001, tiff_long, 1,
                       static_cast<std::uint32_t>(entries.size() / mp_entry_size));
         put_ifd_entry(tiff, mp_entry_tag, tiff_undefined,
                       static_cast<std::uint32_t>(entries.size()), entries_offset);
+        put32(tiff, attributes_offset);
+        tiff.insert(tiff.end(), entries.begin(), entries.end());
     }
-    put32(tiff, 0); // no further directory
-    tiff.insert(tiff.end(), entries.begin(), entries.end());
+    put_directory(tiff, attributes, rationals, 0);
 
     std::vector<std::uint8_t> segment = {0xFF, 0xE2};
     put16(segment, static_cast<std::uint32_t>(2 + mpf_signature.size() + tiff.size()));
@@ -114,13 +194,19 @@ std::size_t after_app0(const std::vector<std::uint8_t>& jpeg) {
 } // namespace
 
 std::vector<std::uint8_t> encode_mpo(const Bitmap& left, const Bitmap& right, int quality,
-                                     unsigned threads) {
+                                     unsigned threads, const stereo_geometry& geometry) {
     if (left.width() != right.width() || left.height() != right.height()) {
         throw error(stereo_messages::views_differ);
     }
+    // Written in ten-thousandths, both fit their 32 bits with room to spare.
+    if ((geometry.convergence_degrees && !(std::fabs(*geometry.convergence_degrees) <= 180)) ||
+        (geometry.baseline_metres &&
+         !(*geometry.baseline_metres >= 0 && *geometry.baseline_metres <= 100000))) {
+        throw error(stereo_messages::bad_geometry);
+    }
     std::vector<std::uint8_t> first = encode_jpeg(left, quality, threads);
     std::vector<std::uint8_t> second = encode_jpeg(right, quality, threads);
-    const std::vector<std::uint8_t> second_index = mpf_segment({});
+    const std::vector<std::uint8_t> second_index = mpf_segment(2, geometry, {});
     second.insert(second.begin() + static_cast<std::ptrdiff_t>(after_app0(second)),
                   second_index.begin(), second_index.end());
 
@@ -140,14 +226,15 @@ std::vector<std::uint8_t> encode_mpo(const Bitmap& left, const Bitmap& right, in
         return out;
     };
     const std::size_t index_at = after_app0(first);
-    const std::uint64_t first_size = first.size() + mpf_segment(entries(0, 0, 0)).size();
+    const std::uint64_t first_size =
+        first.size() + mpf_segment(1, geometry, entries(0, 0, 0)).size();
     // Offsets count from the byte-order mark, after the marker, the length and the signature.
     const std::uint64_t byte_order_mark = index_at + 4 + mpf_signature.size();
     if (first_size + second.size() > UINT32_MAX) {
         throw error(stereo_messages::too_large);
     }
     const std::vector<std::uint8_t> first_index =
-        mpf_segment(entries(first_size, second.size(), first_size - byte_order_mark));
+        mpf_segment(1, geometry, entries(first_size, second.size(), first_size - byte_order_mark));
     first.insert(first.begin() + static_cast<std::ptrdiff_t>(index_at), first_index.begin(),
                  first_index.end());
     first.insert(first.end(), second.begin(), second.end());

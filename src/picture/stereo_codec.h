@@ -39,11 +39,22 @@ std::optional<std::uint64_t> mpo_listed_end(byte_span first_bytes);
 void decode_mpo_view(byte_span file, stereo_view view, Bitmap& picture);
 stereo_views decode_mpo(byte_span file);
 
+// What is known of how a pair was taken: the angle between the two cameras' axes (0 for
+// parallel ones, more when they turn towards each other), and the distance between them.
+struct stereo_geometry {
+    std::optional<double> convergence_degrees;
+    std::optional<double> baseline_metres;
+};
+
 // The MPO file of a pair (views of one size, not empty): each view a 4:4:4 JPEG at `quality`
 // (encoded on up to `threads` threads), the first one carrying the Multi-Picture index that
-// lists both as the two views of a stereo pair, as a stereo camera writes them.
+// lists both as the two views of a stereo pair (disparity images, the left one representative),
+// as a stereo camera writes them. Each view has its MP attribute directory: its number (the
+// left 1, the right 2), the base viewpoint (the left one), and the convergence angle and the
+// baseline of `geometry` where known, in ten-thousandths of a degree and of a metre. An angle
+// beyond -180 to 180 degrees or a baseline beyond 0 to 100000 metres is an error.
 std::vector<std::uint8_t> encode_mpo(const Bitmap& left, const Bitmap& right, int quality,
-                                     unsigned threads = 1);
+                                     unsigned threads = 1, const stereo_geometry& geometry = {});
 
 // One view, or both, of a JPS file held in memory: a JPEG whose left half is the right eye's
 // view and whose right half is the left eye's (the order for crossed eyes). The file's EXIF

@@ -63,6 +63,9 @@ std::string preview_readout_text(const preview_readout& readout) {
                       readout.depth.too_deep() ? ", too deep" : "");
         text += line;
     }
+    if (readout.colours_matched) {
+        text += "\nColours  matched";
+    }
     if (readout.export_max_side > 0) {
         text += "\nExport  at most " + std::to_string(readout.export_max_side) + " px";
     }

@@ -24,6 +24,8 @@ struct preview_readout {
     std::int32_t export_max_side = 0;
     // What the window is busy with (an Export being written), last.
     std::string busy{};
+    // The right picture's levels matched to the left one's: "Colours  matched", after the depth.
+    bool colours_matched = false;
 };
 
 // The zoom as the readout and the menus name it: "100 %", "Fit 12 %", "6.3 %" below ten.
@@ -36,6 +38,7 @@ std::string zoom_text(bool fit, double scale);
 //   Turn  0.52°  size 100.23 %
 //   Keystone  0.00120  -0.00040
 //   Depth  0.0 % to 2.4 % of the width
+//   Colours  matched
 //   Export  at most 1920 px
 std::string preview_readout_text(const preview_readout& readout);
 

@@ -39,17 +39,23 @@ anaglyph_options read_anaglyph_options(const ini_file& file) {
         quality && *quality >= 1 && *quality <= 100) {
         options.jpeg_quality = *quality;
     }
+    options.match_colours = file.read_bool(anaglyph_section, "match_colours", false);
     return options;
 }
 
 void write_anaglyph_options(ini_file& file, const anaglyph_options& options) {
     const bool section_there = file.find_string(anaglyph_section, "method") ||
-                               file.find_string(anaglyph_section, "jpeg_quality");
+                               file.find_string(anaglyph_section, "jpeg_quality") ||
+                               file.find_string(anaglyph_section, "match_colours");
     if (options == anaglyph_options{} && !section_there) {
         return;
     }
     file.write_string(anaglyph_section, "method", std::string(colour_method_name(options.method)));
     file.write_integer(anaglyph_section, "jpeg_quality", options.jpeg_quality);
+    // A key the file never had stays out of it while it is off.
+    if (options.match_colours || file.find_string(anaglyph_section, "match_colours")) {
+        file.write_bool(anaglyph_section, "match_colours", options.match_colours);
+    }
 }
 
 view_options read_view_options(const ini_file& file) {

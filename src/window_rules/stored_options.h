@@ -30,6 +30,7 @@ void write_batch_options(ini_file& file, const batch_options& options);
 struct anaglyph_options {
     colour_method method = colour_method::colour; // key "method", by its name: "dubois"
     int jpeg_quality = default_jpeg_quality;      // key "jpeg_quality", 1 to 100
+    bool match_colours = false;                   // key "match_colours", once it has been on
 
     friend bool operator==(const anaglyph_options&, const anaglyph_options&) = default;
 };

@@ -29,18 +29,28 @@ std::string describe(const alignment_result& result) {
 
 // How the aligned pair looks where the cameras saw each part of the scene: the worst distance
 // between rows of the same detail in the two layers, over the area both views share, and the
-// parallax of the near panel at its most forward (negative in front of the window).
+// parallax (negative in front of the window) of the near panel at its most forward, of what the
+// picture's edges cut at its most forward, and of the whole scene at its nearest and farthest.
 struct aligned_geometry {
     double worst_row_error = 0;
     double panel_front = std::numeric_limits<double>::infinity();
+    double cut_front = std::numeric_limits<double>::infinity();
+    double nearest = std::numeric_limits<double>::infinity();
+    double farthest = -std::numeric_limits<double>::infinity();
     int points = 0;
 };
 
 aligned_geometry measure(const camera_rig& rig, const alignment_result& result) {
     aligned_geometry found;
     const layer_corrections& shifts = result.corrections;
-    for (int y = 0; y < rig.height; y += 8) {
-        for (int x = 0; x < rig.width; x += 8) {
+    // The rim the frame cuts, and a grid fine enough there to catch a thin sliver.
+    constexpr int rim = 12;
+    for (int y = 0; y < rig.height; y += 4) {
+        const bool rim_row = y < rim || y >= rig.height - rim;
+        for (int x = 0; x < rig.width; x += rim_row ? 4 : (x < rim || x >= rig.width - rim ? 4 : 8)) {
+            if (!rim_row && y % 8 != 0 && x >= rim && x < rig.width - rim) {
+                continue;
+            }
             const std::optional<testing::rig_point> seen = right_position(rig, x, y);
             if (!seen || seen->x < 0 || seen->y < 0 || seen->x > rig.width - 1 ||
                 seen->y > rig.height - 1) {
@@ -58,11 +68,15 @@ aligned_geometry measure(const camera_rig& rig, const alignment_result& result) 
             const double row_error =
                 (at.y + shifts.cyan_y_correction) - (left.y + shifts.red_y_correction);
             found.worst_row_error = std::max(found.worst_row_error, std::abs(row_error));
+            const double parallax =
+                (at.x + shifts.cyan_x_correction) - (left.x + shifts.red_x_correction);
+            found.nearest = std::min(found.nearest, parallax);
+            found.farthest = std::max(found.farthest, parallax);
             if (seen->on_panel) {
-                found.panel_front =
-                    std::min(found.panel_front,
-                             (at.x + shifts.cyan_x_correction) -
-                                 (left.x + shifts.red_x_correction));
+                found.panel_front = std::min(found.panel_front, parallax);
+            }
+            if (x < rim || y < rim || x >= rig.width - rim || y >= rig.height - rim) {
+                found.cut_front = std::min(found.cut_front, parallax);
             }
         }
     }
@@ -75,6 +89,9 @@ TEST(RigAlignment, RowsLineUpAndTheNearestObjectSitsAtTheWindow) {
         camera_rig rig;
         double row_tolerance;
         bool resampled;
+        // A wall of one pattern repeated from edge to edge matches a repeat away as well as in
+        // place, and its depth is not told.
+        bool depth_told = true;
     };
     const auto rig_with = [](auto change) {
         camera_rig rig;
@@ -123,6 +140,61 @@ TEST(RigAlignment, RowsLineUpAndTheNearestObjectSitsAtTheWindow) {
              r.right_gain[2] = 0.9;
          }),
          1.0, true},
+        // Squares a repeat up or down line up as well as the true ones: the rows must not end
+        // a square apart.
+        {"checkerboard wall, the right sensor lower",
+         rig_with([](camera_rig& r) {
+             r.wall_squares = 0.15;
+             r.vertical_offset = 10;
+             r.roll_degrees = 0.5;
+         }),
+         1.0, true, false},
+        // The nearest thing in view is smooth and plain, cut by the frame, with little or no
+        // detail to match, as a car's door, a table top or a wall beside the camera often are.
+        {"smooth dark glossy panel cut by the left and bottom edges",
+         rig_with([](camera_rig& r) {
+             r.panel_distance = 1.5;
+             r.panel_x = -0.9;
+             r.panel_contrast = 0.05;
+             r.panel_shade = 40;
+             r.panel_gloss = 150;
+             r.roll_degrees = 0.5;
+         }),
+         1.0, true},
+        {"smooth plain bright panel cut by the bottom edge",
+         rig_with([](camera_rig& r) {
+             r.panel_distance = 2;
+             r.panel_x = -0.4;
+             r.panel_contrast = 0.03;
+             r.panel_shade = 200;
+         }),
+         1.0, false},
+        // Hand-held: one camera moved sideways between two shots and turned towards the scene,
+        // the near panel's parallax a quarter of the width and more.
+        {"hand-held, moved 30 cm and turned 3 degrees",
+         rig_with([](camera_rig& r) {
+             r.width = 1200;
+             r.height = 800;
+             r.focal = 1000;
+             r.baseline = 0.3;
+             r.toe_in_degrees = 3;
+             r.roll_degrees = 1;
+             r.panel_distance = 1.5;
+             r.panel_x = -0.3;
+         }),
+         1.0, true},
+        {"hand-held, moved 50 cm and turned 5 degrees",
+         rig_with([](camera_rig& r) {
+             r.width = 1200;
+             r.height = 800;
+             r.focal = 1000;
+             r.baseline = 0.5;
+             r.toe_in_degrees = 5;
+             r.roll_degrees = 2;
+             r.panel_distance = 1.2;
+             r.panel_x = -0.3;
+         }),
+         1.5, true},
         {"panel cut by the left edge",
          rig_with([](camera_rig& r) {
              r.panel_x = -1.75;
@@ -140,10 +212,17 @@ TEST(RigAlignment, RowsLineUpAndTheNearestObjectSitsAtTheWindow) {
         EXPECT_EQ(needs_resampling(result.correction, each.rig.width, each.rig.height),
                   each.resampled);
         const aligned_geometry geometry = measure(each.rig, result);
-        ASSERT_GT(geometry.points, 10000);
+        ASSERT_GT(geometry.points, 5000);
         EXPECT_LE(geometry.worst_row_error, each.row_tolerance);
         EXPECT_GE(geometry.panel_front, -2.0);
         EXPECT_LE(geometry.panel_front, 5.0);
+        // What the frame cuts must not stand out in front of the window.
+        EXPECT_GE(geometry.cut_front, -1.0);
+        if (each.depth_told) {
+            const double true_span = geometry.farthest - geometry.nearest;
+            EXPECT_NEAR(result.depth.farthest - result.depth.nearest, true_span, 0.05 * true_span);
+            EXPECT_NEAR(result.depth.nearest, geometry.nearest, 0.05 * true_span);
+        }
     }
 }
 

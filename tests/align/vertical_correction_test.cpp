@@ -311,9 +311,7 @@ TEST(VerticalCorrection, ComposingAsRowsAreReadGivesWhatTheWholeCorrectedPairGiv
         Bitmap right_part;
         apply_vertical_correction(pair.left, pair.right, correction, left_part, right_part);
         ASSERT_FALSE(right_part.empty());
-        for (const viewing_layout layout :
-             {viewing_layout::anaglyph, viewing_layout::side_by_side, viewing_layout::cross_eyed,
-              viewing_layout::over_under}) {
+        for (const viewing_layout layout : viewing_layouts) {
             for (const layer_corrections& shifts :
                  {layer_corrections{0, 0, 0, 0}, layer_corrections{3, -2, -7, 4}}) {
                 SCOPED_TRACE(::testing::Message() << correction_summary(correction) << ' '

@@ -5,12 +5,15 @@
 #include "camera_test_support.h"
 #include "picture/bmp_codec.h"
 #include "picture/picture_file.h"
+#include "stereo_rig_support.h"
 #include "stereo_scene_support.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -132,6 +135,56 @@ TEST_F(pair_step, auto_align_aligns_each_pair_on_its_own) {
     EXPECT_EQ(read_bmp(output), flat);
 }
 
+// Each channel's mean level over a picture.
+std::array<double, 3> channel_means(const Bitmap& picture) {
+    std::array<double, 3> sums{};
+    for (int row = 0; row < picture.height(); ++row) {
+        const std::uint8_t* pixel = picture.scan_line(row);
+        for (int column = 0; column < picture.width() * 3; ++column) {
+            sums[static_cast<std::size_t>(column % 3)] += pixel[column];
+        }
+    }
+    for (double& sum : sums) {
+        sum /= static_cast<double>(picture.width()) * picture.height();
+    }
+    return sums;
+}
+
+TEST(pair_step_colours, matching_colours_brings_the_right_eye_to_the_left_ones_levels) {
+    // Two cameras of a rig that differ in exposure and white balance, a near panel hiding a
+    // different part of the wall from each.
+    testing::camera_rig rig;
+    rig.width = 960;
+    rig.height = 640;
+    rig.focal = 960;
+    rig.roll_degrees = 0.5;
+    rig.right_gain[0] = 0.7;
+    rig.right_gain[1] = 0.85;
+    rig.right_gain[2] = 1.1;
+    const testing::rig_pair pair = testing::render_rig_pair(rig);
+    for (const bool matched : {false, true}) {
+        SCOPED_TRACE(matched ? "matched" : "as the cameras took them");
+        pair_options options;
+        options.auto_align = true;
+        options.match_colours = matched;
+        options.layout = viewing_layout::side_by_side;
+        Bitmap views;
+        compose_pair(pair.left, pair.right, options, views);
+        const stereo_views shared = split_side_by_side(views);
+        const std::array<double, 3> left = channel_means(shared.left);
+        const std::array<double, 3> right = channel_means(shared.right);
+        double worst = 0;
+        for (std::size_t channel = 0; channel < 3; ++channel) {
+            worst = std::max(worst, std::abs(left[channel] - right[channel]));
+        }
+        if (matched) {
+            EXPECT_LE(worst, 2.0);
+        } else {
+            EXPECT_GT(worst, 10.0);
+        }
+    }
+}
+
 Bitmap patterned(std::int32_t width, std::int32_t height, int seed) {
     Bitmap picture(width, height);
     for (std::size_t i = 0; i < picture.byte_count(); ++i) {
@@ -211,6 +264,8 @@ TEST_F(pair_step_size, a_larger_picture_is_shrunk_as_a_whole_to_max_side) {
         {viewing_layout::anaglyph, 39, {39, 23}},
         {viewing_layout::side_by_side, 20, {20, 6}}, // the two views count as one picture
         {viewing_layout::over_under, 30, {25, 30}},  // 40 x 48: the height counts
+        {viewing_layout::half_side_by_side, 20, {20, 12}},
+        {viewing_layout::half_over_under, 10, {10, 6}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(viewing_layout_name(c.layout)) + " " + std::to_string(c.max_side));
@@ -223,6 +278,38 @@ TEST_F(pair_step_size, a_larger_picture_is_shrunk_as_a_whole_to_max_side) {
         EXPECT_EQ(written_size(view(c.layout), "out.png", options), c.want);
         EXPECT_EQ(written, shrunk(view(c.layout), c.want));
     }
+}
+
+// Shrunk whole, alternate rows, columns or pixels would be averaged across the eyes.
+TEST_F(pair_step_size, an_interleaved_picture_is_laid_out_from_views_shrunk_first) {
+    const stereo_views full = split_side_by_side(view(viewing_layout::side_by_side));
+    const Bitmap shrunk_left = shrunk(full.left, {20, 12});
+    const Bitmap shrunk_right = shrunk(full.right, {20, 12});
+    for (const viewing_layout layout :
+         {viewing_layout::rows, viewing_layout::columns, viewing_layout::checkerboard}) {
+        SCOPED_TRACE(viewing_layout_name(layout));
+        make("out.png", 20, layout);
+        Bitmap want;
+        layer_corrections none;
+        compose_view(shrunk_left, shrunk_right, none, want,
+                     {anaglyph_glasses::red_cyan, colour_method::colour, layout});
+        EXPECT_EQ(read_picture_file(folder.file("out.png")), want);
+        make("out.png", 40, layout);
+        EXPECT_EQ(read_picture_file(folder.file("out.png")), view(layout)) << "within the size";
+    }
+    // One composed before a smaller size was chosen is refused, not blended.
+    pair_options options;
+    options.layout = viewing_layout::rows;
+    options.max_side = 20;
+    try {
+        write_pair_result(view(viewing_layout::rows), folder.file("late.png"), options);
+        ADD_FAILURE() << "written";
+    } catch (const error& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "Alternate rows was composed larger than the 20 pixels asked for and cannot be "
+                  "shrunk without mixing the eyes; compose the pair again");
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.file("late.png")));
 }
 
 TEST_F(pair_step_size, each_view_of_a_wiggle_or_an_mpo_file_is_held_to_max_side) {

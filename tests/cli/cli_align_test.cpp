@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -209,6 +211,57 @@ TEST_F(cli_align, a_copy_turned_too_far_or_a_strip_kept_is_a_warning_and_the_pai
                                         std::to_string(anaglyph.height()) +
                                         " of the pictures' 960 × 640 pixels"))
         << strip.err;
+}
+
+// The mean distance between each pixel's red and green: zero where the grey scene's layers
+// coincide in place and in level.
+double mean_red_green_distance(const Bitmap& anaglyph) {
+    double sum = 0;
+    for (int row = 0; row < anaglyph.height(); ++row) {
+        const std::uint8_t* pixel = anaglyph.scan_line(row);
+        for (int column = 0; column < anaglyph.width(); ++column, pixel += 3) {
+            sum += std::abs(pixel[2] - pixel[1]);
+        }
+    }
+    return sum / (static_cast<double>(anaglyph.width()) * anaglyph.height());
+}
+
+TEST_F(cli_align, match_colours_brings_a_darker_right_picture_to_the_left_ones_levels) {
+    const testing::stereo_pair pair = testing::make_pair(480, 320, {6, -2});
+    Bitmap darker = pair.right;
+    for (std::size_t i = 0; i < darker.byte_count(); ++i) {
+        darker.data()[i] = static_cast<std::uint8_t>(darker.data()[i] * 7 / 10);
+    }
+    write_bmp_file(pair.left, folder.file("l.bmp"));
+    write_bmp_file(darker, folder.file("r.bmp"));
+    const std::string l = folder.file("l.bmp");
+    const std::string r = folder.file("r.bmp");
+    struct run_case {
+        std::vector<std::string> arguments;
+        std::string output;
+        bool matched;
+    };
+    const run_case cases[] = {
+        {{"compose", "--auto", l, r, folder.file("plain.bmp")}, folder.file("plain.bmp"), false},
+        {{"compose", "--auto", "--match-colours", l, r, folder.file("matched.bmp")},
+         folder.file("matched.bmp"), true},
+        {{"batch", "--auto", "--match-colours", "--quiet", "--set", folder.file("set.plexa"), l,
+          r},
+         folder.file("l-plexa.bmp"), true},
+    };
+    for (const run_case& each : cases) {
+        SCOPED_TRACE(each.arguments[0] + (each.matched ? " matched" : " plain"));
+        const cli_run run = run_cli(each.arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const double distance = mean_red_green_distance(read_output(each.output));
+        if (each.matched) {
+            EXPECT_LT(distance, 1.0);
+        } else {
+            EXPECT_GT(distance, 20.0);
+        }
+    }
+    EXPECT_TRUE(contains(run_cli({"compose", "--help"}).out, "--match-colours"));
+    EXPECT_TRUE(contains(run_cli({"batch", "--help"}).out, "--match-colours"));
 }
 
 TEST_F(cli_align, align_and_auto_usage_errors) {

@@ -66,6 +66,16 @@ TEST_F(cli_view, glasses_and_layouts_write_what_the_core_composes) {
          {anaglyph_glasses::amber_blue, colour_method::colour, viewing_layout::cross_eyed}},
         {{"--layout", "over-under"},
          {anaglyph_glasses::red_cyan, colour_method::colour, viewing_layout::over_under}},
+        {{"--layout", "half-side-by-side"},
+         {anaglyph_glasses::red_cyan, colour_method::colour, viewing_layout::half_side_by_side}},
+        {{"--layout=half-over-under"},
+         {anaglyph_glasses::red_cyan, colour_method::colour, viewing_layout::half_over_under}},
+        {{"--layout", "rows"},
+         {anaglyph_glasses::red_cyan, colour_method::colour, viewing_layout::rows}},
+        {{"--layout", "columns"},
+         {anaglyph_glasses::red_cyan, colour_method::colour, viewing_layout::columns}},
+        {{"--layout", "checkerboard"},
+         {anaglyph_glasses::red_cyan, colour_method::colour, viewing_layout::checkerboard}},
     };
     const std::string output = folder.file("out.png");
     for (const view_case& c : cases) {
@@ -192,14 +202,16 @@ TEST_F(cli_view, batch_names_a_wiggle_gif_and_passes_glasses_and_layout_to_every
     EXPECT_TRUE(contains(again.out + again.err, "1 of them up to date, skipped"))
         << again.out << again.err;
 
-    const cli_run sbs =
-        run_cli({"batch", "--quiet", "--layout", "over-under", "--glasses", "green-magenta",
-                 folder.file("left.bmp"), folder.file("right.bmp")},
-                to_utf8(folder.path()));
-    ASSERT_EQ(sbs.status, 0) << sbs.err;
-    EXPECT_EQ(read_picture_file(folder.file("left-plexa.bmp")),
-              expected({anaglyph_glasses::green_magenta, colour_method::colour,
-                        viewing_layout::over_under}));
+    for (const viewing_layout layout : {viewing_layout::over_under, viewing_layout::checkerboard}) {
+        const cli_run run = run_cli(
+            {"batch", "--quiet", "--layout", std::string(viewing_layout_name(layout)), "--glasses",
+             "green-magenta", folder.file("left.bmp"), folder.file("right.bmp")},
+            to_utf8(folder.path()));
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(read_picture_file(folder.file("left-plexa.bmp")),
+                  expected({anaglyph_glasses::green_magenta, colour_method::colour, layout}))
+            << viewing_layout_name(layout);
+    }
 }
 
 TEST_F(cli_view, glasses_and_layout_usage_errors) {
@@ -224,6 +236,7 @@ TEST_F(cli_view, glasses_and_layout_usage_errors) {
         {"out", {"--layout", "wiggle"}, "name OUTPUT .gif or .webp"},
         {"out.mpo", {"--layout", "side-by-side"}, "leave out --layout side-by-side"},
         {"out.MPO", {"--layout", "wiggle"}, "name OUTPUT .gif or .webp"},
+        {"out.mpo", {"--layout", "rows"}, "leave out --layout rows"},
     };
     for (const usage_case& c : cases) {
         SCOPED_TRACE(c.output + " " + ::testing::PrintToString(c.options));

@@ -103,6 +103,95 @@ TEST(viewing_layouts, every_layout_places_the_two_views_the_anaglyph_is_made_of)
     }
 }
 
+// The frame formats of 3D screens, worked out pixel by pixel from the two views: a squeezed
+// pixel is the mean of the two it stands for (a half rounded up), an odd side's last one taken
+// alone; an interleaved pixel is the left view's where the row, the column or both together
+// count even, the right view's elsewhere.
+Bitmap screen_model(viewing_layout layout, const Bitmap& left, const Bitmap& right) {
+    const int width = left.width();
+    const int height = left.height();
+    const auto at = [](const Bitmap& picture, int x, int y, int channel) {
+        return int{picture.scan_line(y)[x * 3 + channel]};
+    };
+    const auto mean = [](int a, int b) { return (a + b + 1) / 2; };
+    const int half_width = (width + 1) / 2;
+    const int half_height = (height + 1) / 2;
+    Bitmap model;
+    switch (layout) {
+    case viewing_layout::half_side_by_side:
+        model.resize(2 * half_width, height);
+        break;
+    case viewing_layout::half_over_under:
+        model.resize(width, 2 * half_height);
+        break;
+    default:
+        model.resize(width, height);
+        break;
+    }
+    for (int y = 0; y < model.height(); ++y) {
+        for (int x = 0; x < model.width(); ++x) {
+            for (int c = 0; c < 3; ++c) {
+                int value = 0;
+                if (layout == viewing_layout::half_side_by_side) {
+                    const Bitmap& view = x < half_width ? left : right;
+                    const int first = 2 * (x % half_width);
+                    value =
+                        mean(at(view, first, y, c), at(view, std::min(first + 1, width - 1), y, c));
+                } else if (layout == viewing_layout::half_over_under) {
+                    const Bitmap& view = y < half_height ? left : right;
+                    const int first = 2 * (y % half_height);
+                    value = mean(at(view, x, first, c),
+                                 at(view, x, std::min(first + 1, height - 1), c));
+                } else {
+                    const int turn = layout == viewing_layout::rows      ? y
+                                     : layout == viewing_layout::columns ? x
+                                                                         : x + y;
+                    value = at(turn % 2 == 0 ? left : right, x, y, c);
+                }
+                model.scan_line(y)[x * 3 + c] = static_cast<std::uint8_t>(value);
+            }
+        }
+    }
+    return model;
+}
+
+TEST(viewing_layouts, the_formats_of_3d_screens_are_the_views_squeezed_or_interleaved) {
+    // Odd and even sizes of the views, with crops that leave black on either side.
+    const std::vector<layout_case> cases = {
+        {10, 10, 8, {0, 0, 0, 0}},  {11, 11, 7, {0, 0, 0, 0}}, {10, 10, 8, {2, 0, -1, 0}},
+        {12, 9, 6, {0, -2, 3, -5}}, {9, 12, 6, {-3, 1, 0, 4}}, {33, 40, 5, {4, 2, -6, -1}},
+        {1, 1, 1, {0, 0, 0, 0}},    {2, 3, 2, {0, 0, 0, 0}},
+    };
+    std::mt19937 random(11);
+    for (const layout_case& c : cases) {
+        const Bitmap left = noise(c.left_width, c.height, random);
+        const Bitmap right = noise(c.right_width, c.height, random);
+        layer_corrections views_corrections = c.corrections;
+        Bitmap views;
+        compose_view(
+            left, right, views_corrections, views,
+            {anaglyph_glasses::red_cyan, colour_method::colour, viewing_layout::side_by_side});
+        ASSERT_FALSE(views.empty());
+        const stereo_views halves = split_side_by_side(views);
+        for (const viewing_layout layout :
+             {viewing_layout::half_side_by_side, viewing_layout::half_over_under,
+              viewing_layout::rows, viewing_layout::columns, viewing_layout::checkerboard}) {
+            SCOPED_TRACE(std::string(viewing_layout_name(layout)) + " " +
+                         std::to_string(c.left_width) + "/" + std::to_string(c.right_width) + "x" +
+                         std::to_string(c.height));
+            layer_corrections corrections = c.corrections;
+            Bitmap result(3, 3);
+            compose_view(left, right, corrections, result,
+                         {anaglyph_glasses::red_cyan, colour_method::dubois, layout});
+            EXPECT_EQ(corrections, views_corrections);
+            const Bitmap model = screen_model(layout, halves.left, halves.right);
+            ASSERT_EQ(result.width(), model.width());
+            ASSERT_EQ(result.height(), model.height());
+            EXPECT_TRUE(same_pixels(result, model));
+        }
+    }
+}
+
 TEST(viewing_layouts, a_crop_of_everything_gives_the_empty_picture_and_rebases_alike) {
     const Bitmap left(10, 4);
     const Bitmap right(10, 4);

@@ -166,5 +166,41 @@ TEST_F(export_size, export_writes_within_the_size_and_shows_it_is_busy_meanwhile
     EXPECT_EQ(readout().find("Writing"), std::string::npos) << readout();
 }
 
+// Interleaved rows shrunk whole would mix the eyes: under an Export size the preview is composed
+// from the views shrunk first, and is what Export writes.
+TEST_F(export_size, an_interleaved_preview_is_composed_at_the_size_export_writes) {
+    destroy_windows();
+    {
+        ini_file settings(file("plexa.ini"));
+        settings.write_integer("export", "max_side", 20);
+        settings.write_string("view", "layout", "rows");
+    }
+    create_windows();
+    anaglyph_form->show();
+    load_pair();
+    ASSERT_EQ(anaglyph_form->layout(), viewing_layout::rows);
+    Bitmap views;
+    layer_corrections none;
+    const Bitmap left = read_picture_file(file("left.bmp"));
+    const Bitmap right = read_picture_file(file("right.bmp"));
+    compose_view(left, right, none, views,
+                 {anaglyph_glasses::red_cyan, colour_method::colour, viewing_layout::side_by_side});
+    Bitmap want;
+    lay_out_shrunk_views(views, {20, 15}, viewing_layout::rows, want);
+    EXPECT_EQ(anaglyph_form->main_image->picture(), want);
+    export_as("rows.png");
+    EXPECT_EQ(read_picture_file(file("rows.png")), want);
+
+    std::unique_ptr<QMenu> menu(anaglyph_form->main_image_menu(QPoint(5, 5)));
+    size_entry(*menu, "Full size")->trigger();
+    Bitmap full;
+    compose_view(left, right, none, full,
+                 {anaglyph_glasses::red_cyan, colour_method::colour, viewing_layout::rows});
+    EXPECT_EQ(anaglyph_form->main_image->picture(), full) << "composed again at full size";
+    menu.reset();
+    destroy_windows();
+    create_windows();
+}
+
 } // namespace
 } // namespace plexa

@@ -168,7 +168,14 @@ TEST_F(glasses_and_layout, the_preview_shows_the_layout_export_writes) {
     click_child(&window, "save_button");
     EXPECT_EQ(testing::read_whole_file(file("wiggle.gif")).substr(0, 6), "GIF89a");
 
-    // Then the spatial photo, previewed side by side: Export offers the kind that holds it and
+    // After the wiggle come the formats of 3D screens, then the spatial photo.
+    for (const viewing_layout layout :
+         {viewing_layout::half_side_by_side, viewing_layout::half_over_under, viewing_layout::rows,
+          viewing_layout::columns, viewing_layout::checkerboard}) {
+        key(Qt::Key_V);
+        ASSERT_EQ(window.layout(), layout);
+    }
+    // The spatial photo is previewed side by side: Export offers the kind that holds it and
     // writes the two views, left first.
     key(Qt::Key_V);
     ASSERT_EQ(window.layout(), viewing_layout::spatial);
@@ -193,6 +200,31 @@ TEST_F(glasses_and_layout, the_preview_shows_the_layout_export_writes) {
     destroy_windows();
     // Back at the defaults, plexa.ini gains no section of its own for them.
     EXPECT_FALSE(ini_file(file("plexa.ini")).find_string("view", "layout").has_value());
+    create_windows();
+}
+
+TEST_F(glasses_and_layout, the_formats_of_3d_screens_are_previewed_as_export_writes_them) {
+    load_pair();
+    click_child(&window, "cyan_right_correction_button");
+    for (const viewing_layout layout :
+         {viewing_layout::half_side_by_side, viewing_layout::half_over_under, viewing_layout::rows,
+          viewing_layout::columns, viewing_layout::checkerboard}) {
+        const std::string label(viewing_layout_label(layout));
+        SCOPED_TRACE(label);
+        std::unique_ptr<QMenu> menu(window.main_image_menu(QPoint(5, 5)));
+        entry(*menu, "layout_menu", label)->trigger();
+        const Bitmap want =
+            composed({anaglyph_glasses::red_cyan, colour_method::colour, layout}, {0, 0, 1, 0});
+        EXPECT_EQ(window.result_work_image(), want);
+        EXPECT_EQ(window.main_image->picture(), want);
+        EXPECT_NE(readout().find("View  " + label), std::string::npos) << readout();
+        const std::string name = file(std::string(viewing_layout_name(layout)) + ".png");
+        session.dialogs.choose_save_name(name);
+        click_child(&window, "save_button");
+        EXPECT_EQ(read_picture_file(name), want);
+    }
+    destroy_windows();
+    EXPECT_EQ(ini_file(file("plexa.ini")).find_string("view", "layout"), "checkerboard");
     create_windows();
 }
 

@@ -1,4 +1,5 @@
 #include "align/pair_alignment.h"
+#include "batch/pair_step.h"
 #include "app/program_windows.h"
 #include "main_window/anaglyph_form.h"
 #include "pairing_dialog/files_form.h"
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 namespace plexa {
@@ -184,6 +186,48 @@ TEST_F(method_and_align, a_pair_without_detail_gets_zero_corrections_and_a_note_
     EXPECT_TRUE(session.boxes.shown().empty());
     click_child(&window, "reset_button");
     EXPECT_EQ(readout().find(note), std::string::npos) << "Reset clears the note";
+}
+
+TEST_F(method_and_align, match_colours_beside_align_is_a_toggle_kept_and_told) {
+    auto [left, right] = testing::make_pair(320, 240, {.dx = 5, .dy = -2});
+    for (std::size_t i = 0; i < right.byte_count(); ++i) {
+        right.data()[i] = static_cast<std::uint8_t>(right.data()[i] * 7 / 10);
+    }
+    load_pair(left, right);
+    key(Qt::Key_A);
+    const Bitmap plain = window.result_work_image();
+
+    std::unique_ptr<QMenu> menu(window.main_image_menu(QPoint(5, 5)));
+    const QList<QAction*> entries = menu->actions();
+    const auto align = std::find(entries.begin(), entries.end(), menu_entry(*menu, "Align\tA"));
+    ASSERT_NE(align, entries.end());
+    ASSERT_NE(align + 1, entries.end());
+    QAction* match = *(align + 1);
+    EXPECT_EQ(match->text().toStdString(), "Match colours");
+    EXPECT_TRUE(match->isCheckable());
+    EXPECT_FALSE(match->isChecked());
+    match->trigger();
+    EXPECT_TRUE(window.match_colours());
+    EXPECT_NE(readout().find("Colours  matched"), std::string::npos) << readout();
+
+    // Composed as the core composes with the right picture's levels matched.
+    pair_options options;
+    options.corrections = window.corrections();
+    options.match_colours = true;
+    Bitmap expected;
+    compose_pair(left, right, options, expected);
+    EXPECT_EQ(window.result_work_image(), expected);
+    EXPECT_NE(window.result_work_image(), plain);
+    EXPECT_TRUE(window.pair_options_now().match_colours) << "the batch run matches them too";
+
+    menu.reset();
+    menu.reset(window.main_image_menu(QPoint(5, 5)));
+    EXPECT_TRUE(menu_entry(*menu, "Match colours")->isChecked());
+    menu.reset();
+    destroy_windows();
+    EXPECT_EQ(ini_file(file("plexa.ini")).find_string("anaglyph", "match_colours"), "1");
+    create_windows();
+    EXPECT_TRUE(anaglyph_form->match_colours());
 }
 
 TEST_F(method_and_align, align_waits_for_both_pictures) {

@@ -285,9 +285,10 @@ TEST_F(preview, the_context_menu_has_the_zoom_commands) {
         }
     }
     EXPECT_EQ(texts, (std::vector<std::string>{"Zoom in\t+", "Zoom out\t-", "Fit\t0", "100 %\t1",
-                                               "", "Align\tA", "", "Colour", "Half colour", "Grey",
-                                               "Optimised", "Dubois", "Glasses", "View as",
-                                               "Export size", "", "Keyboard shortcuts\tF1"}));
+                                               "", "Align\tA", "Match colours", "", "Colour",
+                                               "Half colour", "Grey", "Optimised", "Dubois",
+                                               "Glasses", "View as", "Export size", "",
+                                               "Keyboard shortcuts\tF1"}));
     ASSERT_NE(actual, nullptr);
     actual->trigger();
     EXPECT_DOUBLE_EQ(view.scale(), 1.0);

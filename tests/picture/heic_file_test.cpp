@@ -1,3 +1,4 @@
+#include "picture/heif_boxes.h"
 #include "picture/picture_file.h"
 #include "platform/core/error.h"
 #include "heic_test_support.h"
@@ -196,6 +197,24 @@ TEST_F(heic_files, a_written_spatial_photo_reads_back_and_its_boxes_say_what_a_h
         "heif-convert '" + path + "' '" + folder.file("primary.png") + "' >/dev/null";
     EXPECT_EQ(std::system(convert.c_str()), 0);
     EXPECT_LT(mean_difference(read_picture_file(png), left), 3.0);
+}
+
+// The boxes a spatial photo needs are put into a meta box that comes before the data: every item
+// location into the data moves with it, however the file states it.
+TEST_F(heic_files, adding_the_stereo_boxes_keeps_every_item_found_where_its_data_now_lies) {
+    for (const bool base_offsets : {false, true}) {
+        SCOPED_TRACE(base_offsets ? "base offsets" : "extent offsets");
+        group_shape shape;
+        shape.present = false;
+        shape.meta_first = true;
+        shape.base_offsets = base_offsets;
+        const bytes plain = hand_made_file(left_coded, right_coded, shape);
+        const std::string path = folder.file("moved.heic");
+        write_file(path, add_heif_stereo_boxes(plain, 1, 2, camera_pose{64, 64, 64, 63000, 0}));
+        const stereo_views views = read_stereo_file(path);
+        EXPECT_LT(mean_difference(views.left, left), 3.0);
+        EXPECT_LT(mean_difference(views.right, right), 3.0);
+    }
 }
 
 TEST_F(heic_files, a_heic_name_holds_one_picture_unless_asked_for_the_pair) {

@@ -35,6 +35,10 @@ TEST(preview_readout, tells_the_corrections_the_zoom_and_what_is_set) {
          "View  Anaglyph\nNo match"},
         {{{0, 0, 0, 0}, false, 1.0, "", "", "", "Wiggle"},
          "Red   x 0  y 0\nCyan  x 0  y 0\nZoom  100 %\nView  Wiggle"},
+        // Colours matched, after the depth.
+        {{{0, 0, 0, 0}, false, 1.0, "", "", "", "", {}, {true, 0, 50, 2000}, 1920, "", true},
+         "Red   x 0  y 0\nCyan  x 0  y 0\nZoom  100 %\nDepth  0.0 % to 2.5 % of the width\n"
+         "Colours  matched\nExport  at most 1920 px"},
         // A limit on what Export writes, and what the window is busy with, last.
         {{{0, 0, 0, 0}, false, 1.0, "", "No match", "", "Wiggle", {}, {}, 1920,
           "Writing w.gif\u2026"},

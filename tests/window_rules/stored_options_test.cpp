@@ -51,6 +51,19 @@ TEST(stored_options, the_anaglyph_section_appears_only_once_an_option_is_not_the
     write_anaglyph_options(file, {}); // back to the defaults: said so in the file
     EXPECT_EQ(read_anaglyph_options(file), anaglyph_options{});
     EXPECT_EQ(file.find_string("anaglyph", "method"), "colour");
+    EXPECT_EQ(file.find_string("anaglyph", "match_colours"), std::nullopt)
+        << "a key the file never had stays out while it is off";
+}
+
+TEST(stored_options, match_colours_is_kept_once_it_has_been_on) {
+    ini_file file = ini_file::from_text("[main]\nmonitor=0\n");
+    write_anaglyph_options(file, {colour_method::colour, default_jpeg_quality, true});
+    EXPECT_TRUE(read_anaglyph_options(file).match_colours);
+    write_anaglyph_options(file, {});
+    EXPECT_FALSE(read_anaglyph_options(file).match_colours);
+    EXPECT_TRUE(file.find_string("anaglyph", "match_colours")) << "turned off, said so";
+    EXPECT_FALSE(read_anaglyph_options(ini_file::from_text("[anaglyph]\nmatch_colours=maybe\n"))
+                     .match_colours);
 }
 
 TEST(stored_options, the_view_section_keeps_glasses_layout_and_frame_time_apart) {
