@@ -21,8 +21,6 @@ inline constexpr const char* plan_line_break =
 // After the problems named, how many more there are.
 inline constexpr const char* plan_more = "; and %s more";
 inline constexpr const char* plan_refused = "nothing was written: ";
-inline constexpr const char* stereo_file_layout =
-    "An MPO file holds the two views as they are, not laid out as %s";
 // Followed by the layout's label and the size asked for.
 inline constexpr const char* interleaved_made_larger =
     "%s was composed larger than the %s pixels asked for and cannot be shrunk without mixing "

@@ -1,5 +1,6 @@
 #include "batch/output_naming.h"
 
+#include "compose/output_kind.h"
 #include "platform/core/paths.h"
 #include "picture/picture_file.h"
 
@@ -13,20 +14,34 @@ split_path_result split_path(const std::string& path) {
     return {std::move(parts.folder), std::move(parts.name)};
 }
 
+namespace {
+
+// Whether a file under `name` holds what `layout` makes as the name says: a stereo camera file
+// is a camera's way of keeping a pair, not a kind to write an anaglyph in, and a name that
+// cannot animate holds no wiggle. A name of no known kind keeps it and gets the bitmap.
+bool name_holds(const std::string& name, viewing_layout layout) {
+    try {
+        const output_kind written = output_kind_for(name, layout);
+        const picture_kind* named = picture_kind_named(name);
+        return written.shows_layout && (named == nullptr || named == written.kind);
+    } catch (const output_mismatch&) {
+        return false;
+    }
+}
+
+} // namespace
+
 std::string output_name(const std::string& left_name, viewing_layout layout) {
     std::string name = left_name;
-    // Stereo files are a camera's way of keeping a pair, not a kind to write an anaglyph in.
-    if (is_stereo_file(name)) {
-        name.replace(name.rfind('.'), std::string::npos, ".jpg");
-    }
     const auto first_dot = name.find('.');
     name.insert(first_dot == std::string::npos ? name.size() : first_dot, output_suffix);
-    if (layout == viewing_layout::wiggle && !ascii_lower(name).ends_with(".webp")) {
+    if (!name_holds(name, layout)) {
         const auto last_dot = name.rfind('.');
         if (last_dot != std::string::npos && last_dot > name.find(output_suffix)) {
             name.erase(last_dot);
         }
-        name += ".gif";
+        const std::string_view views = two_views_extension(layout);
+        name += views.empty() ? ".jpg" : views;
     }
     return name;
 }

@@ -24,9 +24,11 @@ inline constexpr const char* output_suffix = "-plexa";
 split_path_result split_path(const std::string& path);
 
 // The left name with output_suffix put before its first dot, or appended when there is none:
-// "a.b.bmp" gives "a-plexa.b.bmp", ".bmp" gives "-plexa.bmp", "left" gives "left-plexa". A
-// stereo file's anaglyph is a JPEG: "trip.mpo" gives "trip-plexa.jpg". A wiggle is an animation:
-// its name ends in ".gif" instead of the picture kind ("trip-plexa.gif"), unless it is ".webp".
+// "a.b.bmp" gives "a-plexa.b.bmp", ".bmp" gives "-plexa.bmp", "left" gives "left-plexa". Where
+// output_kind_for says the name's kind cannot hold what `layout` makes, its extension becomes
+// two_views_extension's, or ".jpg" for one picture: a stereo file's anaglyph is a JPEG
+// ("trip.mpo" gives "trip-plexa.jpg"), a wiggle a GIF unless the name is ".webp"
+// ("trip-plexa.gif").
 std::string output_name(const std::string& left_name,
                         viewing_layout layout = viewing_layout::anaglyph);
 

@@ -3,6 +3,7 @@
 #include "align/pair_alignment.h"
 #include "batch/batch_messages.h"
 #include "compose/colour_matching.h"
+#include "compose/output_kind.h"
 #include "platform/core/error.h"
 #include "platform/core/parallel.h"
 #include "picture/picture_file.h"
@@ -31,14 +32,7 @@ view_style view_of(const pair_options& options) {
 }
 
 viewing_layout layout_for_output(viewing_layout layout, const std::string& output_path) {
-    if (!holds_stereo_pair(output_path) || layout == viewing_layout::wiggle) {
-        return layout;
-    }
-    if (layout != viewing_layout::anaglyph && layout != viewing_layout::side_by_side) {
-        throw error(format_message(batch_messages::stereo_file_layout,
-                                   std::string(viewing_layout_label(layout))));
-    }
-    return viewing_layout::side_by_side;
+    return output_kind_for(output_path, layout).composed;
 }
 
 void load_pair_picture(const std::string& path, stereo_view view, Bitmap& picture) {
@@ -120,7 +114,7 @@ void colour_matched_right(const Bitmap& left, const Bitmap& right, const pair_op
 }
 
 bool writes_two_views(const std::string& output_path, const pair_options& options) {
-    return options.layout == viewing_layout::wiggle || holds_stereo_pair(output_path);
+    return output_kind_for(output_path, options.layout).holds != output_holds::picture;
 }
 
 picture_size written_size(const Bitmap& result, const std::string& output_path,
@@ -178,8 +172,7 @@ void check_pair_heights(const pair_files& files, const pair_pictures& pictures) 
 void export_pair_result(const Bitmap& left, const Bitmap& right, const Bitmap& result,
                         const std::string& output_path, pair_options options) {
     // An .mpo holds the views whatever the layout on show.
-    const viewing_layout needed =
-        holds_stereo_pair(output_path) ? viewing_layout::side_by_side : options.layout;
+    const viewing_layout needed = output_kind_for(output_path, options.layout).composed;
     if (needed == options.layout) {
         write_pair_result(result, output_path, options);
         return;
@@ -203,6 +196,16 @@ std::string run_pair_step(const pair_files& files, pair_options& options, pair_p
     std::string note =
         compose_pair(pictures.left, pictures.right, options, pictures.result, stage_started);
     tell(stage_started, pair_stage::writing);
+    // A spatial photo tells headsets its camera's field of view: the left picture's own where
+    // its EXIF data gives one. Only this pair's file gets it.
+    struct restored_fov {
+        picture_write_options& write;
+        double given = write.spatial_fov_degrees;
+        ~restored_fov() { write.spatial_fov_degrees = given; }
+    } fov{options.write};
+    if (options.layout == viewing_layout::spatial && fov.given <= 0) {
+        options.write.spatial_fov_degrees = picture_file_horizontal_fov(files.left).value_or(0);
+    }
     write_pair_result(pictures.result, files.output, options);
     return note;
 }

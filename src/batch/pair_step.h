@@ -62,9 +62,9 @@ using pair_stage_report = std::function<void(pair_stage)>;
 // The glasses, method and layout of `options`, as compose_view takes them.
 view_style view_of(const pair_options& options);
 
-// The layout a pair is composed in for `output_path`: an .mpo file holds the two views, so it is
-// made from them side by side, as is a wiggle's animation; other names keep `layout`. A layout
-// other than the anaglyph or side by side cannot go into an .mpo file: an error.
+// The layout a pair is composed in for `output_path`, as output_kind_for says: an .mpo file holds
+// the two views, so it is made from them side by side, as is a wiggle's animation; other names
+// keep `layout`. A wiggle under a name that cannot animate is an output_mismatch.
 viewing_layout layout_for_output(viewing_layout layout, const std::string& output_path);
 
 // The three files of one pair. The left picture is the left view of its file and the right
@@ -114,8 +114,8 @@ std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& 
 void colour_matched_right(const Bitmap& left, const Bitmap& right, const pair_options& options,
                           Bitmap& matched);
 
-// Whether `output_path` holds the two views of `result` rather than `result` itself: a wiggle,
-// and anything named .mpo.
+// Whether `output_path` holds the two views of `result` rather than `result` itself
+// (output_kind_for): a wiggle, and anything named .mpo.
 bool writes_two_views(const std::string& output_path, const pair_options& options);
 
 // The size write_pair_result writes `result` in under `output_path`: `result`'s own, or held to

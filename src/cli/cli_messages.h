@@ -31,16 +31,18 @@ inline constexpr const char* compose_usage =
     "       plexa-cli compose LEFT RIGHT OUTPUT --auto\n"
     "\n"
     "Composes a red/cyan anaglyph, red from the LEFT picture and green and blue from the RIGHT\n"
-    "one (BMP, JPEG, PNG or TIFF), and writes it to OUTPUT in the format its extension asks\n"
+    "one (BMP, JPEG, PNG, TIFF or HEIC), and writes it to OUTPUT in the format its extension asks\n"
     "for: .png (lossless), .jpg or .jpeg (4:4:4, quality 92 unless --quality says otherwise),\n"
     ".tif or .tiff (lossless), .gif (one palette made for the picture, dithered), .webp (lossy,\n"
-    "at the JPEG quality), .mpo (a stereo camera file of the two lined-up views, which 3D\n"
-    "frames and TVs show and Plexa reads back as the pair); any other extension, or none,\n"
+    "at the JPEG quality), .heic or .heif (HEVC at the JPEG quality), .mpo (a stereo camera\n"
+    "file of the two lined-up views, which 3D frames and TVs show and Plexa reads back as the\n"
+    "pair); any other extension, or none,\n"
     "gives an uncompressed 24-bit BMP file. A picture larger than its kind holds (a side over\n"
     "65500 pixels in a JPEG, 65535 in a GIF, 16383 in a WebP) fails and writes nothing. A\n"
-    "stereo file PAIR (.mpo, or .jps with the right eye's view on its left half) gives both\n"
-    "views; named as LEFT or RIGHT, a stereo file gives the view of that side. Prints the size\n"
-    "written (of each view for a wiggle or an .mpo OUTPUT) and the corrections as composing\n"
+    "stereo file PAIR (.mpo, .jps with the right eye's view on its left half, or a spatial\n"
+    "photo: a HEIC file whose stereo group names the two eyes) gives both views; named as LEFT\n"
+    "or RIGHT, a stereo file gives the view of that side. Prints the size written (of each\n"
+    "view for a wiggle, a spatial photo or an .mpo OUTPUT) and the corrections as composing\n"
     "left them, for example:\n"
     "5x8 red_x=0 red_y=0 cyan_x=3 cyan_y=0\n"
     "On a terminal, standard error shows the stage a long pair is in.\n"
@@ -54,7 +56,7 @@ inline constexpr const char* compose_usage =
     "               green and blue of the right), half-colour, grey, optimised or dubois (the\n"
     "               US spellings color, half-color, gray and optimized work too)\n"
     "  --quality N  JPEG quality from 1 to 100 (default 92), for a .jpg or .jpeg OUTPUT (and\n"
-    "               a .webp one, and the pictures of an .mpo)\n"
+    "               a .webp or .heic one, and the pictures of an .mpo)\n"
     "  --glasses NAME  the glasses the anaglyph is for: red-cyan (the default), green-magenta\n"
     "               (left eye green) or amber-blue (left eye amber); optimised is for\n"
     "               red-cyan only\n"
@@ -64,8 +66,10 @@ inline constexpr const char* compose_usage =
     "               headsets half-side-by-side and half-over-under (each eye squeezed to\n"
     "               half its width or height, two pixels averaged into one); for passive\n"
     "               3D monitors rows, columns or checkerboard (the eyes taking alternate\n"
-    "               rows, columns or pixels, left eye first); or wiggle, the two views\n"
-    "               in turn as an endlessly looping animation, OUTPUT .gif or .webp\n"
+    "               rows, columns or pixels, left eye first); wiggle, the two views\n"
+    "               in turn as an endlessly looping animation, OUTPUT .gif or .webp; or\n"
+    "               spatial, the two views as a spatial photo that headsets show in\n"
+    "               depth, OUTPUT .heic or .heif\n"
     "  --wiggle-ms N  how long each wiggle frame shows, 10 to 60000 ms (default 150)\n"
     "  --max-side N  shrink OUTPUT so that its longer side is at most N pixels (each view's,\n"
     "               for a wiggle or an .mpo OUTPUT), each pixel the mean of the area it\n"
@@ -109,7 +113,7 @@ inline constexpr const char* align_usage =
     "everything else lies behind it. nearest and farthest are the parallax of the nearest and\n"
     "the farthest parts as composed, in per cent of the width (? when unknown); past 3.3 % apart\n"
     "a warning says the scene is too deep to view comfortably. Only the cyan layer moves.\n"
-    "PAIR is a stereo file (.mpo, .jps); as LEFT or RIGHT a stereo file gives the view of that\n"
+    "PAIR is a stereo file (.mpo, .jps, a spatial photo); as LEFT or RIGHT a stereo file gives the view of that\n"
     "side.\n"
     "\n"
     "When nothing matches between the views (a flat or unrelated pair), the corrections are 0\n"
@@ -138,7 +142,7 @@ inline constexpr const char* unknown_glasses =
     "unknown glasses '%s'; the glasses are red-cyan, green-magenta and amber-blue";
 inline constexpr const char* unknown_layout =
     "unknown layout '%s'; the layouts are anaglyph, side-by-side, cross-eyed, over-under, "
-    "half-side-by-side, half-over-under, rows, columns, checkerboard and wiggle";
+    "half-side-by-side, half-over-under, rows, columns, checkerboard, wiggle and spatial";
 inline constexpr const char* bad_wiggle_ms =
     "--wiggle-ms needs a whole number of milliseconds from 10 to 60000, not '%s'";
 inline constexpr const char* method_not_for_glasses =
@@ -146,6 +150,8 @@ inline constexpr const char* method_not_for_glasses =
 inline constexpr const char* wiggle_ms_without_wiggle = "--wiggle-ms is for --layout wiggle";
 inline constexpr const char* wiggle_needs_animation =
     "a wiggle is an animation: name OUTPUT .gif or .webp, not '%s'";
+inline constexpr const char* spatial_needs_heic =
+    "a spatial photo is a HEIC file: name OUTPUT .heic or .heif, not '%s'";
 inline constexpr const char* mpo_takes_no_layout =
     "an .mpo file holds the two views themselves; leave out --layout %s";
 inline constexpr const char* bad_max_side =
@@ -157,9 +163,10 @@ inline constexpr const char* stage_aligning = "aligning";
 inline constexpr const char* stage_composing = "composing";
 inline constexpr const char* stage_writing = "writing %s";
 inline constexpr const char* compose_arguments =
-    "compose needs LEFT, RIGHT and OUTPUT, or a stereo file (.mpo, .jps) and OUTPUT";
+    "compose needs LEFT, RIGHT and OUTPUT, or a stereo file (.mpo, .jps, a spatial photo) and "
+    "OUTPUT";
 inline constexpr const char* align_arguments =
-    "align needs LEFT and RIGHT, or a stereo file (.mpo, .jps)";
+    "align needs LEFT and RIGHT, or a stereo file (.mpo, .jps, a spatial photo)";
 inline constexpr const char* auto_with_corrections =
     "--auto finds the corrections itself; leave out --red-x, --red-y, --cyan-x and --cyan-y";
 inline constexpr const char* unexpected_argument = "unexpected argument '%s'";

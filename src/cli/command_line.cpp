@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include "cli/cli_messages.h"
+#include "compose/output_kind.h"
 #include "platform/core/error.h"
 #include "picture/picture_file.h"
 #include "platform/core/paths.h"
@@ -184,11 +185,19 @@ void check_view_choice(colour_method method, const view_choice& view) {
 }
 
 void check_output_for_layout(viewing_layout layout, const std::string& output) {
-    const std::string extension = ascii_lower(std::filesystem::path(output).extension().string());
-    if (layout == viewing_layout::wiggle && extension != ".gif" && extension != ".webp") {
+    output_kind written;
+    try {
+        written = output_kind_for(output, layout);
+    } catch (const output_mismatch& mismatch) {
+        throw usage_error(format_message(mismatch.needed() == output_holds::animation
+                                             ? messages::wiggle_needs_animation
+                                             : messages::spatial_needs_heic,
+                                         output));
+    }
+    if (layout == viewing_layout::wiggle && written.holds != output_holds::animation) {
         throw usage_error(format_message(messages::wiggle_needs_animation, output));
     }
-    if (holds_stereo_pair(output) && layout != viewing_layout::anaglyph) {
+    if (!written.shows_layout && layout != viewing_layout::anaglyph) {
         throw usage_error(format_message(messages::mpo_takes_no_layout,
                                          std::string(viewing_layout_name(layout))));
     }

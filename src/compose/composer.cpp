@@ -285,11 +285,12 @@ void place_screen_rows(viewing_layout layout, std::int32_t row, view_row left, v
 
 bool shows_views_whole(viewing_layout layout) {
     return layout == viewing_layout::side_by_side || layout == viewing_layout::cross_eyed ||
-           layout == viewing_layout::over_under || layout == viewing_layout::wiggle;
+           layout == viewing_layout::over_under || layout == viewing_layout::wiggle ||
+           layout == viewing_layout::spatial;
 }
 
 // The two views cropped and shifted exactly as settle_and_compose would mix them, placed in one
-// picture as `layout` says (wiggle as side by side).
+// picture as `layout` says (a wiggle and a spatial photo as side by side).
 void compose_views_into(picture_rows& left, picture_rows& right, layer_corrections& corrections,
                         viewing_layout layout, Bitmap& result) {
     const axis_outcome x = settle_axis(std::max(left.width(), right.width()),

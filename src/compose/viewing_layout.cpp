@@ -17,6 +17,7 @@ constexpr std::array<choice_names<viewing_layout>, viewing_layouts.size()> names
     {viewing_layout::rows, "rows", "row-interleaved", "Alternate rows"},
     {viewing_layout::columns, "columns", "column-interleaved", "Alternate columns"},
     {viewing_layout::checkerboard, "checkerboard", "checkered", "Checkerboard"},
+    {viewing_layout::spatial, "spatial", "spatial-photo", "Spatial photo"},
 }};
 
 } // namespace

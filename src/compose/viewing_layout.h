@@ -11,7 +11,8 @@ namespace plexa {
 // one; or taking turns in a looping animation. The rest are the frame formats 3D screens take:
 // side by side or over and under with each eye squeezed to half its width or height (3D TVs,
 // headsets' cinema modes), or the eyes taking alternate rows, columns or pixels (passive,
-// polarised monitors), the left eye on the first one.
+// polarised monitors), the left eye on the first one. A spatial photo keeps the views as they
+// are, shown side by side.
 enum class viewing_layout {
     anaglyph,
     side_by_side,
@@ -22,18 +23,20 @@ enum class viewing_layout {
     half_over_under,
     rows,
     columns,
-    checkerboard
+    checkerboard,
+    spatial
 };
 
-inline constexpr std::array<viewing_layout, 10> viewing_layouts = {
+inline constexpr std::array<viewing_layout, 11> viewing_layouts = {
     viewing_layout::anaglyph,        viewing_layout::side_by_side,
     viewing_layout::cross_eyed,      viewing_layout::over_under,
     viewing_layout::wiggle,          viewing_layout::half_side_by_side,
     viewing_layout::half_over_under, viewing_layout::rows,
-    viewing_layout::columns,         viewing_layout::checkerboard};
+    viewing_layout::columns,         viewing_layout::checkerboard,
+    viewing_layout::spatial};
 
 // "anaglyph", "side-by-side", "cross-eyed", "over-under", "wiggle", "half-side-by-side",
-// "half-over-under", "rows", "columns", "checkerboard".
+// "half-over-under", "rows", "columns", "checkerboard", "spatial".
 std::string_view viewing_layout_name(viewing_layout layout);
 
 // The layout a name stands for, regardless of case ("parallel" for side by side, "crossed" for
@@ -42,7 +45,7 @@ std::string_view viewing_layout_name(viewing_layout layout);
 std::optional<viewing_layout> viewing_layout_from_name(std::string_view name);
 
 // "Anaglyph", "Side by side", "Cross-eyed", "Over and under", "Wiggle", "Half side by side",
-// "Half over and under", "Alternate rows", "Alternate columns", "Checkerboard".
+// "Half over and under", "Alternate rows", "Alternate columns", "Checkerboard", "Spatial photo".
 std::string_view viewing_layout_label(viewing_layout layout);
 
 // Whether each pixel of `layout` is one eye's pixel taken as it is, the eyes alternating by

@@ -1,6 +1,7 @@
 #include "main_window/anaglyph_form.h"
 
 #include "align/pair_alignment.h"
+#include "compose/output_kind.h"
 #include "picture/picture_file.h"
 #include "platform/core/checked_math.h"
 #include "platform/core/error.h"
@@ -129,11 +130,17 @@ bool Tanaglyph_form::load_picture(image_view* preview, Bitmap& work, const std::
 }
 
 // Both views are read before either side changes, so a file that fails leaves both as they were.
+// A spatial photo whose maker put its window somewhere starts there.
 bool Tanaglyph_form::load_stereo_pair(const std::string& path) {
     try {
-        stereo_views views = read_stereo_file(path);
-        left_work_image_.swap(views.left);
-        right_work_image_.swap(views.right);
+        stereo_file_pair pair = read_stereo_file_pair(path);
+        left_work_image_.swap(pair.views.left);
+        right_work_image_.swap(pair.views.right);
+        if (pair.window_shift != 0) {
+            corrections_ = layer_corrections{};
+            corrections_.cyan_x_correction = pair.window_shift;
+            update_readout();
+        }
         left_image->show_picture(left_work_image_);
         right_image->show_picture(right_work_image_);
     } catch (...) {
@@ -350,8 +357,9 @@ void Tanaglyph_form::save_image() {
         return;
     }
     save_picture_dialog.file_name = to_std_string(path_edit->text());
-    // A wiggle is an animation: a name without an extension makes it a GIF.
-    save_picture_dialog.default_extension = layout_ == viewing_layout::wiggle ? "gif" : "bmp";
+    // A name without an extension gets the kind the layout on show is written in.
+    const std::string_view views = two_views_extension(layout_);
+    save_picture_dialog.default_extension = views.empty() ? "bmp" : std::string(views.substr(1));
     if (!save_picture_dialog.execute()) {
         return;
     }

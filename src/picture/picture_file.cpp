@@ -4,8 +4,11 @@
 #include "picture/bmp_codec.h"
 #include "picture/bmp_header.h"
 #include "platform/core/error.h"
+#include "picture/exif_camera.h"
 #include "picture/exif_orientation.h"
 #include "picture/gif_codec.h"
+#include "picture/heic_codec.h"
+#include "picture/heif_boxes.h"
 #include "platform/core/file_io.h"
 #include "picture/jpeg_codec.h"
 #include "platform/core/native_path.h"
@@ -16,6 +19,7 @@
 #include "picture/webp_codec.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -38,14 +42,15 @@ constexpr const char* unsupported_kind = "Unsupported picture kind \"%s\"";
 constexpr const char* no_extension = "Unsupported picture kind: the name has no extension";
 constexpr const char* too_big = "The file is larger than any picture it could hold";
 constexpr const char* unexpected_end = "Unexpected end of file";
-constexpr const char* not_stereo = "Not a stereo file: only .mpo and .jps files hold both views";
+constexpr const char* not_stereo =
+    "Not a stereo file: only .mpo and .jps files and spatial photos (HEIC) hold both views";
 // Followed by the reason.
 constexpr const char* cannot_write = "Cannot write file \"%s\". ";
 constexpr const char* empty_picture = "A picture without pixels can only be written as a bitmap";
 constexpr const char* bad_quality = "The JPEG quality must lie between 1 and 100, not %s";
 constexpr const char* not_two_views =
-    "Two views go into an .mpo file (a stereo pair) or a .gif or .webp one (a wiggle), not a %s "
-    "file";
+    "Two views go into an .mpo or .heic file (a stereo pair) or a .gif or .webp one (a wiggle), "
+    "not a %s file";
 } // namespace picture_messages
 
 // A compressed file this long could only be a picture beyond Bitmap::max_pixels (16-bit RGBA
@@ -226,6 +231,40 @@ std::vector<std::uint8_t> encode_webp_kind(const Bitmap& picture,
     return encode_webp(picture, options.jpeg_quality);
 }
 
+std::vector<std::uint8_t> encode_mpo_views(const Bitmap& left, const Bitmap& right,
+                                           const picture_write_options& options,
+                                           unsigned threads) {
+    check_quality(options.jpeg_quality);
+    return encode_mpo(left, right, options.jpeg_quality, threads);
+}
+
+std::vector<std::uint8_t> encode_gif_views(const Bitmap& left, const Bitmap& right,
+                                           const picture_write_options& options, unsigned) {
+    return encode_gif_wiggle(left, right, options.wiggle_frame_ms);
+}
+
+std::vector<std::uint8_t> encode_webp_views(const Bitmap& left, const Bitmap& right,
+                                            const picture_write_options& options,
+                                            unsigned threads) {
+    check_quality(options.jpeg_quality);
+    return encode_webp_wiggle(left, right, options.wiggle_frame_ms, options.jpeg_quality,
+                              threads);
+}
+
+std::vector<std::uint8_t> encode_heic_kind(const Bitmap& picture,
+                                           const picture_write_options& options, unsigned) {
+    check_quality(options.jpeg_quality);
+    return encode_heic(picture, options.jpeg_quality);
+}
+
+std::vector<std::uint8_t> encode_heic_views(const Bitmap& left, const Bitmap& right,
+                                            const picture_write_options& options, unsigned) {
+    check_quality(options.jpeg_quality);
+    const double fov = options.spatial_fov_degrees > 0 ? options.spatial_fov_degrees
+                                                       : default_horizontal_fov_degrees;
+    return encode_spatial_heic(left, right, options.jpeg_quality, {fov, default_baseline_mm, 0});
+}
+
 bool ends_with_bytes(byte_span bytes, std::initializer_list<std::uint8_t> expected) {
     return bytes.size() >= expected.size() &&
            std::equal(expected.begin(), expected.end(), bytes.end() - expected.size());
@@ -292,6 +331,88 @@ bool tiff_looks_whole(const std::string& path, byte_span, byte_span, std::uint64
     }
 }
 
+// The top-level boxes of a HEIF file, one header read at a time, so that a large `mdat` costs
+// nothing. `visit` gets each box's type, payload offset and payload size and returns whether to
+// go on; the return says whether the boxes fill the file exactly.
+constexpr int max_top_level_boxes = 4096;
+template <typename Visit> bool walk_heif_boxes(std::FILE* stream, std::uint64_t size, Visit&& visit) {
+    std::uint64_t at = 0;
+    for (int box = 0; box < max_top_level_boxes && at < size; ++box) {
+        const std::vector<std::uint8_t> header = bytes_at(stream, at, 16);
+        if (header.size() < 8) {
+            return false;
+        }
+        std::uint64_t length = std::uint64_t{header[0]} << 24 | std::uint64_t{header[1]} << 16 |
+                               std::uint64_t{header[2]} << 8 | header[3];
+        std::uint64_t header_size = 8;
+        if (length == 1) {
+            if (header.size() < 16) {
+                return false;
+            }
+            length = 0;
+            for (int i = 8; i < 16; ++i) {
+                length = length << 8 | header[static_cast<std::size_t>(i)];
+            }
+            header_size = 16;
+        } else if (length == 0) {
+            length = size - at;
+        }
+        if (length < header_size || length > size - at) {
+            return false;
+        }
+        const std::string type(header.begin() + 4, header.begin() + 8);
+        if (!visit(type, at + header_size, length - header_size)) {
+            return true;
+        }
+        at += length;
+    }
+    return at == size;
+}
+
+bool heic_looks_whole(const std::string& path, byte_span, byte_span, std::uint64_t size) {
+    const opened_file file = open_regular_file(path);
+    return file.stream != nullptr &&
+           walk_heif_boxes(file.stream.get(), size,
+                           [](const std::string&, std::uint64_t, std::uint64_t) { return true; });
+}
+
+// Whether a HEIF file ties two images into a stereo group; a damaged group or box counts as
+// one, for the reader to refuse with its reason.
+bool heif_file_is_stereo(const std::string& path) {
+    const opened_file file = open_regular_file(path);
+    if (file.stream == nullptr) {
+        return false;
+    }
+    std::FILE* const stream = file.stream.get();
+    if (!starts_like_heif(bytes_at(stream, 0, first_bytes_tested))) {
+        return false;
+    }
+    std::error_code failure;
+    const std::uint64_t size = std::filesystem::file_size(to_native_path(path), failure);
+    if (failure) {
+        return false;
+    }
+    std::optional<std::vector<std::uint8_t>> meta;
+    const bool whole = walk_heif_boxes(
+        stream, size, [&](const std::string& type, std::uint64_t offset, std::uint64_t length) {
+            if (type != "meta") {
+                return true;
+            }
+            if (length <= max_compressed_file) {
+                meta = bytes_at(stream, offset, static_cast<std::size_t>(length));
+            }
+            return false;
+        });
+    if (!meta) {
+        return !whole;
+    }
+    try {
+        return find_heif_stereo_pair(*meta).has_value();
+    } catch (const error&) {
+        return true;
+    }
+}
+
 bool is_stereo_kind(const picture_kind& kind) {
     return kind.format == picture_format::mpo || kind.format == picture_format::jps;
 }
@@ -336,56 +457,81 @@ const std::vector<picture_kind>& picture_kinds() {
          starts_like_bmp,
          read_bmp_kind,
          encode_bmp_kind,
-         bmp_looks_whole},
+         bmp_looks_whole,
+         two_views_file::none,
+         nullptr},
         {picture_format::jpeg,
          {".jpg", ".jpeg"},
          "JPEG pictures",
          starts_like_jpeg,
          read_whole_kind<decode_oriented_jpeg>,
          encode_jpeg_kind,
-         jpeg_looks_whole},
+         jpeg_looks_whole,
+         two_views_file::none,
+         nullptr},
         {picture_format::png,
          {".png"},
          "PNG pictures",
          starts_like_png,
          read_whole_kind<decode_png>,
          encode_png_kind,
-         png_looks_whole},
+         png_looks_whole,
+         two_views_file::none,
+         nullptr},
         {picture_format::tiff,
          {".tif", ".tiff"},
          "TIFF pictures",
          starts_like_tiff,
          read_whole_kind<decode_tiff>,
          encode_tiff_kind,
-         tiff_looks_whole},
+         tiff_looks_whole,
+         two_views_file::none,
+         nullptr},
         {picture_format::mpo,
          {".mpo"},
          "Stereo camera pictures",
          starts_like_jpeg,
          read_stereo_kind<decode_mpo_view>,
          nullptr,
-         mpo_looks_whole},
+         mpo_looks_whole,
+         two_views_file::stereo_pair,
+         encode_mpo_views},
         {picture_format::jps,
          {".jps"},
          "Stereo camera pictures",
          starts_like_jpeg,
          read_stereo_kind<decode_jps_view>,
          nullptr,
-         jpeg_looks_whole},
+         jpeg_looks_whole,
+         two_views_file::none,
+         nullptr},
         {picture_format::gif,
          {".gif"},
          "GIF pictures",
          starts_like_gif,
          nullptr,
          encode_gif_kind,
-         gif_looks_whole},
+         gif_looks_whole,
+         two_views_file::animation,
+         encode_gif_views},
         {picture_format::webp,
          {".webp"},
          "WebP pictures",
          starts_like_webp,
          nullptr,
          encode_webp_kind,
-         webp_looks_whole},
+         webp_looks_whole,
+         two_views_file::animation,
+         encode_webp_views},
+        {picture_format::heic,
+         {".heic", ".heif"},
+         "HEIC pictures",
+         starts_like_heif,
+         read_stereo_kind<decode_heic_view>,
+         encode_heic_kind,
+         heic_looks_whole,
+         two_views_file::stereo_pair,
+         encode_heic_views},
     };
     return kinds;
 }
@@ -411,7 +557,7 @@ void read_picture_file(const std::string& path, Bitmap& picture) {
 
 bool is_stereo_file(const std::string& path) {
     const picture_kind* named = picture_kind_named(path);
-    return named != nullptr && is_stereo_kind(*named);
+    return (named != nullptr && is_stereo_kind(*named)) || heif_file_is_stereo(path);
 }
 
 void read_picture_view(const std::string& path, stereo_view view, Bitmap& picture) {
@@ -442,18 +588,42 @@ Bitmap read_picture_file(const std::string& path) {
     return picture;
 }
 
-stereo_views read_stereo_file(const std::string& path) {
-    if (!is_stereo_file(path)) {
+stereo_file_pair read_stereo_file_pair(const std::string& path) {
+    const picture_kind* named = picture_kind_named(path);
+    if (named != nullptr && is_stereo_kind(*named)) {
+        const bool mpo = named->format == picture_format::mpo;
+        return {decode_whole_file(path,
+                                  [mpo](byte_span bytes) {
+                                      return mpo ? decode_mpo(bytes) : decode_jps(bytes);
+                                  }),
+                0};
+    }
+    if (!heif_file_is_stereo(path)) {
         fail(picture_messages::cannot_read, path, picture_messages::not_stereo);
     }
-    const bool mpo = picture_kind_named(path)->format == picture_format::mpo;
-    return decode_whole_file(
-        path, [mpo](byte_span bytes) { return mpo ? decode_mpo(bytes) : decode_jps(bytes); });
+    heic_pair pair = decode_whole_file(path, [](byte_span bytes) { return decode_heic_pair(bytes); });
+    const std::int64_t shift =
+        std::llround(static_cast<double>(pair.disparity_adjustment.value_or(0)) *
+                     pair.views.left.width() / 10000.0);
+    return {std::move(pair.views), static_cast<std::int32_t>(shift)};
+}
+
+stereo_views read_stereo_file(const std::string& path) {
+    return read_stereo_file_pair(path).views;
 }
 
 picture_format picture_format_for(const std::string& path) {
     const picture_kind* named = picture_kind_named(path);
     return named != nullptr && named->encode != nullptr ? named->format : picture_format::bmp;
+}
+
+namespace {
+bool is_written(const picture_kind& kind);
+} // namespace
+
+const picture_kind& picture_kind_written(const std::string& path) {
+    const picture_kind* named = picture_kind_named(path);
+    return named != nullptr && is_written(*named) ? *named : picture_kinds().front();
 }
 
 bool picture_file_is_whole(const std::string& path) {
@@ -505,46 +675,64 @@ void write_picture_file(const Bitmap& picture, const std::string& path,
 }
 
 bool holds_stereo_pair(const std::string& path) {
-    return lower_extension(path) == ".mpo";
+    const picture_kind& kind = picture_kind_written(path);
+    return kind.encode == nullptr && kind.encode_views != nullptr;
 }
 
 void write_stereo_pair_file(const Bitmap& left, const Bitmap& right, const std::string& path,
                             const picture_write_options& options, unsigned threads) {
-    const std::string extension = lower_extension(path);
     std::vector<std::uint8_t> bytes;
     try {
         if (left.empty() || right.empty()) {
             throw error(picture_messages::empty_picture);
         }
-        if (extension == ".mpo") {
-            check_quality(options.jpeg_quality);
-            bytes = encode_mpo(left, right, options.jpeg_quality, threads);
-        } else if (extension == ".gif") {
-            bytes = encode_gif_wiggle(left, right, options.wiggle_frame_ms);
-        } else if (extension == ".webp") {
-            check_quality(options.jpeg_quality);
-            bytes = encode_webp_wiggle(left, right, options.wiggle_frame_ms, options.jpeg_quality,
-                                       threads);
-        } else {
+        const picture_kind* kind = picture_kind_named(path);
+        if (kind == nullptr || kind->encode_views == nullptr) {
+            const std::string extension = lower_extension(path);
             throw error(format_message(picture_messages::not_two_views,
                                        extension.empty() ? "nameless" : extension));
         }
+        bytes = kind->encode_views(left, right, options, threads);
     } catch (const error& failure) {
         fail(picture_messages::cannot_write, path, failure.what());
     }
     write_encoded(path, bytes);
 }
 
-const std::vector<std::string>& readable_picture_extensions() {
-    static const std::vector<std::string> extensions = [] {
-        std::vector<std::string> all;
-        for (const picture_kind& kind : picture_kinds()) {
-            if (is_read(kind)) {
-                all.insert(all.end(), kind.extensions.begin(), kind.extensions.end());
-            }
+std::optional<double> picture_file_horizontal_fov(const std::string& path) {
+    const opened_file file = open_regular_file(path);
+    if (file.stream == nullptr) {
+        return std::nullopt;
+    }
+    const std::vector<std::uint8_t> head = bytes_at(file.stream.get(), 0, mpo_header_bytes);
+    return starts_like_jpeg(head) ? jpeg_horizontal_fov(head) : std::nullopt;
+}
+
+namespace {
+
+bool is_written(const picture_kind& kind) {
+    return kind.encode != nullptr || kind.encode_views != nullptr;
+}
+
+std::vector<std::string> extensions_of_kinds(bool (*listed)(const picture_kind&)) {
+    std::vector<std::string> all;
+    for (const picture_kind& kind : picture_kinds()) {
+        if (listed(kind)) {
+            all.insert(all.end(), kind.extensions.begin(), kind.extensions.end());
         }
-        return all;
-    }();
+    }
+    return all;
+}
+
+} // namespace
+
+const std::vector<std::string>& readable_picture_extensions() {
+    static const std::vector<std::string> extensions = extensions_of_kinds(is_read);
+    return extensions;
+}
+
+const std::vector<std::string>& written_picture_extensions() {
+    static const std::vector<std::string> extensions = extensions_of_kinds(is_written);
     return extensions;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,7 +24,9 @@ namespace plexa {
 void read_picture_file(const std::string& path, Bitmap& picture);
 Bitmap read_picture_file(const std::string& path);
 
-// Stereo files hold a whole pair: .mpo and .jps, regardless of case.
+// Stereo files hold a whole pair: .mpo and .jps, regardless of case, and a HEIF file (by its
+// content, whatever its name) whose meta box ties two images into a stereo group. A HEIF file
+// whose group is damaged counts as one, so that reading it tells what is wrong.
 bool is_stereo_file(const std::string& path);
 
 // One view of a picture file, as read_picture_file reads it: the chosen view of a stereo file,
@@ -31,7 +34,14 @@ bool is_stereo_file(const std::string& path);
 // file reads as that file's two views.
 void read_picture_view(const std::string& path, stereo_view view, Bitmap& picture);
 
-// Both views of a stereo file, decoded once; any other file is an error.
+// Both views of a stereo file, decoded once; any other file is an error. A spatial photo's
+// disparity adjustment comes as the horizontal shift between the views it stands for, in pixels
+// of the views, the right one to the right; 0 where the file has none.
+struct stereo_file_pair {
+    stereo_views views;
+    std::int32_t window_shift = 0;
+};
+stereo_file_pair read_stereo_file_pair(const std::string& path);
 stereo_views read_stereo_file(const std::string& path);
 
 // Writes an uncompressed 24-bit Windows bitmap, whatever the name's extension, atomically:
@@ -39,7 +49,7 @@ stereo_views read_stereo_file(const std::string& path);
 void write_bmp_file(const Bitmap& picture, const std::string& path);
 
 // The kinds of picture file the program knows.
-enum class picture_format { bmp, png, jpeg, tiff, mpo, jps, gif, webp };
+enum class picture_format { bmp, png, jpeg, tiff, mpo, jps, gif, webp, heic };
 
 inline constexpr int default_jpeg_quality = 92;
 
@@ -48,9 +58,15 @@ inline constexpr int min_wiggle_ms = 10;
 inline constexpr int max_wiggle_ms = 60000;
 
 struct picture_write_options {
-    int jpeg_quality = default_jpeg_quality;       // 1 to 100, for WebP too
+    int jpeg_quality = default_jpeg_quality;       // 1 to 100, for WebP and HEIC too
     int wiggle_frame_ms = default_wiggle_frame_ms; // how long each frame of a wiggle shows
+    // A spatial photo's horizontal field of view in degrees; 0 for the stated default.
+    double spatial_fov_degrees = 0;
 };
+
+// What a file of a kind makes of a pair's two views: nothing (it holds one picture), a stereo
+// file that keeps them as they are, or an animation that shows them in turn.
+enum class two_views_file { none, stereo_pair, animation };
 
 // One kind of picture file: how its files are named, how its content is recognised, how it is
 // read and written. Reading picks a kind by content, writing by the name's extension.
@@ -73,6 +89,11 @@ struct picture_kind {
     // from its `size` and its first and last bytes (up to picture_file_end_bytes each).
     bool (*looks_whole)(const std::string& path, byte_span head, byte_span tail,
                         std::uint64_t size);
+    two_views_file views = two_views_file::none;
+    // The bytes of a file of both views (of one size, not empty); nullptr where views is none.
+    std::vector<std::uint8_t> (*encode_views)(const Bitmap& left, const Bitmap& right,
+                                              const picture_write_options& options,
+                                              unsigned threads) = nullptr;
 };
 
 // How many bytes at each end of a file picture_kind::looks_whole is given.
@@ -111,23 +132,35 @@ bool picture_file_is_whole(const std::string& path);
 void write_picture_file(const Bitmap& picture, const std::string& path,
                         const picture_write_options& options = {}, unsigned threads = 1);
 
-// Whether `path` names a stereo camera file (.mpo, regardless of case), which
-// write_stereo_pair_file makes of the two views rather than of one picture.
+// The kind a file is written as: the kind of its name's extension where that kind is written,
+// the bitmap for any other name.
+const picture_kind& picture_kind_written(const std::string& path);
+
+// Whether `path` names a kind that holds a pair's two views and never one picture (.mpo,
+// regardless of case), so that write_stereo_pair_file makes it whatever is asked.
 bool holds_stereo_pair(const std::string& path);
 
-// Writes the two views of a pair (of one size, not empty) in one file, atomically as
-// write_picture_file does: .mpo gives a stereo camera file (the two as 4:4:4 JPEGs at
-// options.jpeg_quality, with the Multi-Picture index that cameras and 3D frames and TVs read);
-// .gif and .webp give a wiggle, an endlessly looping animation of the left view and then the
-// right one, options.wiggle_frame_ms each (the GIF with a palette of its own for each frame, the
-// WebP's frames lossy at options.jpeg_quality and encoded side by side on up to `threads`
-// threads), within the kind's limits on size as for write_picture_file. Any other name is an
-// error.
+// Writes the two views of a pair (of one size, not empty) in one file of the kind its name's
+// extension names, atomically as write_picture_file does: .mpo gives a stereo camera file (the
+// two as 4:4:4 JPEGs at options.jpeg_quality, with the Multi-Picture index that cameras and 3D
+// frames and TVs read); .gif and .webp give a wiggle, an endlessly looping animation of the left
+// view and then the right one, options.wiggle_frame_ms each (the GIF with a palette of its own for
+// each frame, the WebP's frames lossy at options.jpeg_quality and encoded side by side on up to
+// `threads` threads), within the kind's limits on size as for write_picture_file. A name whose
+// kind holds no two views is an error.
 void write_stereo_pair_file(const Bitmap& left, const Bitmap& right, const std::string& path,
                             const picture_write_options& options = {}, unsigned threads = 1);
+
+// The horizontal field of view of the camera that took the picture in `path`, in degrees, from
+// its EXIF focal length in 35 mm terms; nullopt for a file that says nothing of it (or is no
+// JPEG, nor a stereo file made of JPEGs).
+std::optional<double> picture_file_horizontal_fov(const std::string& path);
 
 // The extensions read_picture_file knows, lower case with their dot, for the file dialogs; the
 // kinds only written are not among them.
 const std::vector<std::string>& readable_picture_extensions();
+
+// The extensions of every kind written, of one picture or of two views, likewise.
+const std::vector<std::string>& written_picture_extensions();
 
 } // namespace plexa

@@ -1,5 +1,6 @@
 #include "app/program_windows.h"
 #include "camera_test_support.h"
+#include "heic_test_support.h"
 #include "main_window/anaglyph_form.h"
 #include "pairing_dialog/files_form.h"
 #include "picture/picture_file.h"
@@ -116,6 +117,31 @@ INSTANTIATE_TEST_SUITE_P(drops, stereo_drop, ::testing::Values("right_image", "m
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.param);
                          });
+
+// A spatial photo is a pair by itself, by its content whatever its name, and starts with the
+// shift its maker stored; a damaged one changes nothing.
+TEST_F(drops, a_spatial_photo_loads_both_eyes_at_the_window_its_maker_chose) {
+    const Bitmap left_eye = testing::ramp(64, 64, 1);
+    const Bitmap right_eye = testing::ramp(64, 64, 2);
+    testing::write_hand_made_pair(file("spatial.jpg"), left_eye, right_eye, 500);
+    const stereo_views views = read_stereo_file(file("spatial.jpg"));
+    drop(window.left_image, files({file("spatial.jpg")}));
+    ASSERT_TRUE(window.left_loaded() && window.right_loaded());
+    EXPECT_EQ(window.left_work_image(), views.left);
+    EXPECT_EQ(window.right_work_image(), views.right);
+    EXPECT_EQ(window.corrections(), (layer_corrections{0, 0, 3, 0})) << "5 % of 64 pixels";
+    EXPECT_TRUE(session.boxes.shown().empty());
+
+    testing::group_shape shape;
+    shape.ster = testing::ster_payload(2, {2, 2});
+    testing::write_file(file("same.heic"),
+                        testing::hand_made_file(testing::code_view(right_eye),
+                                                testing::code_view(left_eye), shape));
+    drop(window.main_image, files({file("same.heic")}));
+    EXPECT_EQ(session.boxes.shown().size(), 1u);
+    EXPECT_EQ(window.left_work_image(), views.left);
+    EXPECT_EQ(window.corrections(), (layer_corrections{0, 0, 3, 0}));
+}
 
 TEST_F(drops, anything_else_is_refused_and_changes_nothing) {
     drop(window.left_image, files({file("scene_left.bmp")}));

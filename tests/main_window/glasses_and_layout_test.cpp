@@ -168,13 +168,25 @@ TEST_F(glasses_and_layout, the_preview_shows_the_layout_export_writes) {
     click_child(&window, "save_button");
     EXPECT_EQ(testing::read_whole_file(file("wiggle.gif")).substr(0, 6), "GIF89a");
 
-    // After the wiggle come the formats of 3D screens, then the anaglyph again.
+    // After the wiggle come the formats of 3D screens, then the spatial photo.
     for (const viewing_layout layout :
          {viewing_layout::half_side_by_side, viewing_layout::half_over_under, viewing_layout::rows,
           viewing_layout::columns, viewing_layout::checkerboard}) {
         key(Qt::Key_V);
         ASSERT_EQ(window.layout(), layout);
     }
+    // The spatial photo is previewed side by side: Export offers the kind that holds it and
+    // writes the two views, left first.
+    key(Qt::Key_V);
+    ASSERT_EQ(window.layout(), viewing_layout::spatial);
+    EXPECT_EQ(window.main_image->picture(), composed(side_by_side, {0, 0, 1, 0}));
+    session.dialogs.choose_save_name(file("spatial"));
+    click_child(&window, "save_button");
+    EXPECT_EQ(session.dialogs.save_requests().back().default_extension, "heic");
+    const stereo_views spatial = read_stereo_file(file("spatial.heic"));
+    EXPECT_EQ(spatial.left.width(), frames.left.width());
+    EXPECT_EQ(spatial.right.height(), frames.right.height());
+
     // An .mpo holds the two views whatever the layout.
     key(Qt::Key_V);
     ASSERT_EQ(window.layout(), viewing_layout::anaglyph);

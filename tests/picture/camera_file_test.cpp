@@ -291,7 +291,8 @@ TEST_F(camera_file_test, stereo_files_are_known_by_their_extension_in_any_case) 
     const std::string jpeg = write("single.jpg", encode_jpeg(left_view));
     EXPECT_EQ(message_of([&] { read_stereo_file(jpeg); }),
               "Cannot read file \"" + jpeg +
-                  "\". Not a stereo file: only .mpo and .jps files hold both views");
+                  "\". Not a stereo file: only .mpo and .jps files and spatial photos (HEIC) "
+                         "hold both views");
     for (const auto view : {stereo_view::left, stereo_view::right}) {
         Bitmap picture;
         read_picture_view(jpeg, view, picture);

@@ -5,6 +5,7 @@
 #include "window_test_support.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <set>
 
 namespace plexa {
@@ -49,6 +50,19 @@ TEST(file_dialogs, picture_filter_covers_all_kinds_first_then_each_kind) {
     EXPECT_NE(picture_filter().find("|Stereo camera pictures (*.mpo;*.jps)|*.mpo;*.jps"),
               std::string::npos)
         << picture_filter();
+}
+
+TEST(file_dialogs, the_save_dialog_lists_every_kind_written_two_view_kinds_too) {
+    const std::string filter = picture_save_dialog().filter;
+    EXPECT_EQ(filter, picture_filter(picture_kinds_listed::written));
+    const auto parts = split(filter, '|');
+    const auto all = split(parts[1], ';');
+    EXPECT_EQ(std::set<std::string>(all.begin(), all.end()).size(), all.size());
+    for (const char* pattern : {"*.bmp", "*.png", "*.jpg", "*.tif", "*.gif", "*.webp", "*.mpo"}) {
+        EXPECT_NE(std::find(all.begin(), all.end(), pattern), all.end()) << pattern;
+    }
+    EXPECT_EQ(std::find(all.begin(), all.end(), "*.jps"), all.end()) << "never written";
+    EXPECT_NE(filter.find("|Stereo camera pictures (*.mpo)|*.mpo"), std::string::npos) << filter;
 }
 
 TEST(file_dialogs, open_dialog_asks_with_its_settings_and_takes_every_file_chosen) {

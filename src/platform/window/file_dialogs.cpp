@@ -155,10 +155,12 @@ void replace_file_dialogs(file_dialog_service* replacement) {
     replacement_service = replacement;
 }
 
-std::string picture_filter() {
+std::string picture_filter(picture_kinds_listed listed) {
     std::vector<std::string> all_patterns;
     std::vector<std::pair<std::string, std::vector<std::string>>> kinds;
-    for (const auto& extension : readable_picture_extensions()) {
+    for (const auto& extension : listed == picture_kinds_listed::read
+                                     ? readable_picture_extensions()
+                                     : written_picture_extensions()) {
         const std::string pattern = "*" + extension;
         all_patterns.push_back(pattern);
         const std::string description = kind_description(extension);

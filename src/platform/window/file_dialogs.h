@@ -43,8 +43,10 @@ file_dialog_service& file_dialogs();
 // The caller keeps ownership.
 void replace_file_dialogs(file_dialog_service* replacement);
 
-// Every kind the picture reader knows, after a first entry covering them all.
-std::string picture_filter();
+// Every kind the picture reader knows, or every kind written, after a first entry covering them
+// all.
+enum class picture_kinds_listed { read, written };
+std::string picture_filter(picture_kinds_listed listed = picture_kinds_listed::read);
 
 // The pieces of a window's dialogs as plain objects: set the fields, execute(), read the result.
 
@@ -66,7 +68,7 @@ class picture_save_dialog {
 public:
     std::string file_name; // the starting place before execute(), the name chosen after
     std::string default_extension = "bmp";
-    std::string filter = picture_filter();
+    std::string filter = picture_filter(picture_kinds_listed::written);
     // A name that is taken asks whether to replace that file; no opens the dialog again.
     bool confirm_replace = true;
 
