@@ -6,6 +6,7 @@
 #include "picture/picture_file.h"
 #include "platform/window/application.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include <random>
@@ -59,6 +60,14 @@ window_session::~window_session() {
 
 void window_session::click(QWidget* button) {
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    wait_until_idle();
+}
+
+void window_session::wait_until_idle() {
+    process_pending_events();
+    while (!anaglyph_form->idle()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
 }
 
 void window_session::load(QWidget* button, const char* name) {

@@ -60,8 +60,11 @@ public:
     window_session(const window_session&) = delete;
     window_session& operator=(const window_session&) = delete;
 
+    // A click, and the window's events until the work it started is on show.
     void click(QWidget* button);
     void load(QWidget* button, const char* name);
+    // Runs the window's events until it is idle.
+    void wait_until_idle();
 
     bench_dialogs dialogs;
     bench_message_boxes boxes;

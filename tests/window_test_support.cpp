@@ -126,6 +126,25 @@ void process_events() {
     QApplication::processEvents();
     QApplication::sendPostedEvents();
     QApplication::processEvents();
+    wait_until_idle();
+}
+
+void wait_until_idle() {
+    const auto all_idle = [] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (const auto* main_window = qobject_cast<const Tanaglyph_form*>(window);
+                main_window != nullptr && !main_window->idle()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (all_idle()) {
+        return;
+    }
+    EXPECT_TRUE(QTest::qWaitFor(all_idle, 60000)) << "the window's work did not end";
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
 }
 
 void click(QWidget* widget, std::optional<QPoint> at, Qt::MouseButton button) {

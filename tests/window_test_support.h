@@ -132,8 +132,11 @@ template <class Widget = QWidget> Widget* child(const QObject* parent, const cha
     return found;
 }
 
-// Lets everything queued run, painting included.
+// Lets everything queued run, painting included, and waits until the main window is idle.
 void process_events();
+// Runs events until the main window has applied what its commands started off the UI thread
+// (loads, Align, compositions, exports, the batch browser's work).
+void wait_until_idle();
 
 // A left click aimed at `widget` itself (at `at`, its centre when not given), then pending
 // events. The widget must be visible.

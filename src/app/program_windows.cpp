@@ -34,6 +34,9 @@ pairing_dialog_link link_to_pairing_dialog() {
     link.load_image = [](Bitmap& slot, const std::string& path, stereo_view view) {
         return files_form->load_image(slot, path, view);
     };
+    link.report_load_failure = [](const std::string& path, std::exception_ptr failure) {
+        Tfiles_form::report_load_failure(path, std::move(failure));
+    };
     return link;
 }
 

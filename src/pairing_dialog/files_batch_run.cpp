@@ -154,17 +154,17 @@ void Tfiles_form::take_pair(batch_run& run, delivered_pair& delivered) {
         std::rethrow_exception(pair.cause);
     }
 
-    entry().left_picture = std::make_unique<Bitmap>(std::move(pair.pictures.left));
+    entry().left_picture = std::make_shared<Bitmap>(std::move(pair.pictures.left));
     if (!pair.left_loaded) {
         report_load_failure(run.lefts[i], pair.cause);
     } else {
-        entry().right_picture = std::make_unique<Bitmap>(std::move(pair.pictures.right));
+        entry().right_picture = std::make_shared<Bitmap>(std::move(pair.pictures.right));
         if (!pair.right_loaded) {
             report_load_failure(run.rights[i], pair.cause);
         }
     }
     if (pair.composed) {
-        entry().result_picture = std::make_unique<Bitmap>(std::move(pair.pictures.result));
+        entry().result_picture = std::make_shared<Bitmap>(std::move(pair.pictures.result));
         if (ram_check->isChecked()) {
             run.runner->give_back(std::move(*entry().left_picture));
             run.runner->give_back(std::move(*entry().right_picture));

@@ -130,9 +130,11 @@ public:
     // the load then stays, empty, and one that existed keeps what it held. A stereo file gives
     // its `view`, any other picture itself: a record reads its left picture's left view and its
     // right picture's right view, so that a stereo file named as both sides is a pair.
-    bool load_image(std::unique_ptr<Bitmap>& slot, const std::string& path,
+    bool load_image(std::shared_ptr<Bitmap>& slot, const std::string& path,
                     stereo_view view = stereo_view::left);
     bool load_image(Bitmap& slot, const std::string& path, stereo_view view = stereo_view::left);
+    // Tells that `path` could not be read, with the failure caught elsewhere.
+    static void report_load_failure(const std::string& path, std::exception_ptr failure);
 
     // Starts a batch run, which goes on while events are handled, and returns.
     void process_buttonClick();
@@ -157,9 +159,8 @@ private:
     void show_lists();
     void list_mouse_down(pairing_side which, Qt::MouseButton button, int x, int y);
     void preview(const std::string& path);
-    // Inside a catch block, or with the failure caught elsewhere.
+    // Inside a catch block.
     static void report_load_failure(const std::string& path);
-    static void report_load_failure(const std::string& path, std::exception_ptr failure);
     std::string set_file_path() const;
     struct batch_run;
     void take_batch_pair(delivered_pair& delivered);
