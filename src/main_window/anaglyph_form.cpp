@@ -240,6 +240,11 @@ void Tanaglyph_form::set_up_jobs() {
     busy_delay_.setSingleShot(true);
     busy_delay_.setInterval(300);
     connect(&busy_delay_, &QTimer::timeout, this, [this] { show_job_progress(); });
+    const char* names[] = {"left_loading", "right_loading", "pair_loading", "aligning",
+                           "composing",    "exporting",     "batch_saving", "record_showing"};
+    for (std::size_t at = 0; at < jobs_.size(); ++at) {
+        jobs_[at]->setObjectName(names[at]);
+    }
     for (window_job* job : jobs_) {
         connect(job, &window_job::started, this, [this] { job_started(); });
         connect(job, &window_job::ended, this, [this] { job_ended(); });

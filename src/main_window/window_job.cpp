@@ -1,6 +1,7 @@
 #include "main_window/window_job.h"
 
 #include "platform/window/application.h"
+#include "platform/window/background_thread.h"
 
 #include <exception>
 #include <utility>
@@ -16,6 +17,7 @@ void window_job::start(work task) {
     current_ = std::make_shared<job_control>();
     const std::uint64_t generation = ++generation_;
     pool_.start([this, task = std::move(task), control = current_, generation] {
+        give_way_to_the_ui_thread();
         outcome result;
         try {
             result = task(*control);
