@@ -47,12 +47,12 @@ window_session::window_session() {
     initialise_application();
     create_windows();
     anaglyph_form->show();
-    process_pending_events();
+    QCoreApplication::processEvents();
 }
 
 window_session::~window_session() {
     destroy_windows();
-    process_pending_events();
+    QCoreApplication::processEvents();
     replace_message_boxes(nullptr);
     replace_file_dialogs(nullptr);
     replace_environment(nullptr);
@@ -64,7 +64,7 @@ void window_session::click(QWidget* button) {
 }
 
 void window_session::wait_until_idle() {
-    process_pending_events();
+    QCoreApplication::processEvents();
     while (!anaglyph_form->idle()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }

@@ -154,6 +154,11 @@ void click(QWidget* widget, std::optional<QPoint> at, Qt::MouseButton button) {
     process_events();
 }
 
+void click_only(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
 void click_child(const QObject* parent, const char* name) {
     click(child(parent, name));
 }

@@ -143,6 +143,9 @@ void wait_until_idle();
 void click(QWidget* widget, std::optional<QPoint> at = std::nullopt,
            Qt::MouseButton button = Qt::LeftButton);
 void click_child(const QObject* parent, const char* name);
+// The click's handler runs and nothing else: what it starts or posts is left waiting, as when
+// the user clicks faster than the window works, or from inside another handler.
+void click_only(QWidget* widget);
 
 // A picture whose every pixel differs from its neighbours and whose bytes differ between seeds,
 // so a shift, a swap or a mixed-up channel shows in any comparison.

@@ -142,8 +142,9 @@ public:
     // What Cancel and the main window's close question do during a run: the pair after the
     // one last taken is still made, nothing after it.
     void request_abort();
-    // Lets events be handled until no batch run is under way: the program does so before it
-    // ends, so that a run stopped by closing finishes its set file.
+    // Ends a batch run under way before the program ends, without the event loop: the pairs
+    // already released are finished and taken (their failures are not told: nobody is left
+    // to read them) and the set file is finished, then the run is over.
     void wait_for_run_end();
 
 signals:
@@ -163,7 +164,10 @@ private:
     static void report_load_failure(const std::string& path);
     std::string set_file_path() const;
     struct batch_run;
-    void take_batch_pair(delivered_pair& delivered);
+    // The load failure's box, opened: the run takes no pair until it is answered.
+    void open_load_failure(batch_run& run, const std::string& path, std::exception_ptr failure);
+    // Takes the pairs delivered so far, in order, until a box the run waits for is open.
+    void take_delivered_pairs();
     void take_pair(batch_run& run, delivered_pair& delivered);
     void batch_threads_ended();
     void finish_batch_run_when_done();

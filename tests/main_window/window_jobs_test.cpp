@@ -22,11 +22,7 @@ protected:
 
     std::string file(const std::string& name) const { return session.folder.file(name); }
 
-    // The click's own handler runs; what it starts is left running.
-    void click_only(const char* name) {
-        QWidget* button = testing::child(&window, name);
-        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
-    }
+    void click_only(const char* name) { testing::click_only(testing::child(&window, name)); }
 
     void load_now(const char* button, const std::string& path) {
         session.dialogs.choose_picture(path);
