@@ -31,6 +31,9 @@ pairing_dialog_link link_to_pairing_dialog() {
     link.hide = [] { files_form->hide(); };
     link.processing = [] { return files_form != nullptr && files_form->processing(); };
     link.request_abort = [] { files_form->request_abort(); };
+    link.ask_during_run = [](const message_box_request& request, message_box_answer answered) {
+        files_form->ask_during_run(request, std::move(answered));
+    };
     link.load_image = [](Bitmap& slot, const std::string& path, stereo_view view) {
         return files_form->load_image(slot, path, view);
     };

@@ -347,19 +347,30 @@ void Tanaglyph_form::FormCreate() {
     load_settings();
 }
 
+// During a batch run the window stays until the question is answered; the answer comes from the
+// event loop, and OK closes it again, the run told to stop.
 void Tanaglyph_form::FormClose(close_action& action) {
-    if (!pairing_.processing()) {
+    if (!pairing_.processing() || close_confirmed_) {
         action = close_action::caFree;
         return;
     }
-    const auto answer =
-        show_message_box(anaglyph_messages::abort_question, anaglyph_messages::abort_caption,
-                         message_box_buttons::ok_cancel);
-    if (answer == message_box_result::ok) {
-        pairing_.request_abort();
-    } else {
-        action = close_action::caNone;
+    action = close_action::caNone;
+    if (close_question_open_) {
+        return;
     }
+    close_question_open_ = true;
+    pairing_.ask_during_run(
+        {anaglyph_messages::abort_question, anaglyph_messages::abort_caption,
+         message_box_buttons::ok_cancel},
+        [this](message_box_result answer) {
+            close_question_open_ = false;
+            if (answer != message_box_result::ok) {
+                return;
+            }
+            pairing_.request_abort();
+            close_confirmed_ = true;
+            close();
+        });
 }
 
 void Tanaglyph_form::FormDestroy() {

@@ -14,6 +14,7 @@
 #include "picture/stereo_codec.h"
 #include "platform/window/file_dialogs.h"
 #include "platform/window/form.h"
+#include "platform/window/message_box.h"
 #include "sets/set_file.h"
 #include "window_rules/picture_drop.h"
 #include "window_rules/shortcut_table.h"
@@ -49,6 +50,9 @@ struct pairing_dialog_link {
     // A batch run is under way; the close question asks before the program may end.
     std::function<bool()> processing;
     std::function<void()> request_abort;
+    // Opens a question; a batch run under way waits for its answer.
+    std::function<void(const message_box_request& request, message_box_answer answered)>
+        ask_during_run;
     // Reads a picture (a stereo file's `view`) into a work picture, reporting a failure the
     // pairing dialog's way.
     std::function<bool(Bitmap& slot, const std::string& path, stereo_view view)> load_image;
@@ -343,6 +347,9 @@ private:
     // Each side's latest load request: a load applies a side only while it is the latest.
     std::uint64_t side_requests_[2] = {0, 0};
     // Work that takes longer than a moment shows the busy cursor and a bar moving in the preview.
+    // The close question is open, or answered OK: the close then goes through.
+    bool close_question_open_ = false;
+    bool close_confirmed_ = false;
     QTimer busy_delay_;
     QProgressBar* job_progress_ = nullptr;
     bool busy_shown_ = false;

@@ -141,18 +141,30 @@ void Tfiles_form::open_load_failure(batch_run& run, const std::string& path,
     } catch (...) {
         detail = file_failure_detail(path);
     }
-    run.box_open = true;
-    open_message_box({files_messages::resource_error, files_messages::resource_error_caption,
-                      message_box_buttons::ok, message_box_icon::none, detail},
-                     [this](message_box_result) {
-                         run_handler([&] {
-                             if (run_) {
-                                 run_->box_open = false;
-                                 take_delivered_pairs();
-                                 finish_batch_run_when_done();
-                             }
-                         });
-                     });
+    ask_during_run({files_messages::resource_error, files_messages::resource_error_caption,
+                    message_box_buttons::ok, message_box_icon::none, detail},
+                   {});
+}
+
+void Tfiles_form::ask_during_run(const message_box_request& request,
+                                 message_box_answer answered) {
+    if (run_) {
+        run_->box_open = true;
+    }
+    open_message_box(request, [this, answered = std::move(answered)](message_box_result answer) {
+        run_handler([&] {
+            if (run_) {
+                run_->box_open = false;
+            }
+            if (answered) {
+                answered(answer);
+            }
+            if (run_) {
+                take_delivered_pairs();
+                finish_batch_run_when_done();
+            }
+        });
+    });
 }
 
 void Tfiles_form::take_pair(batch_run& run, delivered_pair& delivered) {

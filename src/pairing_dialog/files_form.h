@@ -6,6 +6,7 @@
 #include "picture/bitmap.h"
 #include "picture/stereo_codec.h"
 #include "platform/window/form.h"
+#include "platform/window/message_box.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -142,6 +143,9 @@ public:
     // What Cancel and the main window's close question do during a run: the pair after the
     // one last taken is still made, nothing after it.
     void request_abort();
+    // Opens a question (the main window's close question); during a run the run takes no pair
+    // until it is answered, as with its own boxes.
+    void ask_during_run(const message_box_request& request, message_box_answer answered);
     // Ends a batch run under way before the program ends, without the event loop: the pairs
     // already released are finished and taken (their failures are not told: nobody is left
     // to read them) and the set file is finished, then the run is over.
