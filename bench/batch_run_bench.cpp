@@ -15,6 +15,7 @@
 #include "window_session.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
 #include <QTimer>
@@ -115,7 +116,7 @@ void window_batch_against_cli(benchmark::State& state) {
     bool first_run = true;
     for (auto _ : state) {
         dialog.show();
-        process_pending_events();
+        QCoreApplication::processEvents();
         QElapsedTimer since_tick;
         QTimer ticks;
         QElapsedTimer run_clock;
@@ -140,7 +141,7 @@ void window_batch_against_cli(benchmark::State& state) {
         // The click returns at once; the run goes on while the loop turns, as for the user.
         session.click(dialog.process_button);
         while (dialog.processing()) {
-            wait_for_events();
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         window_seconds += seconds_since(window_start);
         ui_processor += thread_processor_seconds() - ui_before;

@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ void nudge_camera_pair(benchmark::State& state) {
         session.load(window.left_button, "turned_left.bmp");
         session.load(window.right_button, "turned_right.bmp");
         window.align_command();
+        session.wait_until_idle();
         if (window.correction() == vertical_correction{}) {
             state.SkipWithError("Align did not turn the pair");
             return;
@@ -66,11 +68,11 @@ void nudge_camera_pair(benchmark::State& state) {
 
     // Right and left by turns, so the result keeps its size give or take one column. The cyan
     // layer moves: the aligned pair starts with it right of the red one, and a step right then
-    // narrows the result as it does for the unaligned pair.
-    const std::uint8_t* result_buffer = window.result_work_image().data();
-    const std::uint8_t* shown_buffer = window.main_image->picture().data();
+    // narrows the result as it does for the unaligned pair. The window composes into two
+    // buffers by turns (one is on show while the other is made), so a third one is a new
+    // allocation.
+    std::set<const std::uint8_t*> buffers{window.result_work_image().data()};
     bool rightwards = true;
-    std::int64_t reallocations = 0;
     std::int64_t missed = 0;
     for (auto _ : state) {
         session.click(rightwards ? window.cyan_right_correction_button
@@ -78,11 +80,10 @@ void nudge_camera_pair(benchmark::State& state) {
         window.main_image->repaint();
         missed += window.main_image->picture().width() != (rightwards ? width - 1 : width);
         rightwards = !rightwards;
-        reallocations += window.result_work_image().data() != result_buffer;
-        reallocations += window.main_image->picture().data() != shown_buffer;
-        result_buffer = window.result_work_image().data();
-        shown_buffer = window.main_image->picture().data();
+        buffers.insert(window.result_work_image().data());
+        buffers.insert(window.main_image->picture().data());
     }
+    const auto reallocations = static_cast<std::int64_t>(buffers.size()) - 2;
     state.counters["reallocations"] = static_cast<double>(reallocations);
     if (!session.boxes.first_text.empty()) {
         state.SkipWithError(("a nudge failed: " + session.boxes.first_text).c_str());

@@ -6,6 +6,7 @@
 #include "picture/picture_file.h"
 #include "platform/window/application.h"
 
+#include <QCoreApplication>
 #include <QTest>
 
 #include <random>
@@ -46,12 +47,12 @@ window_session::window_session() {
     initialise_application();
     create_windows();
     anaglyph_form->show();
-    process_pending_events();
+    QCoreApplication::processEvents();
 }
 
 window_session::~window_session() {
     destroy_windows();
-    process_pending_events();
+    QCoreApplication::processEvents();
     replace_message_boxes(nullptr);
     replace_file_dialogs(nullptr);
     replace_environment(nullptr);
@@ -59,6 +60,14 @@ window_session::~window_session() {
 
 void window_session::click(QWidget* button) {
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
+    wait_until_idle();
+}
+
+void window_session::wait_until_idle() {
+    QCoreApplication::processEvents();
+    while (!anaglyph_form->idle()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
 }
 
 void window_session::load(QWidget* button, const char* name) {

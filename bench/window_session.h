@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plexa::bench {
@@ -34,15 +35,22 @@ public:
     std::vector<std::string> arguments() const override { return {}; }
 };
 
-// The open dialog answers with the next picture; any other dialog is cancelled.
+// The open dialog answers with the next picture, the save dialog with the next save name once
+// (cancelled without one); any other dialog is cancelled.
 class bench_dialogs : public file_dialog_service {
 public:
     std::string next_picture;
+    std::string next_save_name;
 
     std::optional<std::vector<std::string>> open_pictures(const open_pictures_request&) override {
         return std::vector<std::string>{next_picture};
     }
-    std::optional<std::string> save_picture(const save_picture_request&) override { return {}; }
+    std::optional<std::string> save_picture(const save_picture_request&) override {
+        if (next_save_name.empty()) {
+            return {};
+        }
+        return std::exchange(next_save_name, {});
+    }
     std::optional<std::string> open_file(const open_file_request&) override { return {}; }
 };
 
@@ -60,8 +68,11 @@ public:
     window_session(const window_session&) = delete;
     window_session& operator=(const window_session&) = delete;
 
+    // A click, and the window's events until the work it started is on show.
     void click(QWidget* button);
     void load(QWidget* button, const char* name);
+    // Runs the window's events until it is idle.
+    void wait_until_idle();
 
     bench_dialogs dialogs;
     bench_message_boxes boxes;

@@ -126,6 +126,25 @@ void process_events() {
     QApplication::processEvents();
     QApplication::sendPostedEvents();
     QApplication::processEvents();
+    wait_until_idle();
+}
+
+void wait_until_idle() {
+    const auto all_idle = [] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (const auto* main_window = qobject_cast<const Tanaglyph_form*>(window);
+                main_window != nullptr && !main_window->idle()) {
+                return false;
+            }
+        }
+        return true;
+    };
+    if (all_idle()) {
+        return;
+    }
+    EXPECT_TRUE(QTest::qWaitFor(all_idle, 60000)) << "the window's work did not end";
+    QApplication::sendPostedEvents();
+    QApplication::processEvents();
 }
 
 void click(QWidget* widget, std::optional<QPoint> at, Qt::MouseButton button) {
@@ -133,6 +152,11 @@ void click(QWidget* widget, std::optional<QPoint> at, Qt::MouseButton button) {
     ASSERT_TRUE(widget->isVisible()) << widget->objectName().toStdString() << " is hidden";
     QTest::mouseClick(widget, button, Qt::NoModifier, at.value_or(widget->rect().center()));
     process_events();
+}
+
+void click_only(QWidget* widget) {
+    ASSERT_NE(widget, nullptr);
+    QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
 }
 
 void click_child(const QObject* parent, const char* name) {

@@ -132,14 +132,20 @@ template <class Widget = QWidget> Widget* child(const QObject* parent, const cha
     return found;
 }
 
-// Lets everything queued run, painting included.
+// Lets everything queued run, painting included, and waits until the main window is idle.
 void process_events();
+// Runs events until the main window has applied what its commands started off the UI thread
+// (loads, Align, compositions, exports, the batch browser's work).
+void wait_until_idle();
 
 // A left click aimed at `widget` itself (at `at`, its centre when not given), then pending
 // events. The widget must be visible.
 void click(QWidget* widget, std::optional<QPoint> at = std::nullopt,
            Qt::MouseButton button = Qt::LeftButton);
 void click_child(const QObject* parent, const char* name);
+// The click's handler runs and nothing else: what it starts or posts is left waiting, as when
+// the user clicks faster than the window works, or from inside another handler.
+void click_only(QWidget* widget);
 
 // A picture whose every pixel differs from its neighbours and whose bytes differ between seeds,
 // so a shift, a swap or a mixed-up channel shows in any comparison.

@@ -9,6 +9,8 @@
 #include "window_rules/folder_prompt.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace plexa {
 
@@ -65,9 +67,8 @@ void Tanaglyph_form::list_set(const set_contents& set) {
 
 // The pair becomes the window's own, as if loaded and composed here: what is read or composed
 // now is not kept in the record, so the next press reads and composes again, with the
-// corrections of that moment. A held result is the run's, with the corrections of the run.
-// The record is looked up afresh after every load, since a load's message box lets other
-// events run.
+// corrections of that moment. A held result is the run's, with the corrections of the run. Held
+// pictures are shared with the record, not copied: nothing changes a picture in place.
 void Tanaglyph_form::file_listboxMouseDown(Qt::MouseButton, Qt::KeyboardModifiers, int x, int y) {
     const QListWidgetItem* entry = file_listbox->itemAt(x, y);
     if (entry == nullptr) {
@@ -75,54 +76,106 @@ void Tanaglyph_form::file_listboxMouseDown(Qt::MouseButton, Qt::KeyboardModifier
     }
     const std::int32_t index = browser_entry_record(file_listbox->row(entry));
     finish_key_nudges();
+    show_record(index);
+}
 
-    if (const image_record& record = record_at(index); record.left_picture) {
-        left_work_image_.assign(*record.left_picture);
-    } else {
-        pairing_.load_image(left_work_image_, record.left_folder + record.left_name,
-                            stereo_view::left);
+namespace {
+
+// One side of a record to show: its picture when the record holds it, else where to read it.
+struct record_side {
+    std::shared_ptr<const Bitmap> held;
+    std::string path;
+    stereo_view view;
+    std::exception_ptr failure;
+};
+
+void read_if_not_held(record_side& side) {
+    if (side.held) {
+        return;
     }
-    left_image->show_picture(left_work_image_);
-
-    if (const image_record& record = record_at(index); record.right_picture) {
-        right_work_image_.assign(*record.right_picture);
-    } else {
-        pairing_.load_image(right_work_image_, record.right_folder + record.right_name,
-                            stereo_view::right);
+    auto picture = std::make_shared<Bitmap>();
+    try {
+        read_picture_view(side.path, side.view, *picture);
+        side.held = std::move(picture);
+    } catch (...) {
+        side.failure = std::current_exception();
     }
-    right_image->show_picture(right_work_image_);
+}
 
-    if (const image_record& record = record_at(index); record.result_picture) {
-        result_work_image_.assign(*record.result_picture);
-    } else {
-        create_image(true, result_work_image_, left_work_image_, right_work_image_);
-    }
-    show_composition(result_work_image_, true);
-    update_readout();
+} // namespace
 
-    left_loaded_ = true;
-    right_loaded_ = true;
+void Tanaglyph_form::show_record(std::int32_t index) {
+    const image_record& record = record_at(index);
+    record_side left{record.left_picture, record.left_folder + record.left_name, stereo_view::left, {}};
+    record_side right{record.right_picture, record.right_folder + record.right_name,
+                      stereo_view::right, {}};
+    std::shared_ptr<const Bitmap> result = record.result_picture;
+    const std::uint64_t left_request = ++side_requests_[0];
+    const std::uint64_t right_request = ++side_requests_[1];
+    record_showing_.start([this, left, right, result, left_request,
+                           right_request](const job_control& control) mutable
+                          -> window_job::outcome {
+        read_if_not_held(left);
+        if (!control.cancelled()) {
+            read_if_not_held(right);
+        }
+        return [this, left, right, result, left_request, right_request] {
+            if (side_requests_[0] != left_request || side_requests_[1] != right_request) {
+                return;
+            }
+            // A side that cannot be read keeps the picture it had.
+            for (const auto& [side, on_left] : {std::pair{&left, true}, {&right, false}}) {
+                if (side->failure) {
+                    pairing_.report_load_failure(side->path, side->failure);
+                    (on_left ? left_loaded_ : right_loaded_) = true;
+                } else {
+                    apply_side(on_left, side->held);
+                }
+            }
+            if (result) {
+                take_result(result);
+            } else {
+                compose_pair();
+            }
+        };
+    });
 }
 
 // Every record counts, listed or not; one without a result has nothing to write but still
-// moves the bar. The save holds the event loop, so the bar is painted here or not at all.
+// moves the bar. The results are shared with the records, so Clear or a run meanwhile changes
+// nothing of what is written.
 void Tanaglyph_form::save_batch_buttonClick() {
     const std::int32_t count = records_->record_count;
     if (count <= 0) {
         return;
     }
+    struct saved_record {
+        std::shared_ptr<const Bitmap> result;
+        std::string path;
+    };
+    std::vector<saved_record> saved;
+    for (std::int32_t index = 0; index < count; ++index) {
+        const image_record& record = record_at(index);
+        saved.push_back({record.result_picture, record.output_folder + record.output_name});
+    }
     save_progress->setRange(0, count - 1);
     save_progress->setValue(0);
-    for (std::int32_t index = 0; index < count; ++index) {
-        step(save_progress);
-        save_progress->repaint();
-        const image_record& record = record_at(index);
-        if (record.result_picture) {
-            write_pair_result(*record.result_picture, record.output_folder + record.output_name,
-                              pair_options_now());
+    QProgressBar* bar = save_progress;
+    batch_saving_.start([this, saved = std::move(saved), bar,
+                         options = pair_options_now()](const job_control& control)
+                            -> window_job::outcome {
+        for (const saved_record& each : saved) {
+            if (control.cancelled()) {
+                return {};
+            }
+            QMetaObject::invokeMethod(
+                bar, [bar] { step(bar); }, Qt::QueuedConnection);
+            if (each.result) {
+                write_pair_result(*each.result, each.path, options);
+            }
         }
-    }
-    save_progress->setValue(0);
+        return [this] { save_progress->setValue(0); };
+    });
 }
 
 // The pair on show, the pairing dialog's lists and every file stay as they are.

@@ -216,6 +216,95 @@ Tanaglyph_form::Tanaglyph_form() : open_plexa_file(set_file_filter) {
 
     set_up_keys();
     setAcceptDrops(true);
+    set_up_jobs();
+}
+
+Tanaglyph_form::~Tanaglyph_form() {
+    for (window_job* job : jobs_) {
+        job->cancel();
+    }
+    job_threads_.waitForDone();
+}
+
+// Work that ends at once shows nothing; only past the delay does the window say it is busy, with
+// a moving bar in the margin under the preview (the pointer keeps its shape over the rest of
+// the screen: the window still answers). The preview itself holds no control.
+void Tanaglyph_form::set_up_jobs() {
+    job_threads_.setMaxThreadCount(4);
+    job_progress_ = new QProgressBar(main_image_panel);
+    job_progress_->setObjectName("job_progress");
+    job_progress_->setAccessibleName("Working");
+    job_progress_->setRange(0, 0);
+    job_progress_->setTextVisible(false);
+    job_progress_->hide();
+    busy_delay_.setSingleShot(true);
+    busy_delay_.setInterval(300);
+    connect(&busy_delay_, &QTimer::timeout, this, [this] { show_job_progress(); });
+    const char* names[] = {"left_loading", "right_loading", "pair_loading", "aligning",
+                           "composing",    "exporting",     "batch_saving", "record_showing"};
+    for (std::size_t at = 0; at < jobs_.size(); ++at) {
+        jobs_[at]->setObjectName(names[at]);
+    }
+    for (window_job* job : jobs_) {
+        connect(job, &window_job::started, this, [this] { job_started(); });
+        connect(job, &window_job::ended, this, [this] { job_ended(); });
+    }
+}
+
+bool Tanaglyph_form::idle() const {
+    for (const window_job* job : jobs_) {
+        if (job->running()) {
+            return false;
+        }
+    }
+    return !key_composition_.isActive() && after_composition_.empty();
+}
+
+void Tanaglyph_form::job_started() {
+    if (!busy_delay_.isActive() && !busy_shown_) {
+        busy_delay_.start();
+    }
+}
+
+void Tanaglyph_form::show_job_progress() {
+    if (idle()) {
+        return;
+    }
+    busy_shown_ = true;
+    main_image->setCursor(Qt::BusyCursor);
+    const QRect preview = main_image->geometry();
+    job_progress_->setGeometry(preview.left(), preview.bottom() + 1, preview.width(),
+                               main_image_panel->height() - preview.bottom() - 2);
+    job_progress_->show();
+}
+
+void Tanaglyph_form::job_ended() {
+    if (!idle()) {
+        return;
+    }
+    busy_delay_.stop();
+    if (busy_shown_) {
+        busy_shown_ = false;
+        main_image->unsetCursor();
+        job_progress_->hide();
+    }
+    emit became_idle();
+}
+
+// What was asked for and is not yet on show is dropped; the pictures, corrections and anaglyph
+// on show stay. An export cannot stop half way through its file, so it finishes.
+void Tanaglyph_form::cancel_work() {
+    ++side_requests_[0];
+    ++side_requests_[1];
+    compose_again_ = false;
+    after_composition_.clear();
+    key_composition_.stop();
+    for (window_job* job : jobs_) {
+        if (job != &exporting_) {
+            job->cancel();
+        }
+    }
+    save_progress->setValue(0);
 }
 
 bool Tanaglyph_form::eventFilter(QObject* watched, QEvent* event) {
@@ -240,10 +329,11 @@ void Tanaglyph_form::FormCreate() {
     left_loaded_ = false;
     right_loaded_ = false;
     // Every Bitmap is 24-bit, main_image's included; the work pictures start empty.
-    left_work_image_ = Bitmap();
-    right_work_image_ = Bitmap();
-    result_work_image_ = Bitmap();
-    corrected_pairs_.release();
+    left_work_image_ = std::make_shared<const Bitmap>();
+    right_work_image_ = std::make_shared<const Bitmap>();
+    result_work_image_ = std::make_shared<const Bitmap>();
+    own_result_.reset();
+    spare_result_.reset();
     corrections_ = layer_corrections{};
     correction_ = vertical_correction{};
     depth_ = depth_budget{};
@@ -257,19 +347,30 @@ void Tanaglyph_form::FormCreate() {
     load_settings();
 }
 
+// During a batch run the window stays until the question is answered; the answer comes from the
+// event loop, and OK closes it again, the run told to stop.
 void Tanaglyph_form::FormClose(close_action& action) {
-    if (!pairing_.processing()) {
+    if (!pairing_.processing() || close_confirmed_) {
         action = close_action::caFree;
         return;
     }
-    const auto answer =
-        show_message_box(anaglyph_messages::abort_question, anaglyph_messages::abort_caption,
-                         message_box_buttons::ok_cancel);
-    if (answer == message_box_result::ok) {
-        pairing_.request_abort();
-    } else {
-        action = close_action::caNone;
+    action = close_action::caNone;
+    if (close_question_open_) {
+        return;
     }
+    close_question_open_ = true;
+    pairing_.ask_during_run(
+        {anaglyph_messages::abort_question, anaglyph_messages::abort_caption,
+         message_box_buttons::ok_cancel},
+        [this](message_box_result answer) {
+            close_question_open_ = false;
+            if (answer != message_box_result::ok) {
+                return;
+            }
+            pairing_.request_abort();
+            close_confirmed_ = true;
+            close();
+        });
 }
 
 void Tanaglyph_form::FormDestroy() {

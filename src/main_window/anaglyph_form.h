@@ -7,12 +7,14 @@
 #include "compose/composer.h"
 #include "compose/glasses.h"
 #include "compose/viewing_layout.h"
+#include "main_window/window_job.h"
 #include "main_window/zoom_view.h"
 #include "picture/bitmap.h"
 #include "picture/picture_file.h"
 #include "picture/stereo_codec.h"
 #include "platform/window/file_dialogs.h"
 #include "platform/window/form.h"
+#include "platform/window/message_box.h"
 #include "sets/set_file.h"
 #include "window_rules/picture_drop.h"
 #include "window_rules/shortcut_table.h"
@@ -24,10 +26,14 @@
 #include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
+#include <array>
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,9 +50,14 @@ struct pairing_dialog_link {
     // A batch run is under way; the close question asks before the program may end.
     std::function<bool()> processing;
     std::function<void()> request_abort;
+    // Opens a question; a batch run under way waits for its answer.
+    std::function<void(const message_box_request& request, message_box_answer answered)>
+        ask_during_run;
     // Reads a picture (a stereo file's `view`) into a work picture, reporting a failure the
     // pairing dialog's way.
     std::function<bool(Bitmap& slot, const std::string& path, stereo_view view)> load_image;
+    // Tells, the pairing dialog's way, that reading `path` failed with `failure`.
+    std::function<void(const std::string& path, std::exception_ptr failure)> report_load_failure;
 };
 
 // The main window: one stereo pair at a time (load, swap, compose, nudge, reset, export) and,
@@ -60,6 +71,8 @@ class Tanaglyph_form : public form {
 
 public:
     Tanaglyph_form();
+    // Waits for the work under way: it reads the window's pictures.
+    ~Tanaglyph_form() override;
 
     // Components, owned by the window; positions inside their parents as designed.
     QFrame* main_panel;
@@ -103,9 +116,9 @@ public:
     // corrections, the preview and the readout in step.
     bool left_loaded() const { return left_loaded_; }
     bool right_loaded() const { return right_loaded_; }
-    const Bitmap& left_work_image() const { return left_work_image_; }
-    const Bitmap& right_work_image() const { return right_work_image_; }
-    const Bitmap& result_work_image() const { return result_work_image_; }
+    const Bitmap& left_work_image() const { return *left_work_image_; }
+    const Bitmap& right_work_image() const { return *right_work_image_; }
+    const Bitmap& result_work_image() const { return *result_work_image_; }
     const layer_corrections& corrections() const { return corrections_; }
     const vertical_correction& correction() const { return correction_; }
     bool batch_mode() const { return batch_mode_; }
@@ -116,6 +129,9 @@ public:
     // The longest side Export (and the batch run) writes; 0 for full size.
     std::int32_t export_max_side() const { return export_max_side_; }
     std::uint64_t compositions_made() const { return compositions_made_; }
+    // No load, Align, composition, export, batch save or re-show is under way or waiting:
+    // what the last command asked for is on show.
+    bool idle() const;
 
     // The next Create, nudge or batch run starts from `given`, and the readout tells them: a
     // batch pair's composing that failed part way hands back the corrections it left.
@@ -140,13 +156,12 @@ public:
     // it left are taken over and the anaglyph is shown.
     void take_composition(const Bitmap& result, const layer_corrections& composed_with);
 
-    // Pair commands. Left and Right take a stereo file as both pictures at once.
-    bool load_image(image_view* preview, Bitmap& work);
-    // Reads `path` into `work` and shows it in `preview`, as load_image does after its dialog.
-    bool load_picture(image_view* preview, Bitmap& work, const std::string& path);
+    // Pair commands. Left and Right take a stereo file as both pictures at once. Loads, Align,
+    // composing and Export run off the UI thread; their results are applied as they arrive.
     // Loads the sides `pair` names (both from one stereo file when it names that for both),
-    // as a drop does; false, with the load's error box, when a picture cannot be read.
-    bool load_pair(const dropped_pair& pair);
+    // as a drop does; a picture that cannot be read gets the load's error box and changes
+    // nothing.
+    void load_pair(const dropped_pair& pair);
     // Loads what the command line's --open names, as a drop does, or lists its set files in
     // the browser; what cannot be opened gets its error box and changes nothing.
     void open_files(const std::vector<std::string>& paths);
@@ -212,6 +227,9 @@ public:
     // The large preview's context menu, at a point of main_image; the caller owns it.
     QMenu* main_image_menu(QPoint at);
     void show_shortcuts();
+    // Escape: drops the loads, Align, compositions, the batch save and the re-show under way;
+    // what was on show stays. An export already writing finishes its file.
+    void cancel_work();
     // The readout tells about the anaglyph on show, so it shows only with one.
     void update_readout();
     // Until a picture is on show anywhere in the window, the large preview says what to do first.
@@ -221,6 +239,8 @@ signals:
     // Export began (true) or ended (false) writing its file; the wait cursor and the readout's
     // line that say so are up in between.
     void busy_changed(bool busy);
+    // The window has become idle().
+    void became_idle();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -231,10 +251,19 @@ protected:
 private:
     bool left_loaded_ = false;
     bool right_loaded_ = false;
-    Bitmap left_work_image_;   // full-size left picture, never drawn
-    Bitmap right_work_image_;  // full-size right picture, never drawn
-    Bitmap result_work_image_; // full-size anaglyph of the last composition here
+    // The pictures are never changed in place, only replaced, so that work under way can go on
+    // reading the ones it started with (and a batch record's can be shown without a copy).
+    // Full-size left and right pictures, never drawn, and the anaglyph of the last composition
+    // here; never null.
+    std::shared_ptr<const Bitmap> left_work_image_ = std::make_shared<const Bitmap>();
+    std::shared_ptr<const Bitmap> right_work_image_ = std::make_shared<const Bitmap>();
+    std::shared_ptr<const Bitmap> result_work_image_ = std::make_shared<const Bitmap>();
+    // The last two compositions made here take turns, so that a nudge composes into a buffer
+    // of the right size while the other is on show.
+    std::shared_ptr<Bitmap> own_result_;
+    std::shared_ptr<Bitmap> spare_result_;
     // The aligned pair as last resampled, so that a nudge composes it again without resampling.
+    // Only the composing job touches it, and one composes at a time.
     corrected_pair_cache corrected_pairs_;
     layer_corrections corrections_;
     // What Align found the right picture needs beyond the shifts, and how deep the scene is;
@@ -264,20 +293,34 @@ private:
     void finish_key_nudges();
     void settle_key_nudges();
     void compose_pair();
+    void start_composition();
+    void composition_made(const std::shared_ptr<Bitmap>& made,
+                          const std::shared_ptr<stereo_views>& frames,
+                          const layer_corrections& composed_with, std::exception_ptr failure);
+    // Runs `command` now, or once the compositions asked for so far are on show.
+    void when_composed(std::function<void()> command);
+    void load_one_side(bool left_side, const std::string& path);
+    void apply_side(bool left_side, std::shared_ptr<const Bitmap> picture);
+    void take_result(std::shared_ptr<const Bitmap> result);
+    void show_record(std::int32_t index);
+    void set_up_jobs();
+    void job_started();
+    void job_ended();
+    void show_job_progress();
     std::string status_; // the readout's last line: what the last Align had to say
     std::string busy_;   // after it, while Export writes: which file
     // Puts up, or with an empty `what` takes down, the wait cursor and the readout's busy line,
     // painted at once: the window paints nothing while a file is written.
     void show_busy(const std::string& what);
-    void load_side(image_view* preview, Bitmap& work, bool& loaded);
+    void load_side(bool left_side);
     bool choose_picture();
-    // Both views of a stereo file as the two pictures, both sides then loaded.
-    bool load_stereo_pair(const std::string& path);
     image_record& record_at(std::int32_t index);
     void nudge(std::int32_t& correction, std::int32_t change);
 
     // A wiggle is shown as Export writes it: its two frames in turn.
     void show_composition(const Bitmap& result, bool own);
+    // The two frames of a wiggle, in turn.
+    void show_wiggle(stereo_views frames);
     void show_next_wiggle_frame();
     QTimer wiggle_timer_;
     stereo_views wiggle_frames_;
@@ -286,6 +329,35 @@ private:
     record_table* records_ = nullptr;
     pairing_dialog_link pairing_;
     QTimer key_composition_;
+
+    // The window's long work, each kind off the UI thread; the pool is waited for before the
+    // window goes.
+    QThreadPool job_threads_;
+    window_job left_loading_{job_threads_, this};
+    window_job right_loading_{job_threads_, this};
+    window_job pair_loading_{job_threads_, this};
+    window_job aligning_{job_threads_, this};
+    window_job composing_{job_threads_, this};
+    window_job exporting_{job_threads_, this};
+    window_job batch_saving_{job_threads_, this};
+    window_job record_showing_{job_threads_, this};
+    const std::array<window_job*, 8> jobs_{&left_loading_, &right_loading_, &pair_loading_,
+                                           &aligning_,     &composing_,     &exporting_,
+                                           &batch_saving_, &record_showing_};
+    // A composition was asked for while one was under way: one more follows it, from the
+    // corrections as they then stand, and the one under way leaves them alone.
+    bool compose_again_ = false;
+    bool corrections_given_ = false;
+    std::vector<std::function<void()>> after_composition_;
+    // Each side's latest load request: a load applies a side only while it is the latest.
+    std::uint64_t side_requests_[2] = {0, 0};
+    // Work that takes longer than a moment shows the busy cursor and a bar moving in the preview.
+    // The close question is open, or answered OK: the close then goes through.
+    bool close_question_open_ = false;
+    bool close_confirmed_ = false;
+    QTimer busy_delay_;
+    QProgressBar* job_progress_ = nullptr;
+    bool busy_shown_ = false;
 };
 
 // The unit's globals.

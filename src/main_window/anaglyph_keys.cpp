@@ -197,6 +197,8 @@ void Tanaglyph_form::run_command(const key_binding& binding) {
         return main_image->zoom_actual(pointer);
     case c::help:
         return show_shortcuts();
+    case c::cancel:
+        return cancel_work();
     case c::close:
         close();
         return;
@@ -204,7 +206,7 @@ void Tanaglyph_form::run_command(const key_binding& binding) {
 }
 
 void Tanaglyph_form::key_nudge(std::int32_t layer_corrections::*correction, std::int32_t change) {
-    if (key_composition_.isActive()) {
+    if (key_composition_.isActive() || composing_.running()) {
         corrections_ = rebased_corrections(corrections_);
     }
     corrections_.*correction = checked_add(corrections_.*correction, change);
@@ -220,8 +222,10 @@ void Tanaglyph_form::finish_key_nudges() {
     }
 }
 
+// A composition under way counts as made: the command after it starts from the corrections it
+// leaves, as it would had the composition been quicker than the user.
 void Tanaglyph_form::settle_key_nudges() {
-    if (key_composition_.isActive()) {
+    if (key_composition_.isActive() || composing_.running()) {
         key_composition_.stop();
         corrections_ = rebased_corrections(corrections_);
     }

@@ -32,19 +32,16 @@ pair_options Tanaglyph_form::pair_options_now() const {
     return options;
 }
 
-// The composer rebases the corrections even when it fails part way; the window keeps them so.
+// A batch record's composition, made here at once. The composer rebases the corrections even
+// when it fails part way; the window keeps them so.
 void Tanaglyph_form::create_image(bool go, Bitmap& result, const Bitmap& left,
                                   const Bitmap& right) {
     if (!go) {
         return;
     }
-    // A batch item composed now comes after the pair's pending key presses, as it would after
-    // clicks.
-    if (&result != &result_work_image_) {
-        finish_key_nudges();
-    }
+    // It comes after the pair's pending key presses, as it would after clicks.
+    finish_key_nudges();
     pair_options options = pair_options_now();
-    options.corrected_pairs = &corrected_pairs_;
     try {
         plexa::compose_pair(left, right, options, result);
     } catch (...) {
@@ -57,22 +54,21 @@ void Tanaglyph_form::create_image(bool go, Bitmap& result, const Bitmap& left,
 void Tanaglyph_form::take_composition(const Bitmap& result,
                                       const layer_corrections& composed_with) {
     corrections_ = composed_with;
+    corrections_given_ = composing_.running();
     ++compositions_made_;
-    show_composition(result, &result == &result_work_image_);
+    show_composition(result, false);
     update_readout();
 }
 
 void Tanaglyph_form::set_corrections(const layer_corrections& given) {
     corrections_ = given;
+    corrections_given_ = composing_.running();
     update_readout();
 }
 
 void Tanaglyph_form::show_composition(const Bitmap& result, bool own) {
     if (layout_ == viewing_layout::wiggle && !result.empty()) {
-        wiggle_frames_ = split_side_by_side(result);
-        wiggle_right_shown_ = true;
-        show_next_wiggle_frame();
-        wiggle_timer_.start(wiggle_ms_);
+        show_wiggle(split_side_by_side(result));
         return;
     }
     wiggle_timer_.stop();
@@ -81,7 +77,7 @@ void Tanaglyph_form::show_composition(const Bitmap& result, bool own) {
     // as its own picture; one made for a batch record is copied, since the record may let go
     // of it.
     if (own) {
-        main_image->show_picture(result_work_image_);
+        main_image->show_picture(result);
     } else if (&result == &main_image->picture()) {
         main_image->invalidate();
     } else {
@@ -89,13 +85,16 @@ void Tanaglyph_form::show_composition(const Bitmap& result, bool own) {
     }
 }
 
+void Tanaglyph_form::show_wiggle(stereo_views frames) {
+    wiggle_frames_ = std::move(frames);
+    wiggle_right_shown_ = true;
+    show_next_wiggle_frame();
+    wiggle_timer_.start(wiggle_ms_);
+}
+
 void Tanaglyph_form::show_next_wiggle_frame() {
     wiggle_right_shown_ = !wiggle_right_shown_;
     main_image->show_picture(wiggle_right_shown_ ? wiggle_frames_.right : wiggle_frames_.left);
-}
-
-bool Tanaglyph_form::load_image(image_view* preview, Bitmap& work) {
-    return choose_picture() && load_picture(preview, work, open_picture_dialog.file_name);
 }
 
 bool Tanaglyph_form::choose_picture() {
@@ -108,99 +107,222 @@ bool Tanaglyph_form::choose_picture() {
 namespace {
 
 // The wording is fixed; the details say which file and what really went wrong.
-void report_load_failure(const std::string& path) {
+void report_load_failure(const std::string& path, const std::exception_ptr& failure) {
+    std::string detail;
+    try {
+        std::rethrow_exception(failure);
+    } catch (...) {
+        detail = file_failure_detail(path);
+    }
     show_message_box(anaglyph_messages::resource_error, anaglyph_messages::resource_error_caption,
-                     message_box_buttons::ok, message_box_icon::none, file_failure_detail(path));
+                     message_box_buttons::ok, message_box_icon::none, detail);
+}
+
+std::shared_ptr<const Bitmap> read_whole_picture(const std::string& path) {
+    auto picture = std::make_shared<Bitmap>();
+    read_picture_file(path, *picture);
+    return picture;
 }
 
 } // namespace
 
+// The view is pointed at the new picture before the old one may go.
+void Tanaglyph_form::apply_side(bool left_side, std::shared_ptr<const Bitmap> picture) {
+    std::shared_ptr<const Bitmap>& work = left_side ? left_work_image_ : right_work_image_;
+    const std::shared_ptr<const Bitmap> previous = std::exchange(work, std::move(picture));
+    (left_side ? left_image : right_image)->show_picture(*work);
+    (left_side ? left_loaded_ : right_loaded_) = true;
+}
+
 // Every way a load can fail (an unknown kind, a damaged or unreadable file, lack of memory)
 // gets the same message; the work picture and the preview keep what they held. The preview
 // draws from the work picture itself: a second full-size copy would only be scaled down again.
-bool Tanaglyph_form::load_picture(image_view* preview, Bitmap& work, const std::string& path) {
-    try {
-        read_picture_file(path, work);
-        preview->show_picture(work);
-    } catch (...) {
-        report_load_failure(path);
-        return false;
-    }
-    return true;
-}
-
-// Both views are read before either side changes, so a file that fails leaves both as they were.
-// A spatial photo whose maker put its window somewhere starts there.
-bool Tanaglyph_form::load_stereo_pair(const std::string& path) {
-    try {
-        stereo_file_pair pair = read_stereo_file_pair(path);
-        left_work_image_.swap(pair.views.left);
-        right_work_image_.swap(pair.views.right);
-        if (pair.window_shift != 0) {
-            corrections_ = layer_corrections{};
-            corrections_.cyan_x_correction = pair.window_shift;
-            update_readout();
-        }
-        left_image->show_picture(left_work_image_);
-        right_image->show_picture(right_work_image_);
-    } catch (...) {
-        report_load_failure(path);
-        return false;
-    }
-    left_loaded_ = true;
-    right_loaded_ = true;
-    return true;
+void Tanaglyph_form::load_one_side(bool left_side, const std::string& path) {
+    const std::uint64_t request = ++side_requests_[left_side ? 0 : 1];
+    (left_side ? left_loading_ : right_loading_)
+        .start([this, left_side, path, request](const job_control&) -> window_job::outcome {
+            std::shared_ptr<const Bitmap> picture;
+            try {
+                picture = read_whole_picture(path);
+            } catch (...) {
+                return [path, failure = std::current_exception()] {
+                    report_load_failure(path, failure);
+                };
+            }
+            return [this, left_side, request, picture] {
+                if (side_requests_[left_side ? 0 : 1] == request) {
+                    apply_side(left_side, picture);
+                }
+            };
+        });
 }
 
 // A stereo file named for both sides is the whole pair. Every picture is read before either
-// side changes, so a file that fails leaves both as they were.
-bool Tanaglyph_form::load_pair(const dropped_pair& pair) {
-    if (pair.left == pair.right && is_stereo_file(pair.left)) {
-        return load_stereo_pair(pair.left);
-    }
-    Bitmap left;
-    Bitmap right;
-    for (const auto& [path, picture] : {std::pair{&pair.left, &left}, {&pair.right, &right}}) {
-        if (path->empty()) {
-            continue;
+// side changes, so a file that fails leaves both as they were; a side loaded since the request
+// keeps what it got.
+void Tanaglyph_form::load_pair(const dropped_pair& pair) {
+    const std::uint64_t left_request = pair.left.empty() ? 0 : ++side_requests_[0];
+    const std::uint64_t right_request = pair.right.empty() ? 0 : ++side_requests_[1];
+    pair_loading_.start([this, pair, left_request,
+                         right_request](const job_control& control) -> window_job::outcome {
+        std::shared_ptr<const Bitmap> left;
+        std::shared_ptr<const Bitmap> right;
+        std::int32_t window_shift = 0;
+        if (pair.left == pair.right && is_stereo_file(pair.left)) {
+            try {
+                stereo_file_pair read = read_stereo_file_pair(pair.left);
+                window_shift = read.window_shift;
+                auto views = std::make_shared<stereo_views>(std::move(read.views));
+                left = std::shared_ptr<const Bitmap>(views, &views->left);
+                right = std::shared_ptr<const Bitmap>(views, &views->right);
+            } catch (...) {
+                return [path = pair.left, failure = std::current_exception()] {
+                    report_load_failure(path, failure);
+                };
+            }
+        } else {
+            for (const auto& [path, picture] : {std::pair{&pair.left, &left}, {&pair.right, &right}}) {
+                if (path->empty() || control.cancelled()) {
+                    continue;
+                }
+                try {
+                    *picture = read_whole_picture(*path);
+                } catch (...) {
+                    return [path = *path, failure = std::current_exception()] {
+                        report_load_failure(path, failure);
+                    };
+                }
+            }
         }
-        try {
-            read_picture_file(*path, *picture);
-        } catch (...) {
-            report_load_failure(*path);
-            return false;
-        }
-    }
-    if (!pair.left.empty()) {
-        left_work_image_.swap(left);
-        left_image->show_picture(left_work_image_);
-        left_loaded_ = true;
-    }
-    if (!pair.right.empty()) {
-        right_work_image_.swap(right);
-        right_image->show_picture(right_work_image_);
-        right_loaded_ = true;
-    }
-    return true;
+        return [this, left, right, left_request, right_request, window_shift] {
+            const bool left_applies = left && side_requests_[0] == left_request;
+            const bool right_applies = right && side_requests_[1] == right_request;
+            if (left_applies) {
+                apply_side(true, left);
+            }
+            if (right_applies) {
+                apply_side(false, right);
+            }
+            // A spatial photo whose maker put its window somewhere starts there.
+            if (left_applies && right_applies && window_shift != 0) {
+                layer_corrections at_window;
+                at_window.cyan_x_correction = window_shift;
+                set_corrections(at_window);
+            }
+        };
+    });
 }
 
 // A stereo file is the whole pair, whichever button chose it: as if Left and Right had each
 // been chosen with its views.
-void Tanaglyph_form::load_side(image_view* preview, Bitmap& work, bool& loaded) {
+void Tanaglyph_form::load_side(bool left_side) {
     if (!choose_picture()) {
         return;
     }
-    if (is_stereo_file(open_picture_dialog.file_name)) {
-        load_stereo_pair(open_picture_dialog.file_name);
-    } else if (load_picture(preview, work, open_picture_dialog.file_name)) {
-        loaded = true;
+    const std::string& path = open_picture_dialog.file_name;
+    if (is_stereo_file(path)) {
+        load_pair({path, path});
+    } else {
+        load_one_side(left_side, path);
     }
 }
 
 void Tanaglyph_form::compose_pair() {
     key_composition_.stop();
-    create_image(left_loaded_ && right_loaded_, result_work_image_, left_work_image_,
-                 right_work_image_);
+    if (!left_loaded_ || !right_loaded_) {
+        return;
+    }
+    if (composing_.running()) {
+        compose_again_ = true;
+        return;
+    }
+    start_composition();
+}
+
+void Tanaglyph_form::start_composition() {
+    compose_again_ = false;
+    corrections_given_ = false;
+    pair_options options = pair_options_now();
+    options.corrected_pairs = &corrected_pairs_;
+    std::shared_ptr<Bitmap> target = std::move(spare_result_);
+    if (!target || target.use_count() != 1) {
+        target = std::make_shared<Bitmap>();
+    }
+    composing_.start([this, left = left_work_image_, right = right_work_image_, options,
+                      target](const job_control&) mutable -> window_job::outcome {
+        std::exception_ptr failure;
+        std::shared_ptr<stereo_views> frames;
+        try {
+            plexa::compose_pair(*left, *right, options, *target);
+            if (options.layout == viewing_layout::wiggle && !target->empty()) {
+                frames = std::make_shared<stereo_views>(split_side_by_side(*target));
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        return [this, target, frames, corrections = options.corrections, failure] {
+            composition_made(target, frames, corrections, failure);
+        };
+    });
+}
+
+void Tanaglyph_form::composition_made(const std::shared_ptr<Bitmap>& made,
+                                      const std::shared_ptr<stereo_views>& frames,
+                                      const layer_corrections& composed_with,
+                                      std::exception_ptr failure) {
+    if (!compose_again_ && !corrections_given_) {
+        corrections_ = composed_with;
+    }
+    if (failure) {
+        // What waited for this composition waits no more: it would not have run after the error.
+        after_composition_.clear();
+        if (compose_again_) {
+            start_composition();
+        }
+        update_readout();
+        std::rethrow_exception(failure);
+    }
+    spare_result_ = std::move(own_result_);
+    own_result_ = made;
+    result_work_image_ = made;
+    ++compositions_made_;
+    if (frames) {
+        show_wiggle(std::move(*frames));
+    } else {
+        wiggle_timer_.stop();
+        wiggle_frames_ = {};
+        main_image->show_picture(*made);
+    }
+    update_readout();
+    if (compose_again_) {
+        start_composition();
+        return;
+    }
+    const std::vector<std::function<void()>> waiting = std::move(after_composition_);
+    after_composition_.clear();
+    for (const auto& command : waiting) {
+        run_handler(command);
+    }
+}
+
+void Tanaglyph_form::when_composed(std::function<void()> command) {
+    if (composing_.running() || key_composition_.isActive()) {
+        after_composition_.push_back(std::move(command));
+    } else {
+        command();
+    }
+}
+
+// A result that is not the window's own (a batch record's) is shown and kept as it stands; the
+// window's last own one becomes the buffer the next composition is made in.
+void Tanaglyph_form::take_result(std::shared_ptr<const Bitmap> result) {
+    if (own_result_) {
+        spare_result_ = std::move(own_result_);
+        own_result_.reset();
+    }
+    result_work_image_ = std::move(result);
+    show_composition(*result_work_image_, true);
+    update_readout();
 }
 
 void Tanaglyph_form::nudge(std::int32_t& correction, std::int32_t change) {
@@ -211,11 +333,11 @@ void Tanaglyph_form::nudge(std::int32_t& correction, std::int32_t change) {
 }
 
 void Tanaglyph_form::left_buttonClick() {
-    load_side(left_image, left_work_image_, left_loaded_);
+    load_side(true);
 }
 
 void Tanaglyph_form::right_buttonClick() {
-    load_side(right_image, right_work_image_, right_loaded_);
+    load_side(false);
 }
 
 // The composition on show stays until the next Create, nudge or Reset; the corrections stay
@@ -225,9 +347,9 @@ void Tanaglyph_form::swap_buttonClick() {
         return;
     }
     finish_key_nudges();
-    left_work_image_.swap(right_work_image_);
-    left_image->show_picture(left_work_image_);
-    right_image->show_picture(right_work_image_);
+    std::swap(left_work_image_, right_work_image_);
+    left_image->show_picture(*left_work_image_);
+    right_image->show_picture(*right_work_image_);
 }
 
 void Tanaglyph_form::create_buttonClick() {
@@ -276,13 +398,22 @@ void Tanaglyph_form::align_command() {
     if (!left_loaded_ || !right_loaded_) {
         return;
     }
-    const alignment_result alignment = align_pair(left_work_image_, right_work_image_);
-    corrections_ = alignment.corrections;
-    correction_ = alignment.correction;
-    depth_ = alignment.depth;
-    status_ = alignment.message;
-    compose_pair();
-    update_readout();
+    aligning_.start([this, left = left_work_image_,
+                     right = right_work_image_](const job_control&) -> window_job::outcome {
+        auto alignment = std::make_shared<const alignment_result>(align_pair(*left, *right));
+        // Found for pictures that are no longer the pair, it is not wanted.
+        return [this, alignment, left, right] {
+            if (left != left_work_image_ || right != right_work_image_) {
+                return;
+            }
+            corrections_ = alignment->corrections;
+            correction_ = alignment->correction;
+            depth_ = alignment->depth;
+            status_ = alignment->message;
+            compose_pair();
+            update_readout();
+        };
+    });
 }
 
 void Tanaglyph_form::set_method(colour_method chosen) {
@@ -345,13 +476,18 @@ void Tanaglyph_form::reset_buttonclick() {
 }
 
 // Before any composition there is nothing worth a file: the user is told instead of getting an
-// empty or broken bitmap. The name's extension says the format; any other gets the bitmap.
+// empty or broken bitmap. The name's extension says the format; any other gets the bitmap. What
+// is written is the composition with every press before it, so Export waits for that.
 void Tanaglyph_form::save_image() {
     if (!left_loaded_ || !right_loaded_) {
         return;
     }
     finish_key_nudges();
-    if (result_work_image_.empty()) {
+    if (composing_.running()) {
+        when_composed([this] { save_image(); });
+        return;
+    }
+    if (result_work_image_->empty()) {
         show_message_box(anaglyph_messages::nothing_to_export, application_title,
                          message_box_buttons::ok);
         return;
@@ -363,16 +499,26 @@ void Tanaglyph_form::save_image() {
     if (!save_picture_dialog.execute()) {
         return;
     }
-    const std::string& name = save_picture_dialog.file_name;
+    const std::string name = save_picture_dialog.file_name;
     // A camera-sized wiggle takes many seconds to encode; the busy state comes down however the
     // write ends, before an error box could show.
-    struct busy_while_writing {
-        Tanaglyph_form& form;
-        ~busy_while_writing() { form.show_busy({}); }
-    } busy{*this};
     show_busy(format_message(anaglyph_messages::exporting, bare_name(name)));
-    export_pair_result(left_work_image_, right_work_image_, result_work_image_, name,
-                       pair_options_now());
+    exporting_.start([this, left = left_work_image_, right = right_work_image_,
+                      result = result_work_image_, name,
+                      options = pair_options_now()](const job_control&) -> window_job::outcome {
+        std::exception_ptr failure;
+        try {
+            export_pair_result(*left, *right, *result, name, options);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        return [this, failure] {
+            show_busy({});
+            if (failure) {
+                std::rethrow_exception(failure);
+            }
+        };
+    });
 }
 
 } // namespace plexa

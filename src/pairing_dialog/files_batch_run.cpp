@@ -3,6 +3,7 @@
 #include "batch/output_naming.h"
 #include "platform/core/error.h"
 #include "platform/window/application.h"
+#include "platform/window/message_box.h"
 #include "platform/window/program_file_location.h"
 #include "platform/window/qt_text.h"
 #include "sets/set_file.h"
@@ -62,18 +63,24 @@ void Tfiles_form::process_buttonClick() {
     options.writes_wait_for_release = true;
     options.in_pair_order = true;
     batch_run* state = run.get();
+    // Delivered pairs wait in the run, so that the end of the program can take them without
+    // the event loop; a posted call takes them otherwise.
     options.deliver = [this, state](pair_outcome&& outcome) {
-        auto pair = std::make_shared<delivered_pair>();
-        pair->outcome = std::move(outcome);
-        if (pair->outcome.composed) {
+        delivered_pair pair;
+        pair.outcome = std::move(outcome);
+        if (pair.outcome.composed) {
             {
                 std::lock_guard lock(state->display_mutex);
-                pair->display = std::move(state->display_spare);
+                pair.display = std::move(state->display_spare);
             }
-            pair->display.assign(pair->outcome.pictures.result);
+            pair.display.assign(pair.outcome.pictures.result);
+        }
+        {
+            std::lock_guard lock(state->delivered_mutex);
+            state->delivered.push_back(std::move(pair));
         }
         QMetaObject::invokeMethod(
-            this, [this, pair] { run_handler([&] { take_batch_pair(*pair); }); },
+            this, [this] { run_handler([&] { take_delivered_pairs(); }); },
             Qt::QueuedConnection);
     };
     options.ended = [this] {
@@ -89,21 +96,23 @@ void Tfiles_form::process_buttonClick() {
     run_->runner->start();
 }
 
-// A message box, or input acting between two pairs, lets events in while a pair is taken: a
-// pair that arrives meanwhile waits until the one in hand is finished.
-void Tfiles_form::take_batch_pair(delivered_pair& delivered) {
-    if (!run_ || run_->taking_done) {
+// A pair's load failure opens its box and the pairs after it wait for the answer, as the user
+// reads them one by one.
+void Tfiles_form::take_delivered_pairs() {
+    if (!run_) {
         return; // a pair the runner had finished before the run stopped
     }
     batch_run& run = *run_;
-    run.arrived.push_back(std::move(delivered));
-    if (run.taking) {
-        return;
-    }
-    run.taking = true;
-    while (!run.arrived.empty() && !run.taking_done) {
-        delivered_pair next = std::move(run.arrived.front());
-        run.arrived.pop_front();
+    while (!run.taking_done && !run.box_open) {
+        delivered_pair next;
+        {
+            std::lock_guard lock(run.delivered_mutex);
+            if (run.delivered.empty()) {
+                break;
+            }
+            next = std::move(run.delivered.front());
+            run.delivered.pop_front();
+        }
         try {
             take_pair(run, next);
         } catch (...) {
@@ -111,12 +120,51 @@ void Tfiles_form::take_batch_pair(delivered_pair& delivered) {
             run.taking_done = true;
         }
     }
-    run.taking = false;
     if (run.taking_done) {
-        run.arrived.clear();
+        {
+            std::lock_guard lock(run.delivered_mutex);
+            run.delivered.clear();
+        }
         run.runner->cancel();
         finish_batch_run_when_done();
     }
+}
+
+void Tfiles_form::open_load_failure(batch_run& run, const std::string& path,
+                                    std::exception_ptr failure) {
+    if (run.ending) {
+        return;
+    }
+    std::string detail;
+    try {
+        std::rethrow_exception(failure);
+    } catch (...) {
+        detail = file_failure_detail(path);
+    }
+    ask_during_run({files_messages::resource_error, files_messages::resource_error_caption,
+                    message_box_buttons::ok, message_box_icon::none, detail},
+                   {});
+}
+
+void Tfiles_form::ask_during_run(const message_box_request& request,
+                                 message_box_answer answered) {
+    if (run_) {
+        run_->box_open = true;
+    }
+    open_message_box(request, [this, answered = std::move(answered)](message_box_result answer) {
+        run_handler([&] {
+            if (run_) {
+                run_->box_open = false;
+            }
+            if (answered) {
+                answered(answer);
+            }
+            if (run_) {
+                take_delivered_pairs();
+                finish_batch_run_when_done();
+            }
+        });
+    });
 }
 
 void Tfiles_form::take_pair(batch_run& run, delivered_pair& delivered) {
@@ -154,17 +202,17 @@ void Tfiles_form::take_pair(batch_run& run, delivered_pair& delivered) {
         std::rethrow_exception(pair.cause);
     }
 
-    entry().left_picture = std::make_unique<Bitmap>(std::move(pair.pictures.left));
+    entry().left_picture = std::make_shared<Bitmap>(std::move(pair.pictures.left));
     if (!pair.left_loaded) {
-        report_load_failure(run.lefts[i], pair.cause);
+        open_load_failure(run, run.lefts[i], pair.cause);
     } else {
-        entry().right_picture = std::make_unique<Bitmap>(std::move(pair.pictures.right));
+        entry().right_picture = std::make_shared<Bitmap>(std::move(pair.pictures.right));
         if (!pair.right_loaded) {
-            report_load_failure(run.rights[i], pair.cause);
+            open_load_failure(run, run.rights[i], pair.cause);
         }
     }
     if (pair.composed) {
-        entry().result_picture = std::make_unique<Bitmap>(std::move(pair.pictures.result));
+        entry().result_picture = std::make_shared<Bitmap>(std::move(pair.pictures.result));
         if (ram_check->isChecked()) {
             run.runner->give_back(std::move(*entry().left_picture));
             run.runner->give_back(std::move(*entry().right_picture));
@@ -209,8 +257,9 @@ void Tfiles_form::batch_threads_ended() {
         return;
     }
     run_->threads_ended = true;
-    // Nothing more will come: a run that was still waiting for a pair ends here.
-    if (!run_->taking) {
+    // Every pair delivered has been posted before this: a run still waiting for one ends here.
+    take_delivered_pairs();
+    if (!run_->box_open) {
         run_->taking_done = true;
     }
     finish_batch_run_when_done();
@@ -220,7 +269,7 @@ void Tfiles_form::batch_threads_ended() {
 // the runner never waits on this thread; then the set file is finished on its own thread, the
 // last anaglyphs' sync included, and the run is over when that is done.
 void Tfiles_form::finish_batch_run_when_done() {
-    if (!run_ || !run_->taking_done || !run_->threads_ended || run_->taking ||
+    if (!run_ || !run_->taking_done || !run_->threads_ended || run_->box_open ||
         run_->set_finishing) {
         return;
     }
@@ -232,6 +281,9 @@ void Tfiles_form::finish_batch_run_when_done() {
 }
 
 void Tfiles_form::batch_set_finished() {
+    if (!run_) {
+        return; // ended with the program
+    }
     const std::unique_ptr<batch_run> run = std::move(run_);
     processing_ = false;
     if (run->failure) {
@@ -255,9 +307,24 @@ void Tfiles_form::request_abort() {
 }
 
 void Tfiles_form::wait_for_run_end() {
-    while (processing_) {
-        wait_for_events();
+    if (!run_) {
+        return;
     }
+    batch_run& run = *run_;
+    run.ending = true;
+    run.box_open = false;
+    if (!run.set_finishing) {
+        request_abort();
+        run.runner->wait();
+        take_delivered_pairs();
+        run.taking_done = true;
+    }
+    // The listing's own finishing, started or not, ends before its destructor returns.
+    if (!run.set_finishing) {
+        run.set->finish();
+    }
+    run_.reset();
+    processing_ = false;
 }
 
 void Tfiles_form::reset_buttonClick() {

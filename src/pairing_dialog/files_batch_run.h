@@ -35,10 +35,15 @@ struct Tfiles_form::batch_run {
 
     bool taking_done = false;   // the run takes no more pairs
     bool threads_ended = false; // the runner has nothing left to do
-    bool taking = false;        // a pair is being taken (a message box may let events in)
     bool set_finishing = false; // the set file's last write is under way
-    std::deque<delivered_pair> arrived; // pairs delivered while one was being taken
+    bool ending = false;        // the program is ending: no box is opened
+    // A box about a pair is open: the pairs after it wait for its answer.
+    bool box_open = false;
     std::exception_ptr failure; // the error that ended the run, shown once it has finished
+
+    // Pairs delivered by the runner's threads and not yet taken here, in pair order.
+    std::mutex delivered_mutex;
+    std::deque<delivered_pair> delivered;
 
     // The copy of each anaglyph that the main window shows is made on the runner's thread; the
     // picture it showed before comes back here to be made into the next copy.

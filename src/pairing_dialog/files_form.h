@@ -6,6 +6,7 @@
 #include "picture/bitmap.h"
 #include "picture/stereo_codec.h"
 #include "platform/window/form.h"
+#include "platform/window/message_box.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -130,9 +131,11 @@ public:
     // the load then stays, empty, and one that existed keeps what it held. A stereo file gives
     // its `view`, any other picture itself: a record reads its left picture's left view and its
     // right picture's right view, so that a stereo file named as both sides is a pair.
-    bool load_image(std::unique_ptr<Bitmap>& slot, const std::string& path,
+    bool load_image(std::shared_ptr<Bitmap>& slot, const std::string& path,
                     stereo_view view = stereo_view::left);
     bool load_image(Bitmap& slot, const std::string& path, stereo_view view = stereo_view::left);
+    // Tells that `path` could not be read, with the failure caught elsewhere.
+    static void report_load_failure(const std::string& path, std::exception_ptr failure);
 
     // Starts a batch run, which goes on while events are handled, and returns.
     void process_buttonClick();
@@ -140,8 +143,12 @@ public:
     // What Cancel and the main window's close question do during a run: the pair after the
     // one last taken is still made, nothing after it.
     void request_abort();
-    // Lets events be handled until no batch run is under way: the program does so before it
-    // ends, so that a run stopped by closing finishes its set file.
+    // Opens a question (the main window's close question); during a run the run takes no pair
+    // until it is answered, as with its own boxes.
+    void ask_during_run(const message_box_request& request, message_box_answer answered);
+    // Ends a batch run under way before the program ends, without the event loop: the pairs
+    // already released are finished and taken (their failures are not told: nobody is left
+    // to read them) and the set file is finished, then the run is over.
     void wait_for_run_end();
 
 signals:
@@ -157,12 +164,14 @@ private:
     void show_lists();
     void list_mouse_down(pairing_side which, Qt::MouseButton button, int x, int y);
     void preview(const std::string& path);
-    // Inside a catch block, or with the failure caught elsewhere.
+    // Inside a catch block.
     static void report_load_failure(const std::string& path);
-    static void report_load_failure(const std::string& path, std::exception_ptr failure);
     std::string set_file_path() const;
     struct batch_run;
-    void take_batch_pair(delivered_pair& delivered);
+    // The load failure's box, opened: the run takes no pair until it is answered.
+    void open_load_failure(batch_run& run, const std::string& path, std::exception_ptr failure);
+    // Takes the pairs delivered so far, in order, until a box the run waits for is open.
+    void take_delivered_pairs();
     void take_pair(batch_run& run, delivered_pair& delivered);
     void batch_threads_ended();
     void finish_batch_run_when_done();

@@ -39,7 +39,7 @@ bool Tfiles_form::create_image_record(const std::string& left_path, const std::s
                    stereo_view::left) &&
         load_image(entry().right_picture, entry().right_folder + entry().right_name,
                    stereo_view::right)) {
-        entry().result_picture = std::make_unique<Bitmap>();
+        entry().result_picture = std::make_shared<Bitmap>();
         link_.create_image(*entry().result_picture, *entry().left_picture, *entry().right_picture);
         if (ram_check->isChecked()) {
             entry().left_picture.reset();
@@ -58,11 +58,11 @@ bool Tfiles_form::create_image_record(const std::string& left_path, const std::s
     return composed;
 }
 
-bool Tfiles_form::load_image(std::unique_ptr<Bitmap>& slot, const std::string& path,
+bool Tfiles_form::load_image(std::shared_ptr<Bitmap>& slot, const std::string& path,
                              stereo_view view) {
     try {
         if (!slot) {
-            slot = std::make_unique<Bitmap>();
+            slot = std::make_shared<Bitmap>();
         }
         read_picture_view(path, view, *slot);
     } catch (...) {

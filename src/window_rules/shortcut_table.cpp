@@ -53,6 +53,9 @@ std::vector<shortcut_row> make_table() {
         {"Double-click", "On the preview: Fit or 100 %", {}},
         {"Drag", "On the preview: move a zoomed anaglyph", {}},
         {"F1", "This list of keys", {{"F1", c::help}}},
+        {"Esc",
+         "Stop the loading, Align or composing under way (an export finishes its file)",
+         {{"Esc", c::cancel}}},
         {"Ctrl+Q", "Close Plexa", {{"Ctrl+Q", c::close}}},
     };
 }

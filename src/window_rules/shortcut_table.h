@@ -33,6 +33,7 @@ enum class window_command {
     zoom_fit,
     zoom_actual,
     help,
+    cancel,
     close,
 };
 

@@ -14,7 +14,7 @@ TEST(image_record_table, an_entry_counts_only_once_its_creation_has_run_to_its_e
     EXPECT_EQ(table.add_names_only(native("D:\\pics\\a.l.bmp"), native("E:\\r\\a.r.bmp")), 0);
 
     image_record& started = table.start_record(native("D:\\pics\\b.bmp"), native("b.bmp"));
-    started.left_picture = std::make_unique<Bitmap>(2, 2);
+    started.left_picture = std::make_shared<Bitmap>(2, 2);
     EXPECT_EQ(table.record_count, 1) << "an entry is not counted while it is made";
     // An error before counting: the next creation takes the same entry, fresh.
     image_record& again = table.start_record(native("D:\\pics\\c.bmp"), native("c.bmp"));

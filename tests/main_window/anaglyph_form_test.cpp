@@ -199,7 +199,7 @@ TEST(anaglyph_close, during_a_batch_run_the_user_decides) {
         EXPECT_EQ(question.icon, message_box_icon::none);
 
         const bool ok = answer == message_box_result::ok;
-        EXPECT_EQ(closed, ok);
+        EXPECT_FALSE(closed) << "the question is answered from the event loop, after close()";
         EXPECT_EQ(anaglyph_form->isVisible(), !ok);
         EXPECT_EQ(files_form->abort_requested(), ok);
         EXPECT_EQ(quit_requested(), ok);

@@ -111,6 +111,7 @@ TEST_F(export_size, the_menu_offers_common_sizes_and_the_choice_is_kept_in_its_o
         (std::vector<std::string>{"Full size", "Longest side 3840 px", "* Longest side 2560 px",
                                   "Longest side 1920 px", "Longest side 1280 px"}));
     size_entry(*menu, "Full size")->trigger();
+    testing::wait_until_idle();
     EXPECT_EQ(anaglyph_form->export_max_side(), 0);
     menu.reset();
     destroy_windows();
@@ -193,6 +194,7 @@ TEST_F(export_size, an_interleaved_preview_is_composed_at_the_size_export_writes
 
     std::unique_ptr<QMenu> menu(anaglyph_form->main_image_menu(QPoint(5, 5)));
     size_entry(*menu, "Full size")->trigger();
+    testing::wait_until_idle();
     Bitmap full;
     compose_view(left, right, none, full,
                  {anaglyph_glasses::red_cyan, colour_method::colour, viewing_layout::rows});

@@ -81,8 +81,10 @@ TEST_F(glasses_and_layout, the_glasses_come_from_the_menu_or_the_key_and_are_kep
     EXPECT_TRUE(entry(*menu, "glasses_menu", "Red/cyan")->isChecked());
     EXPECT_TRUE(entry(*menu, nullptr, "Optimised")->isEnabled());
     entry(*menu, nullptr, "Optimised")->trigger();
+    testing::wait_until_idle();
     // Optimised has no weights for other glasses: choosing those falls back to Colour.
     entry(*menu, "glasses_menu", "Amber/blue")->trigger();
+    testing::wait_until_idle();
     EXPECT_EQ(window.glasses(), anaglyph_glasses::amber_blue);
     EXPECT_EQ(window.method(), colour_method::colour);
     EXPECT_EQ(
@@ -94,6 +96,7 @@ TEST_F(glasses_and_layout, the_glasses_come_from_the_menu_or_the_key_and_are_kep
     EXPECT_TRUE(entry(*menu, "glasses_menu", "Amber/blue")->isChecked());
     EXPECT_FALSE(entry(*menu, nullptr, "Optimised")->isEnabled());
     entry(*menu, nullptr, "Dubois")->trigger();
+    testing::wait_until_idle();
     // M steps over Optimised; G steps to the next glasses, round to red/cyan.
     key(Qt::Key_M);
     EXPECT_EQ(window.method(), colour_method::colour);
@@ -128,6 +131,7 @@ TEST_F(glasses_and_layout, the_preview_shows_the_layout_export_writes) {
     EXPECT_EQ(menu->findChild<QMenu*>("layout_menu")->title().toStdString(), "View as");
     EXPECT_TRUE(entry(*menu, "layout_menu", "Anaglyph")->isChecked());
     entry(*menu, "layout_menu", "Side by side")->trigger();
+    testing::wait_until_idle();
     const view_style side_by_side{anaglyph_glasses::red_cyan, colour_method::colour,
                                   viewing_layout::side_by_side};
     EXPECT_EQ(window.result_work_image(), composed(side_by_side));
@@ -213,6 +217,7 @@ TEST_F(glasses_and_layout, the_formats_of_3d_screens_are_previewed_as_export_wri
         SCOPED_TRACE(label);
         std::unique_ptr<QMenu> menu(window.main_image_menu(QPoint(5, 5)));
         entry(*menu, "layout_menu", label)->trigger();
+        testing::wait_until_idle();
         const Bitmap want =
             composed({anaglyph_glasses::red_cyan, colour_method::colour, layout}, {0, 0, 1, 0});
         EXPECT_EQ(window.result_work_image(), want);

@@ -90,6 +90,7 @@ TEST_F(keys, every_arrow_moves_its_layer_like_a_click_and_shift_moves_ten_pixels
                     ten_more.*correction += 10 * arrow.change;
                     window.set_corrections(ten_more);
                     window.create_buttonClick();
+                    testing::wait_until_idle();
                 } else {
                     click_child(&window, button.c_str());
                 }
@@ -140,6 +141,7 @@ TEST_F(keys, a_command_after_pending_presses_sees_them_composed) {
     // Export before the loop has composed: it writes the anaglyph with the press in it.
     session.dialogs.choose_save_name(session.folder.file("out.bmp"));
     QTest::keyClick(window.main_image, Qt::Key_E, Qt::ControlModifier);
+    testing::wait_until_idle();
     const Bitmap exported = window.result_work_image();
 
     window.set_corrections(start);

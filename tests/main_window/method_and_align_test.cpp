@@ -85,6 +85,7 @@ TEST_F(method_and_align, the_method_comes_from_the_menu_or_the_key_and_is_kept) 
     EXPECT_TRUE(menu_entry(*menu, "Half colour")->isChecked());
     EXPECT_FALSE(menu_entry(*menu, "Colour")->isChecked());
     menu_entry(*menu, "Dubois")->trigger();
+    testing::wait_until_idle();
     EXPECT_EQ(window.method(), colour_method::dubois);
     EXPECT_EQ(window.result_work_image(), composed(left, right, {}, colour_method::dubois));
 
@@ -179,6 +180,7 @@ TEST_F(method_and_align, a_pair_without_detail_gets_zero_corrections_and_a_note_
     window.set_corrections({3, 1, 0, 0});
     std::unique_ptr<QMenu> menu(window.main_image_menu(QPoint(5, 5)));
     menu_entry(*menu, "Align\tA")->trigger();
+    testing::wait_until_idle();
     EXPECT_EQ(window.corrections(), layer_corrections{});
     const std::string note = align_pair(flat, flat).message;
     ASSERT_FALSE(note.empty());
@@ -207,6 +209,7 @@ TEST_F(method_and_align, match_colours_beside_align_is_a_toggle_kept_and_told) {
     EXPECT_TRUE(match->isCheckable());
     EXPECT_FALSE(match->isChecked());
     match->trigger();
+    testing::wait_until_idle();
     EXPECT_TRUE(window.match_colours());
     EXPECT_NE(readout().find("Colours  matched"), std::string::npos) << readout();
 

@@ -6,6 +6,7 @@
 #include "platform/core/native_path.h"
 #include "platform/window/application.h"
 #include "platform/window/image_view.h"
+#include "platform/window/message_box.h"
 #include "sets/set_file.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <filesystem>
@@ -170,6 +172,50 @@ TEST(batch_run, a_picture_that_does_not_load_ends_the_run_at_its_pair) {
     EXPECT_FALSE(files_form->isVisible());
 }
 
+// Boxes opened without waiting, answered when the test says; a box shown the modal way fails.
+class held_boxes : public message_box_service {
+public:
+    held_boxes() : previous_(&message_boxes()) { replace_message_boxes(this); }
+    ~held_boxes() override { replace_message_boxes(previous_); }
+
+    message_box_result show(const message_box_request& request) override {
+        ADD_FAILURE() << "a box waited inside a handler: " << request.text;
+        return message_box_result::ok;
+    }
+    void open(const message_box_request& request, message_box_answer answered) override {
+        opened.push_back(request);
+        answer_ = std::move(answered);
+    }
+    void answer() { std::exchange(answer_, {})(message_box_result::ok); }
+
+    std::vector<message_box_request> opened;
+
+private:
+    message_box_service* previous_;
+    message_box_answer answer_;
+};
+
+// The box of a picture that does not load is opened and answered from the event loop: the
+// windows go on taking events meanwhile, and the run ends only once it is answered.
+TEST(batch_run, waits_for_the_answer_to_a_load_failure_without_holding_the_windows) {
+    batch_session batch(3);
+    std::filesystem::remove(to_native_path(batch.rights[1]));
+    held_boxes boxes;
+
+    testing::click(files_form->process_button);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.opened.empty(); }, 30000));
+    QTest::qWait(100);
+    EXPECT_TRUE(files_form->processing()) << "the run waits for the answer";
+    EXPECT_EQ(files_form->records().record_count, 2);
+    ASSERT_EQ(boxes.opened.size(), 1u);
+    expect_resource_error(boxes.opened[0]);
+
+    boxes.answer();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !files_form->processing(); }, 30000));
+    EXPECT_EQ(batch.set_count(), 1);
+    EXPECT_FALSE(files_form->isVisible());
+}
+
 // Cancel acts between two pairs: the run notices it once the next pair is made, which keeps
 // its record but gets no section and no entry. Cancelled while the only pair is made, the run
 // has nothing left to skip.
@@ -182,7 +228,7 @@ TEST(batch_run, cancel_stops_after_the_next_pair_and_leaves_the_dialog_open) {
     for (const auto& each : cases) {
         SCOPED_TRACE(::testing::Message() << each.pairs << " pairs");
         batch_session batch(each.pairs);
-        testing::at_next_pending_step([] { testing::click(files_form->reset_button); });
+        testing::at_next_pending_step([] { testing::click_only(files_form->reset_button); });
 
         batch.process();
 
@@ -329,7 +375,7 @@ TEST(batch_run, works_on_the_pairs_it_started_with_and_ignores_a_second_process)
     batch_session batch(3);
     batch.session.dialogs.cancel_pictures();
     testing::at_next_pending_step([&] {
-        testing::click(files_form->process_button);
+        testing::click_only(files_form->process_button);
         EXPECT_FALSE(files_form->select_files(batch.left_folder, "*.bmp"));
     });
 

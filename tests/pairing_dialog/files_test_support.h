@@ -45,7 +45,9 @@ std::vector<browser_entry> browser_entries();
 
 std::vector<std::string> texts_of(const QListWidget* list);
 
-// Runs `step` when a batch run has taken its next pair and is about to list it.
+// Runs `step` when a batch run has taken its next pair and is about to list it, as input between
+// two pairs acts: inside the run's own handler, so the step runs no events itself (a click there
+// is click_only).
 void at_next_pending_step(std::function<void()> step);
 
 // Presses Process and lets events be handled until the run has ended, as the program's loop

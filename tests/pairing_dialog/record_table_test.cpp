@@ -236,7 +236,7 @@ TEST(record_table, a_failed_load_keeps_what_a_slot_held) {
     EXPECT_TRUE(files_form->load_image(work, second));
     EXPECT_EQ(work, files[second]);
 
-    std::unique_ptr<Bitmap> slot;
+    std::shared_ptr<Bitmap> slot;
     EXPECT_TRUE(files_form->load_image(slot, first, stereo_view::left));
     ASSERT_NE(slot, nullptr);
     const Bitmap* held = slot.get();

@@ -66,23 +66,15 @@ TEST(application, an_error_in_a_click_handler_stays_inside_the_handler) {
     EXPECT_EQ(boxes.shown()[1].text, "Integer overflow.");
 }
 
-TEST(application, pending_events_run_once_processed) {
-    bool ran = false;
-    QTimer::singleShot(0, [&] { ran = true; });
-    EXPECT_FALSE(ran);
-    process_pending_events();
-    EXPECT_TRUE(ran);
-}
-
-// As when the main window's close is confirmed during a batch run: the request is made inside
-// a nested pass over pending events, the nested code goes on, and the outer loop then ends.
+// As when the close is confirmed in a modal dialog's loop: the request is made inside a nested
+// pass over pending events, the nested code goes on, and the outer loop then ends.
 TEST(application, a_quit_requested_inside_nested_processing_ends_the_outer_loop) {
     clear_quit_request();
     bool nested_saw_request = false;
     bool after_nested = false;
     QTimer::singleShot(0, [&] {
         QTimer::singleShot(0, [] { request_quit(); });
-        process_pending_events();
+        QCoreApplication::processEvents();
         nested_saw_request = quit_requested();
         after_nested = true;
     });

@@ -21,14 +21,6 @@ void initialise_application() {
     QGuiApplication::setQuitOnLastWindowClosed(false);
 }
 
-void process_pending_events() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-}
-
-void wait_for_events() {
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-}
-
 void request_quit() {
     quit_was_requested = true;
     // exit() rather than quit(): it ends every loop running, and returns at once when none is.

@@ -12,14 +12,8 @@ inline constexpr const char* application_title = "Plexa";
 // program (closing the pairing dialog must not).
 void initialise_application();
 
-// Lets everything queued (input, painting, posted calls) run once, then returns.
-void process_pending_events();
-// Waits until at least one event has come and handles everything pending. A batch run waits so
-// for its pairs; handlers of both windows may run inside.
-void wait_for_events();
-
 // Asks the program to end: the message loop returns once control gets back to it, also when
-// the request comes from inside process_pending_events or wait_for_events.
+// the request comes from a handler run inside another loop (a modal dialog's).
 void request_quit();
 // Whether request_quit has been called; a nested loop checks it to stop early.
 bool quit_requested();

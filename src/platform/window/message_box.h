@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace plexa {
@@ -18,18 +19,27 @@ struct message_box_request {
     std::string detail{};
 };
 
+using message_box_answer = std::function<void(message_box_result)>;
+
 // Modal message boxes: the program's other windows take no input while one is open. Qt's boxes
 // by default; tests put scripted answers in their place.
 class message_box_service {
 public:
     virtual ~message_box_service() = default;
+    // Waits for the answer.
     virtual message_box_result show(const message_box_request& request) = 0;
+    // Returns at once; `answered` is called from the event loop once the box is answered, so
+    // that work under way (a batch run) need not wait inside a handler. By default the box is
+    // shown from a call posted to the event loop.
+    virtual void open(const message_box_request& request, message_box_answer answered);
 };
 
 message_box_service& message_boxes();
 // Puts `replacement` in place of Qt's boxes until it is called again; nullptr restores Qt's.
 // The caller keeps ownership.
 void replace_message_boxes(message_box_service* replacement);
+
+void open_message_box(const message_box_request& request, message_box_answer answered);
 
 message_box_result show_message_box(const std::string& text, const std::string& caption,
                                     message_box_buttons buttons,
