@@ -164,6 +164,11 @@ Tanaglyph_form::Tanaglyph_form() : open_plexa_file(set_file_filter) {
         make_captioned<QPushButton>(control_panel, "reset_button", "Reset", 560, 16, 65, 25);
     mode_button =
         make_captioned<QPushButton>(control_panel, "mode_button", "Mode", 632, 16, 65, 25);
+    // The strip's only free room, right of Mode; the controls as designed keep their places.
+    menu_button_ = described(make<QToolButton>(control_panel, "menu_button", 702, 16, 22, 25),
+                             "Commands",
+                             "Align, colour method, glasses, View as, zoom and export size");
+    menu_button_->setArrowType(Qt::DownArrow);
     // Where FormCanResize stops taking sizes in single mode, so that a drag stops there too.
     // Batch mode's wider limit is left to FormCanResize: a maximised window must keep its size.
     set_minimum_outer_width_client_height(control_panel->width() + 2, control_panel->height() + 63);
@@ -213,6 +218,12 @@ Tanaglyph_form::Tanaglyph_form() : open_plexa_file(set_file_filter) {
     on_click(plexa_button, &Tanaglyph_form::plexa_buttonClick);
     on_click(save_batch_button, &Tanaglyph_form::save_batch_buttonClick);
     on_click(clear_batch_button, &Tanaglyph_form::clear_batch_buttonClick);
+    // Below the button, as a menu button's menu opens; its zoom entries aim at the preview's
+    // centre, which has no pointer over it.
+    connect(menu_button_, &QAbstractButton::clicked, this, guarded([this] {
+                open_main_image_menu(main_image->rect().center(),
+                                     menu_button_->mapToGlobal(menu_button_->rect().bottomLeft()));
+            }));
 
     set_up_keys();
     setAcceptDrops(true);

@@ -226,6 +226,9 @@ public:
     void run_command(const key_binding& binding);
     // The large preview's context menu, at a point of main_image; the caller owns it.
     QMenu* main_image_menu(QPoint at);
+    // Opens that menu at `where` on the screen, its zoom entries aimed at `at` in main_image:
+    // the right click and the command strip's menu button both open it here.
+    void open_main_image_menu(QPoint at, QPoint where);
     void show_shortcuts();
     // Escape: drops the loads, Align, compositions, the batch save and the re-show under way;
     // what was on show stays. An export already writing finishes its file.
@@ -358,6 +361,9 @@ private:
     QTimer busy_delay_;
     QProgressBar* job_progress_ = nullptr;
     bool busy_shown_ = false;
+    // In the command strip's free corner, so that what the preview's menu holds can be found
+    // without a right click.
+    QToolButton* menu_button_ = nullptr;
 };
 
 // The unit's globals.
@@ -385,6 +391,10 @@ inline constexpr const char* first_step_hint = "Open a left and a right picture 
                                                "Right or drop them here, or one stereo camera "
                                                "file (MPO, JPS).";
 inline constexpr const char* help_key_hint = " lists the keys.";
+// The line after it: where Align and the choices of colours and views are.
+inline constexpr const char* menu_hint = "Align, the colour methods, the glasses and the views "
+                                         "are in the menu of the arrow button beside Mode, or of "
+                                         "a right click here.";
 // The readout's line while Export writes, with the file's name.
 inline constexpr const char* exporting = "Writing %s\u2026";
 } // namespace anaglyph_messages

@@ -103,11 +103,7 @@ void Tanaglyph_form::set_up_keys() {
     main_image->setFocus();
     main_image->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(main_image, &QWidget::customContextMenuRequested, this, [this](QPoint at) {
-        run_handler([&] {
-            QMenu* menu = main_image_menu(at);
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            menu->popup(main_image->mapToGlobal(at));
-        });
+        run_handler([&] { open_main_image_menu(at, main_image->mapToGlobal(at)); });
     });
     connect(main_image, &zoom_view::zoom_changed, this, [this] { update_readout(); });
     for (image_view* preview : {static_cast<image_view*>(main_image), left_image, right_image}) {
@@ -304,6 +300,13 @@ QMenu* Tanaglyph_form::main_image_menu(QPoint at) {
     return menu;
 }
 
+// Built afresh at each opening, so that its checks and what it enables follow the window.
+void Tanaglyph_form::open_main_image_menu(QPoint at, QPoint where) {
+    QMenu* menu = main_image_menu(at);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(where);
+}
+
 void Tanaglyph_form::show_shortcuts() {
     show_message_box(shortcut_help_text(), shortcuts_caption, message_box_buttons::ok);
 }
@@ -341,7 +344,8 @@ void Tanaglyph_form::update_hint() {
     main_image->set_hint(nothing_shown
                              ? to_qstring(std::string(anaglyph_messages::first_step_hint) + "\n" +
                                           first_key_of(window_command::help) +
-                                          anaglyph_messages::help_key_hint)
+                                          anaglyph_messages::help_key_hint + "\n" +
+                                          anaglyph_messages::menu_hint)
                              : QString());
 }
 

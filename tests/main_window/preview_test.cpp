@@ -10,6 +10,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QTest>
+#include <QToolButton>
 #include <QWheelEvent>
 #include <functional>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 namespace plexa {
 namespace {
 
+using testing::click;
 using testing::click_child;
 using testing::pixel;
 using testing::pixel_at;
@@ -310,6 +312,63 @@ QRect drawn_in(const QImage& drawn, QRgb colour) {
     return box;
 }
 
+std::vector<std::string> entry_texts(const QMenu& menu) {
+    std::vector<std::string> texts;
+    for (const QAction* action : menu.actions()) {
+        texts.push_back(action->text().toStdString());
+    }
+    return texts;
+}
+
+// The button beside Mode opens the preview's own menu, whose commands act as from a right
+// click, and it sits clear of every control in both modes.
+TEST(menu_button, opens_the_preview_menu_from_the_command_strip) {
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "batch mode" : "single mode");
+        plexa_session session;
+        Tanaglyph_form& window = *anaglyph_form;
+        if (batch) {
+            click_child(&window, "mode_button");
+        }
+        process_events();
+        auto* button = testing::child<QToolButton>(&window, "menu_button");
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->accessibleName(), "Commands");
+        EXPECT_FALSE(button->toolTip().isEmpty());
+        ASSERT_TRUE(button->isVisible());
+        ASSERT_EQ(button->parentWidget(), window.control_panel);
+        EXPECT_TRUE(window.control_panel->contentsRect().contains(button->geometry()))
+            << "inside the strip's bevel";
+        for (QWidget* other : window.main_panel->findChildren<QWidget*>()) {
+            if (other == button || !other->isVisible() || other->isAncestorOf(button)) {
+                continue;
+            }
+            const QRect place(other->mapTo(window.main_panel, QPoint(0, 0)), other->size());
+            const QRect mine(button->mapTo(window.main_panel, QPoint(0, 0)), button->size());
+            EXPECT_FALSE(place.intersects(mine)) << other->objectName().toStdString();
+        }
+
+        const std::unique_ptr<QMenu> expected(window.main_image_menu(QPoint(5, 5)));
+        click(button);
+        auto* opened = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_NE(opened, nullptr) << "a click opens a menu";
+        EXPECT_EQ(opened->objectName(), "main_image_menu");
+        EXPECT_EQ(entry_texts(*opened), entry_texts(*expected));
+        QAction* grey = nullptr;
+        for (QAction* action : opened->actions()) {
+            if (action->text() == "Grey") {
+                grey = action;
+            }
+        }
+        ASSERT_NE(grey, nullptr);
+        grey->trigger();
+        opened->close();
+        process_events();
+        EXPECT_EQ(window.method(), colour_method::grey);
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+}
+
 // A fresh window has nothing to read in its corner and says what to do first, in its own text
 // colour and font, as painted text that no key or click can reach.
 TEST(empty_window, the_large_preview_says_what_to_do_first) {
@@ -320,7 +379,8 @@ TEST(empty_window, the_large_preview_says_what_to_do_first) {
     EXPECT_EQ(view.readout(), QString());
     const std::string hint = view.hint().toStdString();
     for (const char* word :
-         {"Left", "Right", "drop", "stereo camera file", "\nF1 lists the keys"}) {
+         {"Left", "Right", "drop", "stereo camera file", "\nF1 lists the keys",
+          "\nAlign, the colour methods", "arrow button beside Mode"}) {
         EXPECT_NE(hint.find(word), std::string::npos) << word << " in: " << hint;
     }
     EXPECT_EQ(view.accessibleDescription(), view.hint()) << "read out as well as shown";
