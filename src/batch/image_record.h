@@ -21,6 +21,9 @@ struct image_record {
     std::shared_ptr<Bitmap> left_picture;
     std::shared_ptr<Bitmap> right_picture;
     std::shared_ptr<Bitmap> result_picture;
+    // The result lies written at the output path, so letting it go loses nothing the browser's
+    // Save would write.
+    bool result_written = false;
 };
 
 } // namespace plexa

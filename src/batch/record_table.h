@@ -35,6 +35,18 @@ struct record_table {
     // Empties the table; the records' pictures go with them.
     void clear();
 
+    // How many bytes the records' pictures may take together: a quarter of the machine's
+    // memory unless set. Counted, not enforced: keep_within_budget() enforces it.
+    std::uint64_t picture_budget() const { return picture_budget_; }
+    void set_picture_budget(std::uint64_t bytes) { picture_budget_ = bytes; }
+    // The bytes of the pictures the counted records hold.
+    std::uint64_t held_picture_bytes() const;
+    // While the records hold more than the budget less `reserved` (what is in memory beside
+    // them), the oldest let their pictures go, to be read from disk again when wanted: their
+    // two pictures always, their result only when it is written. A result that lies nowhere
+    // else is kept, as the browser's Save still needs it.
+    void keep_within_budget(std::uint64_t reserved = 0);
+
     // Raised whenever the table is emptied, so whoever holds an index across other events can
     // tell that its record is gone.
     std::uint64_t generation() const { return generation_; }
@@ -44,6 +56,13 @@ struct record_table {
 
 private:
     std::uint64_t generation_ = 0;
+    std::uint64_t picture_budget_ = default_picture_budget();
+    // Records before this one hold no picture that keep_within_budget() may let go.
+    std::int32_t oldest_held_ = 0;
+
+public:
+    // A quarter of the machine's memory; a gigabyte when the system does not tell.
+    static std::uint64_t default_picture_budget();
 };
 
 } // namespace plexa

@@ -13,6 +13,13 @@
 
 namespace plexa {
 
+namespace {
+
+// The runner's threads: each has a pair in hand.
+constexpr unsigned run_jobs = 2;
+
+} // namespace
+
 Tfiles_form::~Tfiles_form() = default;
 
 std::string Tfiles_form::set_file_path() const {
@@ -57,7 +64,7 @@ void Tfiles_form::process_buttonClick() {
     options.pair.auto_align = align_each_pair_action->isChecked();
     run->corrections_at_start = options.pair.corrections;
     run->auto_align = options.pair.auto_align;
-    options.jobs = 2;
+    options.jobs = run_jobs;
     options.written = &run->written;
     options.stop_at_failure = true;
     options.writes_wait_for_release = true;
@@ -176,6 +183,9 @@ void Tfiles_form::take_pair(batch_run& run, delivered_pair& delivered) {
     if (pair.composed && !pair.failed() && !abort_requested_ && i + 1 < pair_count) {
         run.runner->release(i + 1, save_check->isChecked());
     }
+    const std::uint64_t pair_bytes = pair.pictures.left.byte_count() +
+                                     pair.pictures.right.byte_count() +
+                                     pair.pictures.result.byte_count();
     const std::int32_t k = records_.record_count;
     records_.start_record(run.lefts[i], run.rights[i], run.layout);
     const auto entry = [&]() -> image_record& {
@@ -213,6 +223,7 @@ void Tfiles_form::take_pair(batch_run& run, delivered_pair& delivered) {
     }
     if (pair.composed) {
         entry().result_picture = std::make_shared<Bitmap>(std::move(pair.pictures.result));
+        entry().result_written = pair.written;
         if (ram_check->isChecked()) {
             run.runner->give_back(std::move(*entry().left_picture));
             run.runner->give_back(std::move(*entry().right_picture));
@@ -225,6 +236,9 @@ void Tfiles_form::take_pair(batch_run& run, delivered_pair& delivered) {
         }
     }
     const std::int32_t index = records_.count_started();
+    // Beside the records, memory holds the pairs the runner's threads have in hand, the pair
+    // delivered next and the pair on show, each about the size of this one.
+    records_.keep_within_budget((run_jobs + 2) * pair_bytes);
     if (!pair.composed || abort_requested_) {
         process_progress->setValue(process_progress->maximum());
         run.taking_done = true;

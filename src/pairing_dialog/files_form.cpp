@@ -163,7 +163,11 @@ void Tfiles_form::FormCreate() {
     processing_ = false;
     abort_requested_ = false;
     const ini_file settings = open_settings_file(settings_file_path(), std::cerr);
-    align_each_pair_action->setChecked(read_batch_options(settings).align_each_pair);
+    const batch_options batch = read_batch_options(settings);
+    align_each_pair_action->setChecked(batch.align_each_pair);
+    records_.set_picture_budget(batch.memory_mb > 0
+                                    ? static_cast<std::uint64_t>(batch.memory_mb) << 20
+                                    : record_table::default_picture_budget());
 }
 
 std::string Tfiles_form::settings_file_path() const {

@@ -23,6 +23,10 @@ constexpr std::array<std::int32_t, 3> offered_sides = {3840, 1920, 1280};
 batch_options read_batch_options(const ini_file& file) {
     batch_options options;
     options.align_each_pair = file.read_bool(batch_section, "align", options.align_each_pair);
+    if (const auto megabytes = file.find_integer(batch_section, "memory_mb");
+        megabytes && *megabytes > 0) {
+        options.memory_mb = *megabytes;
+    }
     return options;
 }
 

@@ -21,6 +21,10 @@ class ini_file;
 // The pairing dialog's batch run: section "batch".
 struct batch_options {
     bool align_each_pair = false; // key "align"
+    // Key "memory_mb": how many megabytes the run's pictures may keep in memory before the
+    // oldest are let go; 0 for a quarter of the machine's memory. Read only: the program never
+    // writes it, so it is there only when the user puts it there.
+    std::int32_t memory_mb = 0;
 };
 
 batch_options read_batch_options(const ini_file& file);

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <memory>
+#include <numeric>
+#include <vector>
+
 namespace plexa {
 namespace {
 
@@ -64,6 +69,48 @@ TEST(image_record_table, a_full_table_refuses_another_entry) {
     table.record_count = INT32_MAX;
     EXPECT_THROW(table.start_record("a.bmp", "b.bmp"), error);
     EXPECT_TRUE(table.image_records.empty()) << "nothing is made before the count can take it";
+}
+
+// Four records of three 10 x 10 pictures (300 bytes each); the oldest let theirs go until the
+// rest fit, except a result that is not written anywhere.
+TEST(image_record_table, past_the_budget_the_oldest_records_let_their_pictures_go) {
+    const struct {
+        const char* name;
+        std::uint64_t budget;
+        std::uint64_t reserved;
+        bool second_result_written;
+        std::vector<std::uint64_t> held_after; // each record's bytes
+    } cases[] = {
+        {"within the budget", 3600, 0, true, {900, 900, 900, 900}},
+        {"past it", 2000, 0, true, {0, 0, 900, 900}},
+        {"an unwritten result stays", 2000, 0, false, {0, 300, 0, 900}},
+        {"memory beside the records counts", 2000, 1500, true, {0, 0, 0, 0}},
+        {"a budget below what is reserved", 100, 1500, false, {0, 300, 0, 0}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        record_table table;
+        table.set_picture_budget(each.budget);
+        for (int i = 0; i < 4; ++i) {
+            image_record& record = table.start_record("l.bmp", "r.bmp");
+            record.left_picture = std::make_shared<Bitmap>(10, 10);
+            record.right_picture = std::make_shared<Bitmap>(10, 10);
+            record.result_picture = std::make_shared<Bitmap>(10, 10);
+            record.result_written = i != 1 || each.second_result_written;
+            table.count_started();
+        }
+        const std::shared_ptr<Bitmap> shown = table.at(0).left_picture;
+        table.keep_within_budget(each.reserved);
+        std::vector<std::uint64_t> held;
+        for (int i = 0; i < 4; ++i) {
+            const image_record& record = table.at(i);
+            held.push_back((record.left_picture ? 300u : 0u) + (record.right_picture ? 300u : 0u) +
+                           (record.result_picture ? 300u : 0u));
+        }
+        EXPECT_EQ(held, each.held_after);
+        EXPECT_EQ(table.held_picture_bytes(), std::accumulate(held.begin(), held.end(), std::uint64_t{0}));
+        EXPECT_EQ(shown->width(), 10) << "a picture on show elsewhere is only let go, not changed";
+    }
 }
 
 } // namespace

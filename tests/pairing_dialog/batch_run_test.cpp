@@ -348,6 +348,50 @@ TEST(batch_run, the_two_boxes_free_and_save_as_they_say) {
     }
 }
 
+// Past the memory budget (a megabyte here, from the settings file) the oldest records let their
+// pictures go; pressed in the browser, such a pair shows what it was made of, read again.
+TEST(batch_run, past_its_memory_budget_the_oldest_records_let_go_and_show_the_same_pictures) {
+    constexpr int pairs = 10;
+    batch_session batch(0);
+    testing::write_whole_file(batch.session.folder.file("plexa.ini"), "[batch]\nmemory_mb=1\n");
+    files_form->FormCreate();
+    std::vector<Bitmap> lefts;
+    std::vector<Bitmap> rights;
+    for (int i = 1; i <= pairs; ++i) {
+        const std::string n = std::to_string(i);
+        batch.lefts.push_back(batch.left_folder + "l" + n + ".bmp");
+        batch.rights.push_back(batch.right_folder + "r" + n + ".bmp");
+        // A pair takes about 135 kB with its anaglyph: the megabyte holds a few of them.
+        lefts.push_back(testing::write_test_picture(batch.lefts.back(), 150, 100, 2 * i));
+        rights.push_back(testing::write_test_picture(batch.rights.back(), 150, 100, 2 * i + 1));
+    }
+    files_form->set_lists(batch.lefts, {}, batch.rights);
+    files_form->save_check->setChecked(true);
+    batch.process();
+
+    const record_table& records = files_form->records();
+    ASSERT_EQ(records.record_count, pairs);
+    EXPECT_EQ(records.picture_budget(), std::uint64_t{1} << 20);
+    EXPECT_LE(records.held_picture_bytes(), records.picture_budget());
+    const auto holds_none = [](const image_record& record) {
+        return !record.left_picture && !record.right_picture && !record.result_picture;
+    };
+    EXPECT_TRUE(holds_none(records.at(0))) << "the oldest let go";
+    const image_record& newest = records.at(pairs - 1);
+    ASSERT_TRUE(newest.left_picture && newest.right_picture && newest.result_picture)
+        << "the newest keeps its pictures";
+    EXPECT_EQ(*newest.left_picture, lefts.back());
+
+    testing::click_child(anaglyph_form, "mode_button"); // the browser is shown in batch mode
+    QListWidget* browser = anaglyph_form->file_listbox;
+    testing::click(browser->viewport(), browser->visualItemRect(browser->item(0)).center());
+    testing::wait_until_idle();
+    EXPECT_EQ(anaglyph_form->left_work_image(), lefts[0]);
+    EXPECT_EQ(anaglyph_form->right_work_image(), rights[0]);
+    EXPECT_EQ(anaglyph_form->result_work_image(), anaglyph_of(lefts[0], rights[0]));
+    EXPECT_TRUE(holds_none(records.at(0))) << "what is shown again is not kept";
+}
+
 TEST(batch_run, only_complete_pairs_are_processed) {
     batch_session batch(2, 1);
     batch.process();

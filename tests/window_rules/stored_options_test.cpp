@@ -16,16 +16,19 @@ TEST(stored_options, each_reads_its_own_section_and_falls_back_on_anything_it_do
         colour_method method;
         int quality;
         bool align;
+        std::int32_t memory_mb;
     } cases[] = {
-        {"", colour_method::colour, 92, false},
-        {"[anaglyph]\nmethod=dubois\njpeg_quality=75\n[batch]\nalign=1\n", colour_method::dubois,
-         75, true},
+        {"", colour_method::colour, 92, false, 0},
+        {"[anaglyph]\nmethod=dubois\njpeg_quality=75\n[batch]\nalign=1\nmemory_mb=512\n",
+         colour_method::dubois, 75, true, 512},
         {"[ANAGLYPH]\nMethod=Half-Color\njpeg_quality=100\n", colour_method::half_colour, 100,
-         false},
-        {"[anaglyph]\nmethod=sepia\njpeg_quality=0\n[batch]\nalign=yes\n", colour_method::colour,
-         92, false},
-        {"[anaglyph]\njpeg_quality=101\n[batch]\nalign=0\n", colour_method::colour, 92, false},
-        {"[main]\nmethod=grey\njpeg_quality=50\nalign=1\n", colour_method::colour, 92, false},
+         false, 0},
+        {"[anaglyph]\nmethod=sepia\njpeg_quality=0\n[batch]\nalign=yes\nmemory_mb=-5\n",
+         colour_method::colour, 92, false, 0},
+        {"[anaglyph]\njpeg_quality=101\n[batch]\nalign=0\nmemory_mb=lots\n",
+         colour_method::colour, 92, false, 0},
+        {"[main]\nmethod=grey\njpeg_quality=50\nalign=1\nmemory_mb=64\n", colour_method::colour,
+         92, false, 0},
     };
     for (const auto& each : cases) {
         const ini_file file = ini_file::from_text(each.text);
@@ -33,6 +36,7 @@ TEST(stored_options, each_reads_its_own_section_and_falls_back_on_anything_it_do
         EXPECT_EQ(anaglyph.method, each.method) << each.text;
         EXPECT_EQ(anaglyph.jpeg_quality, each.quality) << each.text;
         EXPECT_EQ(read_batch_options(file).align_each_pair, each.align) << each.text;
+        EXPECT_EQ(read_batch_options(file).memory_mb, each.memory_mb) << each.text;
     }
 }
 
