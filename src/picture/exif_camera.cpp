@@ -2,13 +2,11 @@
 
 #include <cmath>
 #include <numbers>
-#include <string_view>
 
 namespace plexa {
 
 namespace {
 
-constexpr std::string_view exif_signature{"Exif\0\0", 6};
 constexpr std::uint32_t exif_directory_tag = 0x8769;
 constexpr std::uint32_t focal_35mm_tag = 0xA405;
 constexpr std::uint32_t short_type = 3;
@@ -18,15 +16,13 @@ constexpr double film_width_mm = 36;
 } // namespace
 
 std::optional<double> jpeg_horizontal_fov(byte_span jpeg) {
-    const byte_span exif = find_app_segment(jpeg, 1, exif_signature);
     tiff_reader tiff;
     std::uint32_t first = 0;
     std::uint64_t entry = 0;
     std::uint32_t type = 0;
     std::uint32_t exif_directory = 0;
     std::uint32_t focal = 0;
-    if (exif.empty() || !tiff.open(exif.subspan(exif_signature.size())) ||
-        !tiff.first_directory(first) || !tiff.find_tag(first, exif_directory_tag, entry) ||
+    if (!open_jpeg_exif(jpeg, tiff) || !tiff.first_directory(first) || !tiff.find_tag(first, exif_directory_tag, entry) ||
         !tiff.read16(entry + 2, type) || type != long_type ||
         !tiff.read32(entry + 8, exif_directory) ||
         !tiff.find_tag(exif_directory, focal_35mm_tag, entry) || !tiff.read16(entry + 2, type) ||

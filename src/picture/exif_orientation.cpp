@@ -4,13 +4,11 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <string_view>
 
 namespace plexa {
 
 namespace {
 
-constexpr std::string_view exif_signature{"Exif\0\0", 6};
 constexpr std::uint32_t orientation_tag = 0x0112;
 constexpr std::uint32_t short_type = 3;
 
@@ -40,15 +38,13 @@ void flip_in_place(Bitmap& picture, bool flip_x, bool flip_y) {
 } // namespace
 
 int jpeg_orientation(byte_span jpeg) {
-    const byte_span exif = find_app_segment(jpeg, 1, exif_signature);
     tiff_reader tiff;
     std::uint32_t directory = 0;
     std::uint64_t entry = 0;
     std::uint32_t type = 0;
     std::uint32_t count = 0;
     std::uint32_t value = 0;
-    if (exif.empty() || !tiff.open(exif.subspan(exif_signature.size())) ||
-        !tiff.first_directory(directory) || !tiff.find_tag(directory, orientation_tag, entry) ||
+    if (!open_jpeg_exif(jpeg, tiff) || !tiff.first_directory(directory) || !tiff.find_tag(directory, orientation_tag, entry) ||
         !tiff.read16(entry + 2, type) || !tiff.read32(entry + 4, count) ||
         !tiff.read16(entry + 8, value) || type != short_type || count == 0 || value < 1 ||
         value > 8) {

@@ -124,4 +124,10 @@ bool tiff_reader::find_tag(std::uint32_t directory, std::uint32_t tag, std::uint
     return false;
 }
 
+bool open_jpeg_exif(byte_span jpeg, tiff_reader& tiff) {
+    constexpr std::string_view exif_signature{"Exif\0\0", 6};
+    const byte_span exif = find_app_segment(jpeg, 1, exif_signature);
+    return !exif.empty() && tiff.open(exif.subspan(exif_signature.size()));
+}
+
 } // namespace plexa

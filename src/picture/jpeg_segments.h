@@ -52,4 +52,8 @@ private:
     bool big_endian_ = false;
 };
 
+// Opens `tiff` on the TIFF structure of a JPEG's EXIF segment (APP1); false when the JPEG has
+// none or it is not one.
+bool open_jpeg_exif(byte_span jpeg, tiff_reader& tiff);
+
 } // namespace plexa
