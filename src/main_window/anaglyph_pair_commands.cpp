@@ -108,14 +108,8 @@ namespace {
 
 // The wording is fixed; the details say which file and what really went wrong.
 void report_load_failure(const std::string& path, const std::exception_ptr& failure) {
-    std::string detail;
-    try {
-        std::rethrow_exception(failure);
-    } catch (...) {
-        detail = file_failure_detail(path);
-    }
-    show_message_box(anaglyph_messages::resource_error, anaglyph_messages::resource_error_caption,
-                     message_box_buttons::ok, message_box_icon::none, detail);
+    plexa::report_load_failure(path, failure, anaglyph_messages::resource_error,
+                               anaglyph_messages::resource_error_caption);
 }
 
 std::shared_ptr<const Bitmap> read_whole_picture(const std::string& path) {

@@ -164,8 +164,6 @@ private:
     void show_lists();
     void list_mouse_down(pairing_side which, Qt::MouseButton button, int x, int y);
     void preview(const std::string& path);
-    // Inside a catch block.
-    static void report_load_failure(const std::string& path);
     std::string set_file_path() const;
     struct batch_run;
     // The load failure's box, opened: the run takes no pair until it is answered.

@@ -8,17 +8,9 @@ namespace plexa {
 
 // Every cause (a missing file, an unknown kind, damaged data, a real lack of memory) gets the
 // same words; the details say which file and what really went wrong.
-void Tfiles_form::report_load_failure(const std::string& path) {
-    show_message_box(files_messages::resource_error, files_messages::resource_error_caption,
-                     message_box_buttons::ok, message_box_icon::none, file_failure_detail(path));
-}
-
 void Tfiles_form::report_load_failure(const std::string& path, std::exception_ptr failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (...) {
-        report_load_failure(path);
-    }
+    plexa::report_load_failure(path, failure, files_messages::resource_error,
+                               files_messages::resource_error_caption);
 }
 
 // The entry is counted only once the creation has run to its end: after an error that escapes,
@@ -66,7 +58,7 @@ bool Tfiles_form::load_image(std::shared_ptr<Bitmap>& slot, const std::string& p
         }
         read_picture_view(path, view, *slot);
     } catch (...) {
-        report_load_failure(path);
+        report_load_failure(path, std::current_exception());
         return false;
     }
     return true;
@@ -76,7 +68,7 @@ bool Tfiles_form::load_image(Bitmap& slot, const std::string& path, stereo_view 
     try {
         read_picture_view(path, view, slot);
     } catch (...) {
-        report_load_failure(path);
+        report_load_failure(path, std::current_exception());
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "platform/window/message_box.h"
 
+#include "platform/core/error.h"
+
 #include "platform/window/qt_text.h"
 
 #include <QApplication>
@@ -118,6 +120,17 @@ message_box_result show_message_box(const std::string& text, const std::string& 
                                     message_box_buttons buttons, message_box_icon icon,
                                     const std::string& detail) {
     return message_boxes().show({text, caption, buttons, icon, detail});
+}
+
+void report_load_failure(const std::string& path, const std::exception_ptr& failure,
+                         const char* words, const char* caption) {
+    std::string detail;
+    try {
+        std::rethrow_exception(failure);
+    } catch (...) {
+        detail = file_failure_detail(path);
+    }
+    show_message_box(words, caption, message_box_buttons::ok, message_box_icon::none, detail);
 }
 
 } // namespace plexa

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <string>
 
@@ -45,5 +46,10 @@ message_box_result show_message_box(const std::string& text, const std::string& 
                                     message_box_buttons buttons,
                                     message_box_icon icon = message_box_icon::none,
                                     const std::string& detail = {});
+
+// Tells that the picture at `path` could not be loaded: the window's own fixed `words` and
+// `caption`, and behind "Show Details..." which file and what really went wrong (`failure`).
+void report_load_failure(const std::string& path, const std::exception_ptr& failure,
+                         const char* words, const char* caption);
 
 } // namespace plexa
