@@ -4,6 +4,7 @@
 // gives finite corrections, zero ones when nothing matched, and a composition no larger than
 // the pictures, or our own error.
 #include "align/pair_alignment.h"
+#include "fuzz_check.h"
 #include "align/vertical_correction.h"
 #include "platform/core/error.h"
 
@@ -13,13 +14,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
+using plexa::fuzzing::check;
 
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+namespace {
 
 // Large enough for details at the detector's coarsest scale, small enough for thousands of runs
 // a second.

@@ -2,6 +2,7 @@
 // reading it from a file gives the same picture or the same refusal as decoding it in memory;
 // and a decoded picture survives a write and a second read unchanged.
 #include "picture/bitmap.h"
+#include "fuzz_check.h"
 #include "picture/bmp_codec.h"
 #include "platform/core/error.h"
 #include "platform/core/file_io.h"
@@ -15,13 +16,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+using plexa::fuzzing::check;
 
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+namespace {
 
 // The file reader takes its own path for 24-bit pictures, so it gets every input too, through
 // one file of this run's own, removed when the run ends.

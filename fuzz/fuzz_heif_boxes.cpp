@@ -2,21 +2,14 @@
 // group inside it. Any input is refused with our error or read; a group read names two
 // different items, and the meta box found lies inside the input.
 #include "picture/heif_boxes.h"
+#include "fuzz_check.h"
 #include "platform/core/error.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
-namespace {
-
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-} // namespace
+using plexa::fuzzing::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const plexa::byte_span input(data, size);

@@ -1,6 +1,7 @@
 // Parses arbitrary bytes as an INI file, reads and writes in memory, and checks that what is
 // written reads back while everything else keeps what the file held.
 #include "platform/core/error.h"
+#include "fuzz_check.h"
 #include "platform/core/ini_file.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -8,6 +9,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+using plexa::fuzzing::check;
 
 namespace {
 
@@ -17,12 +20,6 @@ std::string trimmed(const std::string& text) {
         return {};
     }
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
 }
 
 } // namespace

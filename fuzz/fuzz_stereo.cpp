@@ -3,6 +3,7 @@
 // always 1 to 8, the views an index gives lie inside the input and start a JPEG, and where the
 // index says the last picture ends is no earlier than where those views end.
 #include "platform/core/error.h"
+#include "fuzz_check.h"
 #include "picture/exif_orientation.h"
 #include "picture/stereo_codec.h"
 
@@ -11,15 +12,7 @@
 #include <cstdlib>
 #include <optional>
 
-namespace {
-
-void check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
-
-} // namespace
+using plexa::fuzzing::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const plexa::byte_span input(data, size);
