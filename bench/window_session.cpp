@@ -4,7 +4,7 @@
 #include "app/program_windows.h"
 #include "bench_pictures.h"
 #include "picture/picture_file.h"
-#include "platform/window/application.h"
+#include "window_platform/application.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -3,7 +3,7 @@
 #include "main_window/anaglyph_form.h"
 #include "app/program_windows.h"
 #include "picture/picture_file.h"
-#include "platform/window/application.h"
+#include "window_platform/application.h"
 
 #include <QApplication>
 #include <QTest>

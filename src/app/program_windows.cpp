@@ -3,8 +3,8 @@
 #include "batch/record_table.h"
 #include "main_window/anaglyph_form.h"
 #include "pairing_dialog/files_form.h"
-#include "platform/window/application.h"
-#include "platform/window/runtime_environment.h"
+#include "window_platform/application.h"
+#include "window_platform/runtime_environment.h"
 #include "window_rules/start_arguments.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "main_window/anaglyph_form.h"
 
-#include "platform/window/application.h"
-#include "platform/window/image_view.h"
-#include "platform/window/message_box.h"
-#include "platform/window/qt_text.h"
-#include "platform/window/runtime_environment.h"
+#include "window_platform/application.h"
+#include "window_platform/image_view.h"
+#include "window_platform/message_box.h"
+#include "window_platform/qt_text.h"
+#include "window_platform/runtime_environment.h"
 #include "sets/set_file.h"
 #include "window_rules/start_folders.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/window/image_view.h"
+#include "window_platform/image_view.h"
 #include "window_rules/preview_zoom.h"
 
 #include <QPoint>

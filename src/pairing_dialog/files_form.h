@@ -5,8 +5,8 @@
 #include "batch/record_table.h"
 #include "picture/bitmap.h"
 #include "picture/stereo_codec.h"
-#include "platform/window/form.h"
-#include "platform/window/message_box.h"
+#include "window_platform/form.h"
+#include "window_platform/message_box.h"
 
 #include <QAction>
 #include <QCheckBox>

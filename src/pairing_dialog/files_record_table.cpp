@@ -2,7 +2,7 @@
 
 #include "picture/picture_file.h"
 #include "platform/core/error.h"
-#include "platform/window/message_box.h"
+#include "window_platform/message_box.h"
 
 namespace plexa {
 

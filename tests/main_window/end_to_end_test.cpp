@@ -5,8 +5,8 @@
 #include "pairing_dialog/files_test_support.h"
 #include "platform/core/native_path.h"
 #include "picture/picture_file.h"
-#include "platform/window/application.h"
-#include "platform/window/image_view.h"
+#include "window_platform/application.h"
+#include "window_platform/image_view.h"
 #include "sets/set_file.h"
 #include "window_test_support.h"
 

@@ -2,7 +2,7 @@
 #include "camera_test_support.h"
 #include "main_window/anaglyph_form.h"
 #include "picture/picture_file.h"
-#include "platform/window/image_view.h"
+#include "window_platform/image_view.h"
 #include "sets/set_file.h"
 #include "window_test_support.h"
 

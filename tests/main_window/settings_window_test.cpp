@@ -2,7 +2,7 @@
 #include "main_window/anaglyph_form.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/native_path.h"
-#include "platform/window/application.h"
+#include "window_platform/application.h"
 #include "test_support.h"
 #include "window_test_support.h"
 

@@ -4,9 +4,9 @@
 #include "picture/picture_file.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/native_path.h"
-#include "platform/window/application.h"
-#include "platform/window/image_view.h"
-#include "platform/window/message_box.h"
+#include "window_platform/application.h"
+#include "window_platform/image_view.h"
+#include "window_platform/message_box.h"
 #include "sets/set_file.h"
 
 #include <QApplication>

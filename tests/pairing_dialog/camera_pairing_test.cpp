@@ -8,7 +8,7 @@
 #include "picture/picture_file.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/native_path.h"
-#include "platform/window/image_view.h"
+#include "window_platform/image_view.h"
 #include "stereo_scene_support.h"
 
 #include <QApplication>

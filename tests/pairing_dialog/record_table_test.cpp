@@ -4,7 +4,7 @@
 #include "pairing_dialog/files_test_support.h"
 #include "picture/picture_file.h"
 #include "platform/core/native_path.h"
-#include "platform/window/image_view.h"
+#include "window_platform/image_view.h"
 
 #include <QCheckBox>
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "platform/window/image_view.h"
+#include "window_platform/image_view.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "platform/window/dropped_files.h"
+#include "window_platform/dropped_files.h"
 
-#include "platform/window/qt_text.h"
+#include "window_platform/qt_text.h"
 
 #include <QUrl>
 

@@ -1,6 +1,6 @@
-#include "platform/window/form.h"
+#include "window_platform/form.h"
 
-#include "platform/window/application.h"
+#include "window_platform/application.h"
 
 #include <QCloseEvent>
 #include <QResizeEvent>

@@ -1,4 +1,4 @@
-#include "platform/window/monitors.h"
+#include "window_platform/monitors.h"
 
 #include <QGuiApplication>
 #include <QScreen>

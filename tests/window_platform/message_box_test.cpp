@@ -1,4 +1,4 @@
-#include "platform/window/message_box.h"
+#include "window_platform/message_box.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "platform/window/background_thread.h"
+#include "window_platform/background_thread.h"
 
 #include <QtGlobal>
 
