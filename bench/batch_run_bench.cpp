@@ -153,7 +153,7 @@ void window_batch_against_cli(benchmark::State& state) {
             return;
         }
         // Emptied as the user empties it, with the browser's Clear; its question is no failure.
-        anaglyph_form->clear_batch_buttonClick();
+        session.main_window().clear_batch_buttonClick();
         session.boxes.first_text.clear();
 
         const double children_before = processor_seconds(RUSAGE_CHILDREN);

@@ -38,11 +38,11 @@ void write_turned_pair() {
 
 void nudge_camera_pair(benchmark::State& state) {
     window_session session;
-    Tanaglyph_form& window = *anaglyph_form;
+    Tanaglyph_form& window = session.main_window();
     if (state.range(1) == 1) {
         write_turned_pair();
-        session.load(window.left_button, "turned_left.bmp");
-        session.load(window.right_button, "turned_right.bmp");
+        session.load("left_button", "turned_left.bmp");
+        session.load("right_button", "turned_right.bmp");
         window.align_command();
         session.wait_until_idle();
         if (window.correction() == vertical_correction{}) {
@@ -50,11 +50,11 @@ void nudge_camera_pair(benchmark::State& state) {
             return;
         }
     } else {
-        session.load(window.left_button, "left.bmp");
-        session.load(window.right_button, "right.bmp");
+        session.load("left_button", "left.bmp");
+        session.load("right_button", "right.bmp");
     }
-    session.click(window.create_button);
-    window.main_image->repaint();
+    session.click("create_button");
+    session.child<zoom_view>("main_image")->repaint();
     // A turned pair is cut to the part both views share.
     const std::int32_t width = window.result_work_image().width();
     if (!session.boxes.first_text.empty() || width < 5800) {
@@ -62,8 +62,9 @@ void nudge_camera_pair(benchmark::State& state) {
         return;
     }
     if (state.range(0) == 1) {
-        window.main_image->zoom_actual(window.main_image->rect().center());
-        window.main_image->repaint();
+        session.child<zoom_view>("main_image")
+            ->zoom_actual(session.child<zoom_view>("main_image")->rect().center());
+        session.child<zoom_view>("main_image")->repaint();
     }
 
     // Right and left by turns, so the result keeps its size give or take one column. The cyan
@@ -75,13 +76,14 @@ void nudge_camera_pair(benchmark::State& state) {
     bool rightwards = true;
     std::int64_t missed = 0;
     for (auto _ : state) {
-        session.click(rightwards ? window.cyan_right_correction_button
-                                 : window.cyan_left_correction_button);
-        window.main_image->repaint();
-        missed += window.main_image->picture().width() != (rightwards ? width - 1 : width);
+        session.click(rightwards ? session.child<QToolButton>("cyan_right_correction_button")
+                                 : session.child<QToolButton>("cyan_left_correction_button"));
+        session.child<zoom_view>("main_image")->repaint();
+        missed += session.child<zoom_view>("main_image")->picture().width() !=
+                  (rightwards ? width - 1 : width);
         rightwards = !rightwards;
         buffers.insert(window.result_work_image().data());
-        buffers.insert(window.main_image->picture().data());
+        buffers.insert(session.child<zoom_view>("main_image")->picture().data());
     }
     const auto reallocations = static_cast<std::int64_t>(buffers.size()) - 2;
     state.counters["reallocations"] = static_cast<double>(reallocations);

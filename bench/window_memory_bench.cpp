@@ -20,10 +20,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <string>
-#include <vector>
 #include <malloc.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace plexa {
 namespace {
@@ -46,12 +46,13 @@ void memory_of_a_composed_camera_pair(benchmark::State& state) {
     for (auto _ : state) {
         bench::window_session session;
         before = resident_megabytes();
-        Tanaglyph_form& window = *anaglyph_form;
-        session.load(window.left_button, "left.bmp");
-        session.load(window.right_button, "right.bmp");
-        session.click(window.create_button);
+        Tanaglyph_form& window = session.main_window();
+        session.load("left_button", "left.bmp");
+        session.load("right_button", "right.bmp");
+        session.click("create_button");
         for (image_view* view :
-             {window.left_image, window.right_image, static_cast<image_view*>(window.main_image)}) {
+             {session.child<image_view>("left_image"), session.child<image_view>("right_image"),
+              static_cast<image_view*>(session.child<zoom_view>("main_image"))}) {
             view->repaint();
         }
         after = resident_megabytes();
@@ -126,8 +127,7 @@ void window_batch_memory(benchmark::State& state) {
         }
         session.wait_until_idle();
         peak = peak_resident_megabytes();
-        if (!session.boxes.first_text.empty() ||
-            dialog.records().record_count != pair_count) {
+        if (!session.boxes.first_text.empty() || dialog.records().record_count != pair_count) {
             state.SkipWithError(("the run failed: " + session.boxes.first_text).c_str());
             return;
         }
@@ -136,9 +136,8 @@ void window_batch_memory(benchmark::State& state) {
             return;
         }
 
-        Tanaglyph_form& window = *anaglyph_form;
-        session.click(window.findChild<QWidget*>("mode_button")); // shows the browser
-        QListWidget* browser = window.file_listbox;
+        session.click("mode_button"); // shows the browser
+        QListWidget* browser = session.child<QListWidget>("file_listbox");
         auto start = std::chrono::steady_clock::now();
         QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier,
                           browser->visualItemRect(browser->item(0)).center());
@@ -146,9 +145,9 @@ void window_batch_memory(benchmark::State& state) {
         reshow_ms = milliseconds_since(start);
 
         start = std::chrono::steady_clock::now();
-        session.load(window.left_button, "memory/l1.bmp");
-        session.load(window.right_button, "memory/r1.bmp");
-        session.click(window.create_button);
+        session.load("left_button", "memory/l1.bmp");
+        session.load("right_button", "memory/r1.bmp");
+        session.click("create_button");
         load_ms = milliseconds_since(start);
         if (!session.boxes.first_text.empty()) {
             state.SkipWithError(("loading failed: " + session.boxes.first_text).c_str());
@@ -164,10 +163,7 @@ void window_batch_memory(benchmark::State& state) {
     state.counters["reshow_ms"] = reshow_ms;
     state.counters["load_and_create_ms"] = load_ms;
 }
-BENCHMARK(window_batch_memory)
-    ->Args({60, 1500})
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(window_batch_memory)->Args({60, 1500})->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 } // namespace plexa

@@ -96,7 +96,7 @@ void window_commands_on_camera_pair(benchmark::State& state) {
     const int megapixels = static_cast<int>(state.range(0));
     write_jpeg_pair(megapixels);
     window_session session;
-    Tanaglyph_form& window = *anaglyph_form;
+    Tanaglyph_form& window = session.main_window();
     loop_probe probe;
     const auto step = [&](const std::string& name, auto&& command) {
         probe.start(name);
@@ -115,17 +115,20 @@ void window_commands_on_camera_pair(benchmark::State& state) {
         });
         step("load", [&] {
             session.dialogs.next_picture = pair_file(megapixels, "left");
-            QTest::mouseClick(window.left_button, Qt::LeftButton);
+            QTest::mouseClick(session.child<QPushButton>("left_button"), Qt::LeftButton);
             session.dialogs.next_picture = pair_file(megapixels, "right");
-            QTest::mouseClick(window.right_button, Qt::LeftButton);
+            QTest::mouseClick(session.child<QPushButton>("right_button"), Qt::LeftButton);
         });
-        step("align", [&] { QTest::keyClick(window.main_image, Qt::Key_A); });
-        step("create", [&] { QTest::mouseClick(window.create_button, Qt::LeftButton); });
+        step("align", [&] { QTest::keyClick(session.child<zoom_view>("main_image"), Qt::Key_A); });
+        step("create", [&] {
+            QTest::mouseClick(session.child<QPushButton>("create_button"), Qt::LeftButton);
+        });
         // Ten clicks about as quick as a hand gives them, each while the last may be composing.
         step("nudges", [&] {
             for (int click = 0; click < 10; ++click) {
-                QTest::mouseClick(click % 2 == 0 ? window.cyan_right_correction_button
-                                                 : window.cyan_left_correction_button,
+                QTest::mouseClick(click % 2 == 0
+                                      ? session.child<QToolButton>("cyan_right_correction_button")
+                                      : session.child<QToolButton>("cyan_left_correction_button"),
                                   Qt::LeftButton);
                 QElapsedTimer pause;
                 pause.start();
@@ -137,7 +140,7 @@ void window_commands_on_camera_pair(benchmark::State& state) {
         std::filesystem::remove(exported);
         step("export", [&] {
             session.dialogs.next_save_name = exported;
-            QTest::mouseClick(window.save_button, Qt::LeftButton);
+            QTest::mouseClick(session.child<QPushButton>("save_button"), Qt::LeftButton);
         });
     }
     std::filesystem::remove(exported);

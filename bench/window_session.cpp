@@ -1,8 +1,8 @@
 #include "window_session.h"
 
-#include "main_window/anaglyph_form.h"
 #include "app/program_windows.h"
 #include "bench_pictures.h"
+#include "main_window/anaglyph_form.h"
 #include "picture/picture_file.h"
 #include "window_platform/application.h"
 
@@ -58,6 +58,18 @@ window_session::~window_session() {
     replace_environment(nullptr);
 }
 
+Tanaglyph_form& window_session::main_window() {
+    return *anaglyph_form;
+}
+
+QWidget* window_session::main_window_widget() {
+    return &main_window();
+}
+
+void window_session::click(const char* button) {
+    click(child<QWidget>(button));
+}
+
 void window_session::click(QWidget* button) {
     QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, button->rect().center());
     wait_until_idle();
@@ -70,7 +82,7 @@ void window_session::wait_until_idle() {
     }
 }
 
-void window_session::load(QWidget* button, const char* name) {
+void window_session::load(const char* button, const char* name) {
     dialogs.next_picture = folder().file(name);
     click(button);
 }

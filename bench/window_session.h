@@ -10,9 +10,14 @@
 
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace plexa {
+class Tanaglyph_form;
+}
 
 namespace plexa::bench {
 
@@ -68,9 +73,23 @@ public:
     window_session(const window_session&) = delete;
     window_session& operator=(const window_session&) = delete;
 
-    // A click, and the window's events until the work it started is on show.
+    Tanaglyph_form& main_window();
+
+    // A control of the main window by object name, as the tests find them; a name the window
+    // does not have ends the benchmark.
+    template <class Widget> Widget* child(const char* name) {
+        auto* found = main_window_widget()->findChild<Widget*>(name);
+        if (found == nullptr) {
+            throw std::logic_error(std::string("the main window has no ") + name);
+        }
+        return found;
+    }
+
+    // A click, and the window's events until the work it started is on show; a control of the
+    // main window may be named.
     void click(QWidget* button);
-    void load(QWidget* button, const char* name);
+    void click(const char* button);
+    void load(const char* button, const char* name);
     // Runs the window's events until it is idle.
     void wait_until_idle();
 
@@ -78,6 +97,7 @@ public:
     bench_message_boxes boxes;
 
 private:
+    QWidget* main_window_widget();
     bench_environment environment_;
 };
 

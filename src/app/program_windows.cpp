@@ -48,12 +48,8 @@ main_window_link link_to_main_window() {
     link.create_image = [](Bitmap& result, const Bitmap& left, const Bitmap& right) {
         anaglyph_form->create_image(true, result, left, right);
     };
-    // The copy goes into the main view as its own picture, so that showing it copies nothing.
     link.take_composition = [](Bitmap&& shown, const layer_corrections& corrections) {
-        Bitmap& on_show = anaglyph_form->main_image->own_picture();
-        std::swap(on_show, shown);
-        anaglyph_form->take_composition(on_show, corrections);
-        return std::move(shown);
+        return anaglyph_form->adopt_composition(std::move(shown), corrections);
     };
     link.take_corrections = [](const layer_corrections& corrections) {
         anaglyph_form->set_corrections(corrections);
@@ -62,9 +58,7 @@ main_window_link link_to_main_window() {
     link.add_browser_entry = [](const std::string& text, std::int32_t record_index) {
         anaglyph_form->add_browser_entry(text, record_index);
     };
-    link.picture_dialog = []() -> picture_open_dialog& {
-        return anaglyph_form->open_picture_dialog;
-    };
+    link.picture_dialog = []() -> picture_open_dialog& { return anaglyph_form->picture_dialog(); };
     link.program_folder = [] { return program_folder; };
     return link;
 }

@@ -12,10 +12,10 @@
 #include "picture/bitmap.h"
 #include "picture/picture_file.h"
 #include "picture/stereo_codec.h"
+#include "sets/set_file.h"
 #include "window_platform/file_dialogs.h"
 #include "window_platform/form.h"
 #include "window_platform/message_box.h"
-#include "sets/set_file.h"
 #include "window_rules/picture_drop.h"
 #include "window_rules/shortcut_table.h"
 
@@ -40,6 +40,7 @@
 namespace plexa {
 
 class image_view;
+struct fixed_sizes;
 
 // What the main window needs of the pairing dialog, handed in by whoever creates both.
 struct pairing_dialog_link {
@@ -74,43 +75,11 @@ public:
     // Waits for the work under way: it reads the window's pictures.
     ~Tanaglyph_form() override;
 
-    // Components, owned by the window; positions inside their parents as designed.
-    QFrame* main_panel;
-    QFrame* left_right_images_panel;
-    image_view* left_image;
-    image_view* right_image;
-    QFrame* main_image_panel;
-    zoom_view* main_image;
-    QFrame* control_panel;
-    QPushButton* left_button;
-    QPushButton* right_button;
-    QPushButton* swap_button;
-    QPushButton* create_button;
-    QPushButton* save_button;
-    QLabel* left_label;
-    QToolButton* red_up_correction_button;
-    QToolButton* red_left_correction_button;
-    QToolButton* red_right_correction_button;
-    QToolButton* red_down_correction_button;
-    QLabel* right_label;
-    QToolButton* cyan_up_correction_button;
-    QToolButton* cyan_left_correction_button;
-    QToolButton* cyan_right_correction_button;
-    QToolButton* cyan_down_correction_button;
-    QPushButton* reset_button;
-    QPushButton* mode_button;
-    QFrame* file_panel;
-    QLineEdit* path_edit;
-    QToolButton* path_button;
-    QToolButton* plexa_button;
-    QListWidget* file_listbox;
-    QFrame* progress_panel;
-    QProgressBar* save_progress;
-    QPushButton* save_batch_button;
-    QPushButton* clear_batch_button;
-    picture_open_dialog open_picture_dialog;
-    picture_save_dialog save_picture_dialog;
-    file_open_dialog open_plexa_file;
+    // The open-picture dialog, whose choices (folder, filter, multiple selection) persist from
+    // one use to the next; the pairing dialog is handed the same one. Every dialog of the window
+    // shows through the platform's file dialog service, which tests replace with scripted answers;
+    // this is the one way from outside to the window's dialogs.
+    picture_open_dialog& picture_dialog() { return open_picture_dialog; }
 
     // What the window holds, read-only from outside: its commands keep the pictures, the
     // corrections, the preview and the readout in step.
@@ -155,6 +124,10 @@ public:
     // A composition made elsewhere (a batch run) becomes this window's latest: the corrections
     // it left are taken over and the anaglyph is shown.
     void take_composition(const Bitmap& result, const layer_corrections& composed_with);
+    // The same for a composition the window may keep: it goes on show without a copy, and the
+    // picture it replaces there is handed back, so that the batch run composes the next pair
+    // into its buffer.
+    Bitmap adopt_composition(Bitmap&& result, const layer_corrections& composed_with);
 
     // Pair commands. Left and Right take a stereo file as both pictures at once. Loads, Align,
     // composing and Export run off the UI thread; their results are applied as they arrive.
@@ -252,6 +225,46 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // Components, owned by the window; positions inside their parents as designed. Outside
+    // code finds them by object name, as a screen reader or a test does, or goes through the
+    // window's commands.
+    QFrame* main_panel;
+    QFrame* left_right_images_panel;
+    image_view* left_image;
+    image_view* right_image;
+    QFrame* main_image_panel;
+    zoom_view* main_image;
+    QFrame* control_panel;
+    QPushButton* left_button;
+    QPushButton* right_button;
+    QPushButton* swap_button;
+    QPushButton* create_button;
+    QPushButton* save_button;
+    QLabel* left_label;
+    QToolButton* red_up_correction_button;
+    QToolButton* red_left_correction_button;
+    QToolButton* red_right_correction_button;
+    QToolButton* red_down_correction_button;
+    QLabel* right_label;
+    QToolButton* cyan_up_correction_button;
+    QToolButton* cyan_left_correction_button;
+    QToolButton* cyan_right_correction_button;
+    QToolButton* cyan_down_correction_button;
+    QPushButton* reset_button;
+    QPushButton* mode_button;
+    QFrame* file_panel;
+    QLineEdit* path_edit;
+    QToolButton* path_button;
+    QToolButton* plexa_button;
+    QListWidget* file_listbox;
+    QFrame* progress_panel;
+    QProgressBar* save_progress;
+    QPushButton* save_batch_button;
+    QPushButton* clear_batch_button;
+    picture_open_dialog open_picture_dialog;
+    picture_save_dialog save_picture_dialog;
+    file_open_dialog open_plexa_file;
+
     bool left_loaded_ = false;
     bool right_loaded_ = false;
     // The pictures are never changed in place, only replaced, so that work under way can go on
@@ -286,6 +299,7 @@ private:
     // Compositions shown here so far; held keys must not make one per repeat.
     std::uint64_t compositions_made_ = 0;
 
+    fixed_sizes current_sizes() const;
     void set_up_keys();
     bool handle_key(QObject* watched, QKeyEvent* key);
     void key_nudge(std::int32_t layer_corrections::*correction, std::int32_t change);

@@ -7,19 +7,6 @@ namespace plexa {
 
 namespace {
 
-// Read afresh at every use: a batch-mode pass changes the heights of the file panel and its
-// list box, and the next pass measures from them.
-fixed_sizes current_sizes(const Tanaglyph_form& window) {
-    fixed_sizes sizes;
-    sizes.control_panel_width = window.control_panel->width();
-    sizes.control_panel_height = window.control_panel->height();
-    sizes.file_panel_width = window.file_panel->width();
-    sizes.file_panel_height = window.file_panel->height();
-    sizes.file_listbox_height = window.file_listbox->height();
-    sizes.progress_panel_height = window.progress_panel->height();
-    return sizes;
-}
-
 void place(QWidget* widget, const layout_rect& rect) {
     widget->setGeometry(rect.left, rect.top, rect.width, rect.height);
 }
@@ -38,9 +25,22 @@ void set_height(QWidget* widget, int height) {
 
 } // namespace
 
+// Read afresh at every use: a batch-mode pass changes the heights of the file panel and its
+// list box, and the next pass measures from them.
+fixed_sizes Tanaglyph_form::current_sizes() const {
+    fixed_sizes sizes;
+    sizes.control_panel_width = control_panel->width();
+    sizes.control_panel_height = control_panel->height();
+    sizes.file_panel_width = file_panel->width();
+    sizes.file_panel_height = file_panel->height();
+    sizes.file_listbox_height = file_listbox->height();
+    sizes.progress_panel_height = progress_panel->height();
+    return sizes;
+}
+
 void Tanaglyph_form::resize_form() {
     const form_layout layout =
-        lay_out_form(client_width(), client_height(), batch_mode_, current_sizes(*this));
+        lay_out_form(client_width(), client_height(), batch_mode_, current_sizes());
     move_top(control_panel, layout.control_panel_top);
     place(main_image_panel, layout.main_image_panel);
     place(left_right_images_panel, layout.left_right_images_panel);
@@ -75,13 +75,13 @@ bool Tanaglyph_form::FormCanResize(int& new_width, int& new_height) {
     state.batch_mode = batch_mode_;
     state.outer_height = outer_height();
     state.client_height = client_height();
-    return form_can_resize(new_width, new_height, state, current_sizes(*this));
+    return form_can_resize(new_width, new_height, state, current_sizes());
 }
 
 void Tanaglyph_form::set_mode(bool batch) {
     batch_mode_ = batch;
     const auto steps =
-        set_mode_steps(batch, is_maximised(), outer_width(), outer_left(), current_sizes(*this));
+        set_mode_steps(batch, is_maximised(), outer_width(), outer_left(), current_sizes());
     for (const mode_step& step : steps) {
         switch (step.action) {
         case mode_action::enable_file_panel:

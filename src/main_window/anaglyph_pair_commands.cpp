@@ -60,6 +60,13 @@ void Tanaglyph_form::take_composition(const Bitmap& result,
     update_readout();
 }
 
+Bitmap Tanaglyph_form::adopt_composition(Bitmap&& result, const layer_corrections& composed_with) {
+    Bitmap& on_show = main_image->own_picture();
+    std::swap(on_show, result);
+    take_composition(on_show, composed_with);
+    return std::move(result);
+}
+
 void Tanaglyph_form::set_corrections(const layer_corrections& given) {
     corrections_ = given;
     corrections_given_ = composing_.running();
@@ -175,7 +182,8 @@ void Tanaglyph_form::load_pair(const dropped_pair& pair) {
                 };
             }
         } else {
-            for (const auto& [path, picture] : {std::pair{&pair.left, &left}, {&pair.right, &right}}) {
+            for (const auto& [path, picture] :
+                 {std::pair{&pair.left, &left}, {&pair.right, &right}}) {
                 if (path->empty() || control.cancelled()) {
                     continue;
                 }

@@ -2,9 +2,9 @@
 #include "pairing_dialog/files_form.h"
 #include "pairing_dialog/files_test_support.h"
 #include "platform/core/native_path.h"
+#include "test_support.h"
 #include "window_platform/application.h"
 #include "window_platform/image_view.h"
-#include "test_support.h"
 #include "window_test_support.h"
 
 #include <QGuiApplication>
@@ -61,8 +61,8 @@ TEST(anaglyph_start, both_windows_exist_with_the_main_one_shown_in_its_first_sta
     EXPECT_EQ(window.corrections().cyan_y_correction, 0);
     EXPECT_FALSE(window.batch_mode());
     EXPECT_FALSE(resizing);
-    EXPECT_FALSE(window.file_panel->isVisible());
-    EXPECT_FALSE(window.progress_panel->isVisible());
+    EXPECT_FALSE(testing::child<QFrame>(&window, "file_panel")->isVisible());
+    EXPECT_FALSE(testing::child<QFrame>(&window, "progress_panel")->isVisible());
 }
 
 // The parts no layout pass moves stay where they were designed, with their captions in bold

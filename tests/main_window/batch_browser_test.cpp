@@ -4,8 +4,8 @@
 #include "pairing_dialog/files_test_support.h"
 #include "picture/picture_file.h"
 #include "platform/core/native_path.h"
-#include "window_platform/image_view.h"
 #include "test_support.h"
+#include "window_platform/image_view.h"
 #include "window_test_support.h"
 
 #include <QCheckBox>
@@ -123,12 +123,13 @@ protected:
     }
 
     void press_entry(int row, Qt::MouseButton button = Qt::LeftButton) {
-        press_item(window.file_listbox, row, button);
+        press_item(testing::child<QListWidget>(&window, "file_listbox"), row, button);
     }
 
     std::vector<std::int32_t> entry_records() const {
         std::vector<std::int32_t> records;
-        for (int row = 0; row < window.file_listbox->count(); ++row) {
+        for (int row = 0; row < testing::child<QListWidget>(&window, "file_listbox")->count();
+             ++row) {
             records.push_back(window.browser_entry_record(row));
         }
         return records;
@@ -136,11 +137,11 @@ protected:
 
     void expect_on_show(const Bitmap& left, const Bitmap& right, const Bitmap& result) const {
         EXPECT_EQ(window.left_work_image(), left);
-        EXPECT_EQ(window.left_image->picture(), left);
+        EXPECT_EQ(testing::child<image_view>(&window, "left_image")->picture(), left);
         EXPECT_EQ(window.right_work_image(), right);
-        EXPECT_EQ(window.right_image->picture(), right);
+        EXPECT_EQ(testing::child<image_view>(&window, "right_image")->picture(), right);
         EXPECT_EQ(window.result_work_image(), result);
-        EXPECT_EQ(window.main_image->picture(), result);
+        EXPECT_EQ(testing::child<zoom_view>(&window, "main_image")->picture(), result);
         EXPECT_TRUE(window.left_loaded());
         EXPECT_TRUE(window.right_loaded());
     }
@@ -156,7 +157,7 @@ protected:
 };
 
 TEST_F(batch_browser, both_buttons_open_their_dialogs_where_the_box_points) {
-    ASSERT_TRUE(window.file_panel->isVisible());
+    ASSERT_TRUE(testing::child<QFrame>(&window, "file_panel")->isVisible());
     const std::string program = program_folder;
     const struct {
         std::string box;
@@ -174,7 +175,7 @@ TEST_F(batch_browser, both_buttons_open_their_dialogs_where_the_box_points) {
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.box);
-        window.path_edit->setText(QString::fromStdString(each.box));
+        testing::child<QLineEdit>(&window, "path_edit")->setText(QString::fromStdString(each.box));
 
         session.dialogs.cancel_pictures();
         click_child(&window, "path_button");
@@ -192,7 +193,7 @@ TEST_F(batch_browser, both_buttons_open_their_dialogs_where_the_box_points) {
         EXPECT_EQ(set_request.file_name, each.set_name);
         EXPECT_EQ(set_request.filter, "Plexa format (*.plexa)|*.plexa");
     }
-    EXPECT_EQ(window.file_listbox->count(), 0);
+    EXPECT_EQ(testing::child<QListWidget>(&window, "file_listbox")->count(), 0);
     EXPECT_EQ(files_form->records().record_count, 0);
     EXPECT_TRUE(session.boxes.shown().empty());
 }
@@ -216,13 +217,13 @@ TEST_F(batch_browser, a_set_read_after_a_run_appends_entries_that_show_their_own
     const Bitmap hall_r = write_test_picture(set_folder + "hall_r.bmp", width, height, 42);
     write_test_picture(set_folder + "tree.left.bmp", width, height, 43);
     write_test_picture(set_folder + "tree.right.bmp", width, height, 44);
-    const QString box = window.path_edit->text();
+    const QString box = testing::child<QLineEdit>(&window, "path_edit")->text();
     read_set(write_set("pairs.plexa", set_folder, 2,
                        "[image1]\nmain=hall_l-plexa.bmp\nleft=hall_l.bmp\nright=hall_r.bmp\n"
                        "[image2]\nmain=tree-plexa.left.bmp\nleft=tree.left.bmp\n"
                        "right=tree.right.bmp\n"));
 
-    EXPECT_EQ(texts_of(window.file_listbox),
+    EXPECT_EQ(texts_of(testing::child<QListWidget>(&window, "file_listbox")),
               (std::vector<std::string>{"l1.bmp", "l2.bmp", "l3.bmp", "hall_l-plexa.bmp",
                                         "tree-plexa.left.bmp"}));
     EXPECT_EQ(entry_records(), (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
@@ -232,8 +233,10 @@ TEST_F(batch_browser, a_set_read_after_a_run_appends_entries_that_show_their_own
     EXPECT_EQ(first_of_set.left_name, "hall_l.bmp");
     EXPECT_EQ(first_of_set.right_name, "hall_r.bmp");
     EXPECT_TRUE(holds_no_picture(first_of_set)) << "reading a set opens no picture";
-    EXPECT_EQ(window.path_edit->text(), box) << "reading a set leaves the box alone";
-    EXPECT_EQ(window.main_image->picture(), composed(l3, r3)) << "the run's last pair stays";
+    EXPECT_EQ(testing::child<QLineEdit>(&window, "path_edit")->text(), box)
+        << "reading a set leaves the box alone";
+    EXPECT_EQ(testing::child<zoom_view>(&window, "main_image")->picture(), composed(l3, r3))
+        << "the run's last pair stays";
 
     press_entry(3);
     expect_on_show(hall_l, hall_r, composed(hall_l, hall_r));
@@ -256,7 +259,8 @@ TEST_F(batch_browser, entries_follow_their_record_index_past_records_without_an_
 
     read_set(write_set("swapped.plexa", pictures, 1,
                        "[image1]\nmain=swapped\nleft=right.bmp\nright=left.bmp\n"));
-    EXPECT_EQ(texts_of(window.file_listbox), (std::vector<std::string>{"left.bmp", "swapped"}));
+    EXPECT_EQ(texts_of(testing::child<QListWidget>(&window, "file_listbox")),
+              (std::vector<std::string>{"left.bmp", "swapped"}));
     EXPECT_EQ(entry_records(), (std::vector<std::int32_t>{0, 2}));
 
     press_entry(1);
@@ -277,7 +281,8 @@ TEST_F(batch_browser, a_set_lists_each_complete_section_as_often_as_it_is_read) 
     read_set(set);
     read_set(set);
 
-    EXPECT_EQ(texts_of(window.file_listbox), (std::vector<std::string>{"a", "c", "a", "c"}));
+    EXPECT_EQ(texts_of(testing::child<QListWidget>(&window, "file_listbox")),
+              (std::vector<std::string>{"a", "c", "a", "c"}));
     EXPECT_EQ(entry_records(), (std::vector<std::int32_t>{0, 1, 2, 3}));
     ASSERT_EQ(files_form->records().record_count, 4);
     EXPECT_EQ(files_form->records().image_records[2].left_name, "a_l.bmp");
@@ -296,12 +301,13 @@ TEST_F(batch_browser, only_a_chosen_name_ending_in_plexa_is_read) {
     read_set(write_set("set.PLEXA", pictures, 1, images));
     read_set(write_set("set.plexa.txt", pictures, 1, images));
     read_set(file("missing.plexa"));
-    EXPECT_EQ(window.file_listbox->count(), 0);
+    EXPECT_EQ(testing::child<QListWidget>(&window, "file_listbox")->count(), 0);
     EXPECT_EQ(files_form->records().record_count, 0);
     EXPECT_TRUE(session.boxes.shown().empty());
 
     read_set(write_set("set.plexa", pictures, 1, images));
-    EXPECT_EQ(texts_of(window.file_listbox), std::vector<std::string>{"a"});
+    EXPECT_EQ(texts_of(testing::child<QListWidget>(&window, "file_listbox")),
+              std::vector<std::string>{"a"});
 }
 
 TEST_F(batch_browser, a_set_entry_reads_and_composes_anew_at_every_press) {
@@ -310,14 +316,17 @@ TEST_F(batch_browser, a_set_entry_reads_and_composes_anew_at_every_press) {
     read_set(write_set("one.plexa", pictures, 1,
                        "[image1]\nmain=left-plexa.bmp\nleft=left.bmp\nright=right.bmp\n"));
 
-    const QRect below = window.file_listbox->visualItemRect(window.file_listbox->item(0));
-    click(window.file_listbox->viewport(), QPoint(below.center().x(), below.bottom() + 20));
+    const QRect below =
+        testing::child<QListWidget>(&window, "file_listbox")
+            ->visualItemRect(testing::child<QListWidget>(&window, "file_listbox")->item(0));
+    click(testing::child<QListWidget>(&window, "file_listbox")->viewport(),
+          QPoint(below.center().x(), below.bottom() + 20));
     EXPECT_FALSE(window.left_loaded()) << "a press below the last entry shows nothing";
-    window.file_listbox->setFocus();
-    QTest::keyClick(window.file_listbox, Qt::Key_Down);
-    ASSERT_EQ(window.file_listbox->currentRow(), 0);
+    testing::child<QListWidget>(&window, "file_listbox")->setFocus();
+    QTest::keyClick(testing::child<QListWidget>(&window, "file_listbox"), Qt::Key_Down);
+    ASSERT_EQ(testing::child<QListWidget>(&window, "file_listbox")->currentRow(), 0);
     EXPECT_FALSE(window.left_loaded()) << "the keyboard only moves the selection";
-    EXPECT_TRUE(window.main_image->picture().empty());
+    EXPECT_TRUE(testing::child<zoom_view>(&window, "main_image")->picture().empty());
 
     press_entry(0);
     expect_on_show(left, right, composed(left, right));
@@ -385,11 +394,11 @@ TEST_F(batch_browser, a_missing_left_picture_is_reported_and_the_previous_one_is
 }
 
 TEST_F(batch_browser, save_with_an_empty_table_leaves_the_bar_alone) {
-    window.save_progress->setRange(0, 9);
-    window.save_progress->setValue(4);
+    testing::child<QProgressBar>(&window, "save_progress")->setRange(0, 9);
+    testing::child<QProgressBar>(&window, "save_progress")->setValue(4);
     click_child(&window, "save_batch_button");
-    EXPECT_EQ(window.save_progress->maximum(), 9);
-    EXPECT_EQ(window.save_progress->value(), 4);
+    EXPECT_EQ(testing::child<QProgressBar>(&window, "save_progress")->maximum(), 9);
+    EXPECT_EQ(testing::child<QProgressBar>(&window, "save_progress")->value(), 4);
     EXPECT_TRUE(session.boxes.shown().empty());
 }
 
@@ -401,9 +410,9 @@ TEST_F(batch_browser, save_writes_the_held_results_and_passes_over_records_witho
     ASSERT_FALSE(std::filesystem::exists(to_native_path(output)));
 
     click_child(&window, "save_batch_button");
-    EXPECT_EQ(window.save_progress->minimum(), 0);
-    EXPECT_EQ(window.save_progress->maximum(), 0);
-    EXPECT_EQ(window.save_progress->value(), 0);
+    EXPECT_EQ(testing::child<QProgressBar>(&window, "save_progress")->minimum(), 0);
+    EXPECT_EQ(testing::child<QProgressBar>(&window, "save_progress")->maximum(), 0);
+    EXPECT_EQ(testing::child<QProgressBar>(&window, "save_progress")->value(), 0);
     EXPECT_EQ(read_picture_file(output), composed(left, right));
 
     // A set's records hold no result: nothing is written for them, shown or not.
@@ -412,8 +421,8 @@ TEST_F(batch_browser, save_writes_the_held_results_and_passes_over_records_witho
                        "[image1]\nmain=other-plexa.bmp\nleft=other.bmp\nright=right.bmp\n"));
     press_entry(1);
     click_child(&window, "save_batch_button");
-    EXPECT_EQ(window.save_progress->maximum(), 1);
-    EXPECT_EQ(window.save_progress->value(), 0);
+    EXPECT_EQ(testing::child<QProgressBar>(&window, "save_progress")->maximum(), 1);
+    EXPECT_EQ(testing::child<QProgressBar>(&window, "save_progress")->value(), 0);
     EXPECT_FALSE(std::filesystem::exists(to_native_path(pictures + "other-plexa.bmp")));
 }
 
@@ -440,7 +449,8 @@ TEST_F(batch_browser, a_result_that_cannot_be_written_stops_save_with_the_error)
     ASSERT_EQ(session.boxes.shown().size(), 1u);
     EXPECT_EQ(session.boxes.shown()[0].caption, "Plexa");
     EXPECT_EQ(session.boxes.shown()[0].icon, message_box_icon::error);
-    EXPECT_EQ(window.save_progress->value(), 1) << "the bar stays where the error stopped it";
+    EXPECT_EQ(testing::child<QProgressBar>(&window, "save_progress")->value(), 1)
+        << "the bar stays where the error stopped it";
     EXPECT_EQ(read_picture_file(pictures + "left-plexa.bmp"), composed(left, right));
 }
 
@@ -461,13 +471,13 @@ TEST_F(batch_browser, clear_asks_first_and_then_empties_list_and_table_only) {
     EXPECT_EQ(question.caption, "Delete confirmation");
     EXPECT_EQ(question.buttons, message_box_buttons::ok_cancel);
     EXPECT_EQ(question.icon, message_box_icon::none);
-    EXPECT_EQ(window.file_listbox->count(), 2);
+    EXPECT_EQ(testing::child<QListWidget>(&window, "file_listbox")->count(), 2);
     EXPECT_EQ(files_form->records().record_count, 2);
 
     session.boxes.answer(message_box_result::ok);
     click_child(&window, "clear_batch_button");
     EXPECT_EQ(session.boxes.shown().size(), 2u);
-    EXPECT_EQ(window.file_listbox->count(), 0);
+    EXPECT_EQ(testing::child<QListWidget>(&window, "file_listbox")->count(), 0);
     EXPECT_EQ(files_form->records().record_count, 0);
     EXPECT_TRUE(files_form->records().image_records.empty());
     expect_on_show(right, left, composed(right, left));

@@ -73,24 +73,25 @@ protected:
 };
 
 TEST_F(drops, one_picture_loads_on_the_side_of_its_preview_two_load_as_a_pair) {
-    drop(window.left_image, files({file("scene_right.bmp")}));
+    drop(testing::child<image_view>(&window, "left_image"), files({file("scene_right.bmp")}));
     EXPECT_TRUE(window.left_loaded());
     EXPECT_FALSE(window.right_loaded());
     EXPECT_EQ(window.left_work_image(), right);
-    EXPECT_EQ(window.left_image->picture(), right);
+    EXPECT_EQ(testing::child<image_view>(&window, "left_image")->picture(), right);
 
-    drop(window.right_image, files({file("scene_left.bmp")}));
+    drop(testing::child<image_view>(&window, "right_image"), files({file("scene_left.bmp")}));
     EXPECT_TRUE(window.right_loaded());
     EXPECT_EQ(window.right_work_image(), left);
-    EXPECT_EQ(window.right_image->picture(), left);
+    EXPECT_EQ(testing::child<image_view>(&window, "right_image")->picture(), left);
     EXPECT_TRUE(window.result_work_image().empty()) << "a load composes nothing";
 
     // Two at once, the right one first and on the large preview: the names decide.
-    drop(window.main_image, files({file("scene_right.bmp"), file("scene_left.bmp")}));
+    drop(testing::child<zoom_view>(&window, "main_image"),
+         files({file("scene_right.bmp"), file("scene_left.bmp")}));
     EXPECT_EQ(window.left_work_image(), left);
     EXPECT_EQ(window.right_work_image(), right);
-    EXPECT_EQ(window.left_image->picture(), left);
-    EXPECT_EQ(window.right_image->picture(), right);
+    EXPECT_EQ(testing::child<image_view>(&window, "left_image")->picture(), left);
+    EXPECT_EQ(testing::child<image_view>(&window, "right_image")->picture(), right);
     EXPECT_TRUE(session.boxes.shown().empty());
 }
 
@@ -109,7 +110,7 @@ TEST_P(stereo_drop, a_stereo_file_anywhere_loads_both_sides) {
     EXPECT_TRUE(window.left_loaded() && window.right_loaded());
     EXPECT_EQ(window.left_work_image(), views.left);
     EXPECT_EQ(window.right_work_image(), views.right);
-    EXPECT_EQ(window.right_image->picture(), views.right);
+    EXPECT_EQ(testing::child<image_view>(&window, "right_image")->picture(), views.right);
     EXPECT_TRUE(session.boxes.shown().empty());
 }
 
@@ -125,7 +126,7 @@ TEST_F(drops, a_spatial_photo_loads_both_eyes_at_the_window_its_maker_chose) {
     const Bitmap right_eye = testing::ramp(64, 64, 2);
     testing::write_hand_made_pair(file("spatial.jpg"), left_eye, right_eye, 500);
     const stereo_views views = read_stereo_file(file("spatial.jpg"));
-    drop(window.left_image, files({file("spatial.jpg")}));
+    drop(testing::child<image_view>(&window, "left_image"), files({file("spatial.jpg")}));
     ASSERT_TRUE(window.left_loaded() && window.right_loaded());
     EXPECT_EQ(window.left_work_image(), views.left);
     EXPECT_EQ(window.right_work_image(), views.right);
@@ -137,15 +138,15 @@ TEST_F(drops, a_spatial_photo_loads_both_eyes_at_the_window_its_maker_chose) {
     testing::write_file(file("same.heic"),
                         testing::hand_made_file(testing::code_view(right_eye),
                                                 testing::code_view(left_eye), shape));
-    drop(window.main_image, files({file("same.heic")}));
+    drop(testing::child<zoom_view>(&window, "main_image"), files({file("same.heic")}));
     EXPECT_EQ(session.boxes.shown().size(), 1u);
     EXPECT_EQ(window.left_work_image(), views.left);
     EXPECT_EQ(window.corrections(), (layer_corrections{0, 0, 3, 0}));
 }
 
 TEST_F(drops, anything_else_is_refused_and_changes_nothing) {
-    drop(window.left_image, files({file("scene_left.bmp")}));
-    drop(window.right_image, files({file("scene_right.bmp")}));
+    drop(testing::child<image_view>(&window, "left_image"), files({file("scene_left.bmp")}));
+    drop(testing::child<image_view>(&window, "right_image"), files({file("scene_right.bmp")}));
     ASSERT_TRUE(session.boxes.shown().empty());
 
     const struct {
@@ -154,23 +155,27 @@ TEST_F(drops, anything_else_is_refused_and_changes_nothing) {
         QList<QUrl> urls;
         std::string message;
     } refusals[] = {
-        {"one picture beside the previews", window.main_image, files({file("scene_right.bmp")}),
+        {"one picture beside the previews", testing::child<zoom_view>(&window, "main_image"),
+         files({file("scene_right.bmp")}),
          "Drop one picture on the left or right preview, or two pictures or a stereo file anywhere "
          "on the window."},
-        {"three pictures", window.left_image,
+        {"three pictures", testing::child<image_view>(&window, "left_image"),
          files({file("scene_left.bmp"), file("scene_right.bmp"), file("scene_left.bmp")}),
          "Drop one picture on the left or right preview, or two pictures or a stereo file anywhere "
          "on the window."},
-        {"not a picture", window.left_image, files({file("notes.txt")}),
-         "notes.txt is not a picture Plexa can read."},
-        {"a picture and something else", window.main_image,
+        {"not a picture", testing::child<image_view>(&window, "left_image"),
+         files({file("notes.txt")}), "notes.txt is not a picture Plexa can read."},
+        {"a picture and something else", testing::child<zoom_view>(&window, "main_image"),
          files({file("scene_right.bmp"), file("notes.txt")}),
          "notes.txt is not a picture Plexa can read."},
         {"a web address",
-         window.left_image,
+         testing::child<image_view>(&window, "left_image"),
          {QUrl("https://example.org/a.jpg")},
          "Only picture files can be dropped here."},
-        {"no files at all", window.right_image, {}, "Only picture files can be dropped here."},
+        {"no files at all",
+         testing::child<image_view>(&window, "right_image"),
+         {},
+         "Only picture files can be dropped here."},
     };
     for (const auto& refusal : refusals) {
         SCOPED_TRACE(refusal.what);
@@ -181,11 +186,11 @@ TEST_F(drops, anything_else_is_refused_and_changes_nothing) {
     }
 
     // A picture name with content that does not load: the loading's own message.
-    drop(window.right_image, files({file("broken.bmp")}));
+    drop(testing::child<image_view>(&window, "right_image"), files({file("broken.bmp")}));
     ASSERT_EQ(session.boxes.shown().size(), 1u);
     EXPECT_EQ(session.boxes.shown()[0].caption, "Resource error");
     EXPECT_EQ(window.right_work_image(), right);
-    EXPECT_EQ(window.right_image->picture(), right);
+    EXPECT_EQ(testing::child<image_view>(&window, "right_image")->picture(), right);
 }
 
 TEST_F(drops, pictures_dropped_on_the_middle_list_are_added_to_it) {

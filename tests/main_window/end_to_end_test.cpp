@@ -1,13 +1,13 @@
-#include "main_window/anaglyph_form.h"
 #include "app/program_windows.h"
 #include "compose/composer.h"
+#include "main_window/anaglyph_form.h"
 #include "pairing_dialog/files_form.h"
 #include "pairing_dialog/files_test_support.h"
-#include "platform/core/native_path.h"
 #include "picture/picture_file.h"
+#include "platform/core/native_path.h"
+#include "sets/set_file.h"
 #include "window_platform/application.h"
 #include "window_platform/image_view.h"
-#include "sets/set_file.h"
 #include "window_test_support.h"
 
 #include <QCheckBox>
@@ -98,9 +98,10 @@ protected:
     void pair_and_process() {
         Tanaglyph_form& window = *anaglyph_form;
         click_child(&window, "mode_button");
-        ASSERT_TRUE(window.file_panel->isVisible());
-        window.path_edit->clear();
-        QTest::keyClicks(window.path_edit, QString::fromStdString(stereo));
+        ASSERT_TRUE(testing::child<QFrame>(&window, "file_panel")->isVisible());
+        testing::child<QLineEdit>(&window, "path_edit")->clear();
+        QTest::keyClicks(testing::child<QLineEdit>(&window, "path_edit"),
+                         QString::fromStdString(stereo));
 
         dialogs.choose_pictures({left_path(0), right_path(0), left_path(1), right_path(1),
                                  left_path(2), right_path(2)});
@@ -127,9 +128,10 @@ protected:
         testing::run_batch();
 
         EXPECT_FALSE(files_form->isVisible());
-        EXPECT_EQ(texts_of(window.file_listbox),
+        EXPECT_EQ(texts_of(testing::child<QListWidget>(&window, "file_listbox")),
                   (std::vector<std::string>{"hall1_l.bmp", "hall2_l.bmp", "hall3_l.bmp"}));
-        EXPECT_EQ(window.main_image->picture(), anaglyph_of(left[2], right[2]))
+        EXPECT_EQ(testing::child<zoom_view>(&window, "main_image")->picture(),
+                  anaglyph_of(left[2], right[2]))
             << "the run shows its last anaglyph";
     }
 
@@ -137,23 +139,25 @@ protected:
     // exported.
     void read_back_nudge_and_export() {
         Tanaglyph_form& window = *anaglyph_form;
-        EXPECT_EQ(window.path_edit->text().toStdString(), stereo) << "the box came back";
-        EXPECT_EQ(window.file_listbox->count(), 0);
+        EXPECT_EQ(testing::child<QLineEdit>(&window, "path_edit")->text().toStdString(), stereo)
+            << "the box came back";
+        EXPECT_EQ(testing::child<QListWidget>(&window, "file_listbox")->count(), 0);
         click_child(&window, "mode_button");
-        ASSERT_TRUE(window.file_panel->isVisible());
+        ASSERT_TRUE(testing::child<QFrame>(&window, "file_panel")->isVisible());
 
         dialogs.choose_file(program_folder + last_set_file_name);
         click_child(&window, "plexa_button");
         ASSERT_EQ(dialogs.file_requests().size(), 1u);
         EXPECT_EQ(dialogs.file_requests()[0].file_name, stereo + "*.plexa");
-        EXPECT_EQ(texts_of(window.file_listbox),
+        EXPECT_EQ(texts_of(testing::child<QListWidget>(&window, "file_listbox")),
                   (std::vector<std::string>{"hall1_l-plexa.bmp", "hall2_l-plexa.bmp",
                                             "hall3_l-plexa.bmp"}));
 
-        press_item(window.file_listbox, 1, Qt::LeftButton);
-        EXPECT_EQ(window.left_image->picture(), left[1]);
-        EXPECT_EQ(window.right_image->picture(), right[1]);
-        EXPECT_EQ(window.main_image->picture(), anaglyph_of(left[1], right[1]));
+        press_item(testing::child<QListWidget>(&window, "file_listbox"), 1, Qt::LeftButton);
+        EXPECT_EQ(testing::child<image_view>(&window, "left_image")->picture(), left[1]);
+        EXPECT_EQ(testing::child<image_view>(&window, "right_image")->picture(), right[1]);
+        EXPECT_EQ(testing::child<zoom_view>(&window, "main_image")->picture(),
+                  anaglyph_of(left[1], right[1]));
 
         click_child(&window, "red_right_correction_button");
         click_child(&window, "red_right_correction_button");

@@ -42,7 +42,9 @@ protected:
 
     std::string file(const std::string& name) const { return session.folder.file(name); }
 
-    std::string readout() const { return anaglyph_form->main_image->readout().toStdString(); }
+    std::string readout() const {
+        return testing::child<zoom_view>(anaglyph_form, "main_image")->readout().toStdString();
+    }
 
     // The entries of the large preview's Export size menu: their texts, the checked one marked.
     static std::vector<std::string> size_entries(QMenu& menu) {
@@ -144,7 +146,8 @@ TEST_F(export_size, export_writes_within_the_size_and_shows_it_is_busy_meanwhile
     Bitmap want;
     area_downscale(anaglyph_form->result_work_image(), {20, 15}, want);
     EXPECT_EQ(written, want);
-    EXPECT_EQ(anaglyph_form->main_image->picture().width(), 40) << "the preview stays full size";
+    EXPECT_EQ(testing::child<zoom_view>(anaglyph_form, "main_image")->picture().width(), 40)
+        << "the preview stays full size";
 
     ASSERT_EQ(moments.size(), 2u);
     EXPECT_TRUE(moments[0].busy);
@@ -188,7 +191,7 @@ TEST_F(export_size, an_interleaved_preview_is_composed_at_the_size_export_writes
                  {anaglyph_glasses::red_cyan, colour_method::colour, viewing_layout::side_by_side});
     Bitmap want;
     lay_out_shrunk_views(views, {20, 15}, viewing_layout::rows, want);
-    EXPECT_EQ(anaglyph_form->main_image->picture(), want);
+    EXPECT_EQ(testing::child<zoom_view>(anaglyph_form, "main_image")->picture(), want);
     export_as("rows.png");
     EXPECT_EQ(read_picture_file(file("rows.png")), want);
 
@@ -198,7 +201,8 @@ TEST_F(export_size, an_interleaved_preview_is_composed_at_the_size_export_writes
     Bitmap full;
     compose_view(left, right, none, full,
                  {anaglyph_glasses::red_cyan, colour_method::colour, viewing_layout::rows});
-    EXPECT_EQ(anaglyph_form->main_image->picture(), full) << "composed again at full size";
+    EXPECT_EQ(testing::child<zoom_view>(anaglyph_form, "main_image")->picture(), full)
+        << "composed again at full size";
     menu.reset();
     destroy_windows();
     create_windows();

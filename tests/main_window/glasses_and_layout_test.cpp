@@ -37,11 +37,13 @@ protected:
     std::string file(const std::string& name) const { return session.folder.file(name); }
 
     void key(Qt::Key which) {
-        QTest::keyClick(window.main_image, which);
+        QTest::keyClick(testing::child<zoom_view>(&window, "main_image"), which);
         process_events();
     }
 
-    std::string readout() const { return window.main_image->readout().toStdString(); }
+    std::string readout() const {
+        return testing::child<zoom_view>(&window, "main_image")->readout().toStdString();
+    }
 
     Bitmap composed(const view_style& style, layer_corrections corrections = {}) const {
         Bitmap result;
@@ -135,7 +137,7 @@ TEST_F(glasses_and_layout, the_preview_shows_the_layout_export_writes) {
     const view_style side_by_side{anaglyph_glasses::red_cyan, colour_method::colour,
                                   viewing_layout::side_by_side};
     EXPECT_EQ(window.result_work_image(), composed(side_by_side));
-    EXPECT_EQ(window.main_image->picture(), composed(side_by_side));
+    EXPECT_EQ(testing::child<zoom_view>(&window, "main_image")->picture(), composed(side_by_side));
     EXPECT_NE(readout().find("View  Side by side"), std::string::npos) << readout();
     EXPECT_EQ(readout().find("Method"), std::string::npos) << "no colours are mixed";
 
@@ -158,13 +160,13 @@ TEST_F(glasses_and_layout, the_preview_shows_the_layout_export_writes) {
     key(Qt::Key_V);
     ASSERT_EQ(window.layout(), viewing_layout::wiggle);
     const stereo_views frames = split_side_by_side(composed(side_by_side, {0, 0, 1, 0}));
-    EXPECT_EQ(window.main_image->picture(), frames.left);
+    EXPECT_EQ(testing::child<zoom_view>(&window, "main_image")->picture(), frames.left);
     QTest::qWait(window.wiggle_ms() * 3);
     process_events();
-    bool right_seen = window.main_image->picture() == frames.right;
+    bool right_seen = testing::child<zoom_view>(&window, "main_image")->picture() == frames.right;
     for (int wait = 0; wait < 20 && !right_seen; ++wait) {
         QTest::qWait(window.wiggle_ms() / 2);
-        right_seen = window.main_image->picture() == frames.right;
+        right_seen = testing::child<zoom_view>(&window, "main_image")->picture() == frames.right;
     }
     EXPECT_TRUE(right_seen) << "the frames take turns";
 
@@ -183,7 +185,8 @@ TEST_F(glasses_and_layout, the_preview_shows_the_layout_export_writes) {
     // writes the two views, left first.
     key(Qt::Key_V);
     ASSERT_EQ(window.layout(), viewing_layout::spatial);
-    EXPECT_EQ(window.main_image->picture(), composed(side_by_side, {0, 0, 1, 0}));
+    EXPECT_EQ(testing::child<zoom_view>(&window, "main_image")->picture(),
+              composed(side_by_side, {0, 0, 1, 0}));
     session.dialogs.choose_save_name(file("spatial"));
     click_child(&window, "save_button");
     EXPECT_EQ(session.dialogs.save_requests().back().default_extension, "heic");
@@ -221,7 +224,7 @@ TEST_F(glasses_and_layout, the_formats_of_3d_screens_are_previewed_as_export_wri
         const Bitmap want =
             composed({anaglyph_glasses::red_cyan, colour_method::colour, layout}, {0, 0, 1, 0});
         EXPECT_EQ(window.result_work_image(), want);
-        EXPECT_EQ(window.main_image->picture(), want);
+        EXPECT_EQ(testing::child<zoom_view>(&window, "main_image")->picture(), want);
         EXPECT_NE(readout().find("View  " + label), std::string::npos) << readout();
         const std::string name = file(std::string(viewing_layout_name(layout)) + ".png");
         session.dialogs.choose_save_name(name);

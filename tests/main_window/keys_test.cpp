@@ -33,8 +33,9 @@ protected:
     // A key pressed and released on `target`, then everything it set going.
     void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
                QWidget* target = nullptr) {
-        QTest::keyClick(target != nullptr ? target : window.main_image, static_cast<Qt::Key>(key),
-                        modifiers);
+        QTest::keyClick(target != nullptr ? target
+                                          : testing::child<zoom_view>(&window, "main_image"),
+                        static_cast<Qt::Key>(key), modifiers);
         process_events();
     }
 
@@ -81,7 +82,7 @@ TEST_F(keys, every_arrow_moves_its_layer_like_a_click_and_shift_moves_ten_pixels
                 EXPECT_EQ(window.compositions_made(), before + 1);
                 const layer_corrections by_key = window.corrections();
                 const Bitmap composed = window.result_work_image();
-                EXPECT_EQ(window.main_image->picture(), composed);
+                EXPECT_EQ(testing::child<zoom_view>(&window, "main_image")->picture(), composed);
 
                 // The same change made by a click, or for ten pixels by Create.
                 window.set_corrections(start);
@@ -116,13 +117,14 @@ TEST_F(keys, a_held_arrow_composes_once_for_the_presses_queued_meanwhile) {
     const std::uint64_t before = window.compositions_made();
     // Six repeats of a held key, all waiting while the window is busy.
     for (int repeat = 0; repeat < 6; ++repeat) {
-        QApplication::postEvent(window.main_image, new QKeyEvent(QEvent::KeyPress, Qt::Key_Right,
-                                                                 Qt::NoModifier, QString(), true));
+        QApplication::postEvent(
+            testing::child<zoom_view>(&window, "main_image"),
+            new QKeyEvent(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier, QString(), true));
     }
     process_events();
     EXPECT_EQ(window.compositions_made(), before + 1);
     const layer_corrections by_key = window.corrections();
-    const Bitmap shown = window.main_image->picture();
+    const Bitmap shown = testing::child<zoom_view>(&window, "main_image")->picture();
 
     // Six clicks, one composition each, rebasing on the way (cyan passes red at the third).
     window.set_corrections({2, 0, 0, 0});
@@ -137,10 +139,11 @@ TEST_F(keys, a_held_arrow_composes_once_for_the_presses_queued_meanwhile) {
 TEST_F(keys, a_command_after_pending_presses_sees_them_composed) {
     load_both();
     window.set_corrections(start);
-    QTest::keyClick(window.main_image, Qt::Key_Right);
+    QTest::keyClick(testing::child<zoom_view>(&window, "main_image"), Qt::Key_Right);
     // Export before the loop has composed: it writes the anaglyph with the press in it.
     session.dialogs.choose_save_name(session.folder.file("out.bmp"));
-    QTest::keyClick(window.main_image, Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(testing::child<zoom_view>(&window, "main_image"), Qt::Key_E,
+                    Qt::ControlModifier);
     testing::wait_until_idle();
     const Bitmap exported = window.result_work_image();
 
@@ -162,7 +165,7 @@ TEST_F(keys, reach_the_buttons_commands_zoom_and_the_list_of_keys) {
     press(Qt::Key_S);
     EXPECT_EQ(window.right_work_image(), left) << "S swaps";
     QKeyEvent held(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, "s", true);
-    QApplication::sendEvent(window.main_image, &held);
+    QApplication::sendEvent(testing::child<zoom_view>(&window, "main_image"), &held);
     process_events();
     EXPECT_EQ(window.right_work_image(), left) << "a held S swaps once";
 
@@ -181,14 +184,14 @@ TEST_F(keys, reach_the_buttons_commands_zoom_and_the_list_of_keys) {
     EXPECT_EQ(session.dialogs.save_requests().size(), 1u) << "Ctrl+E exports";
 
     press(Qt::Key_1);
-    EXPECT_FALSE(window.main_image->zoom().fit);
-    EXPECT_DOUBLE_EQ(window.main_image->scale(), 1.0);
+    EXPECT_FALSE(testing::child<zoom_view>(&window, "main_image")->zoom().fit);
+    EXPECT_DOUBLE_EQ(testing::child<zoom_view>(&window, "main_image")->scale(), 1.0);
     press(Qt::Key_Plus, Qt::ShiftModifier);
-    EXPECT_DOUBLE_EQ(window.main_image->scale(), 1.5);
+    EXPECT_DOUBLE_EQ(testing::child<zoom_view>(&window, "main_image")->scale(), 1.5);
     press(Qt::Key_Minus);
-    EXPECT_DOUBLE_EQ(window.main_image->scale(), 1.0);
+    EXPECT_DOUBLE_EQ(testing::child<zoom_view>(&window, "main_image")->scale(), 1.0);
     press(Qt::Key_0);
-    EXPECT_TRUE(window.main_image->zoom().fit);
+    EXPECT_TRUE(testing::child<zoom_view>(&window, "main_image")->zoom().fit);
 
     press(Qt::Key_B, Qt::ControlModifier);
     EXPECT_TRUE(window.batch_mode()) << "Ctrl+B switches the mode";
@@ -209,11 +212,13 @@ TEST_F(keys, keys_reach_the_pair_from_any_control_but_the_path_box_and_the_list)
     process_events();
 
     window.set_corrections({});
-    press(Qt::Key_Right, Qt::NoModifier, window.swap_button);
+    press(Qt::Key_Right, Qt::NoModifier, testing::child<QPushButton>(&window, "swap_button"));
     press(Qt::Key_Right, Qt::NoModifier, &window);
     EXPECT_EQ(window.corrections().cyan_x_correction, 2) << "from a button and the window itself";
 
-    for (QWidget* typing : std::initializer_list<QWidget*>{window.path_edit, window.file_listbox}) {
+    for (QWidget* typing :
+         std::initializer_list<QWidget*>{testing::child<QLineEdit>(&window, "path_edit"),
+                                         testing::child<QListWidget>(&window, "file_listbox")}) {
         typing->setFocus();
         process_events();
         ASSERT_EQ(QApplication::focusWidget(), typing);
@@ -224,15 +229,15 @@ TEST_F(keys, keys_reach_the_pair_from_any_control_but_the_path_box_and_the_list)
     }
 
     // A click on the large preview takes the keys back.
-    window.path_edit->setFocus();
-    testing::click(window.main_image);
-    EXPECT_EQ(QApplication::focusWidget(), window.main_image);
+    testing::child<QLineEdit>(&window, "path_edit")->setFocus();
+    testing::click(testing::child<zoom_view>(&window, "main_image"));
+    EXPECT_EQ(QApplication::focusWidget(), testing::child<zoom_view>(&window, "main_image"));
 
     // A button reached by Tab is pressed by Space, not Create.
-    window.swap_button->setFocus(Qt::TabFocusReason);
+    testing::child<QPushButton>(&window, "swap_button")->setFocus(Qt::TabFocusReason);
     const Bitmap left = window.left_work_image();
     const std::uint64_t before = window.compositions_made();
-    press(Qt::Key_Space, Qt::NoModifier, window.swap_button);
+    press(Qt::Key_Space, Qt::NoModifier, testing::child<QPushButton>(&window, "swap_button"));
     EXPECT_EQ(window.right_work_image(), left);
     EXPECT_EQ(window.compositions_made(), before);
 }

@@ -32,19 +32,26 @@ int frame_height(const form& window) {
 // size the arithmetic is given.
 void expect_laid_out_for(const Tanaglyph_form& window, QSize client) {
     const form_layout layout = lay_out_form(client.width(), client.height(), window.batch_mode());
-    EXPECT_EQ(window.left_right_images_panel->geometry(), rect_of(layout.left_right_images_panel));
-    EXPECT_EQ(window.left_image->geometry(), rect_of(layout.left_image));
-    EXPECT_EQ(window.right_image->geometry(), rect_of(layout.right_image));
-    EXPECT_EQ(window.main_image_panel->geometry(), rect_of(layout.main_image_panel));
-    EXPECT_EQ(window.main_image->geometry(), rect_of(layout.main_image));
-    EXPECT_EQ(window.control_panel->geometry(), QRect(0, layout.control_panel_top, 729, 57));
+    EXPECT_EQ(testing::child<QFrame>(&window, "left_right_images_panel")->geometry(),
+              rect_of(layout.left_right_images_panel));
+    EXPECT_EQ(testing::child<image_view>(&window, "left_image")->geometry(),
+              rect_of(layout.left_image));
+    EXPECT_EQ(testing::child<image_view>(&window, "right_image")->geometry(),
+              rect_of(layout.right_image));
+    EXPECT_EQ(testing::child<QFrame>(&window, "main_image_panel")->geometry(),
+              rect_of(layout.main_image_panel));
+    EXPECT_EQ(testing::child<zoom_view>(&window, "main_image")->geometry(),
+              rect_of(layout.main_image));
+    EXPECT_EQ(testing::child<QFrame>(&window, "control_panel")->geometry(),
+              QRect(0, layout.control_panel_top, 729, 57));
     if (layout.file_panel) {
-        EXPECT_EQ(window.file_panel->geometry(), QRect(layout.file_panel->file_panel_left, 0, 193,
-                                                       layout.file_panel->file_panel_height));
-        EXPECT_EQ(window.progress_panel->geometry(),
+        EXPECT_EQ(testing::child<QFrame>(&window, "file_panel")->geometry(),
+                  QRect(layout.file_panel->file_panel_left, 0, 193,
+                        layout.file_panel->file_panel_height));
+        EXPECT_EQ(testing::child<QFrame>(&window, "progress_panel")->geometry(),
                   QRect(layout.file_panel->progress_panel_left,
                         layout.file_panel->progress_panel_top, 193, 65));
-        EXPECT_EQ(window.file_listbox->geometry(),
+        EXPECT_EQ(testing::child<QListWidget>(&window, "file_listbox")->geometry(),
                   QRect(8, 32, 180, layout.file_panel->file_listbox_height));
     }
 }
@@ -120,24 +127,27 @@ TEST_F(layout_window, components_land_on_the_worked_rectangles) {
         set_client_size(each.client.width(), each.client.height());
         ASSERT_EQ(window.size(), each.client);
 
-        EXPECT_EQ(window.left_right_images_panel->geometry(),
+        EXPECT_EQ(testing::child<QFrame>(&window, "left_right_images_panel")->geometry(),
                   QRect(0, 0, each.column_width, each.preview_height));
-        EXPECT_EQ(window.main_image_panel->geometry(),
+        EXPECT_EQ(testing::child<QFrame>(&window, "main_image_panel")->geometry(),
                   QRect(each.column_width, 0, each.main_width, each.preview_height));
-        EXPECT_EQ(window.left_image->geometry(), each.left_image);
-        EXPECT_EQ(window.right_image->geometry(), each.right_image);
-        EXPECT_EQ(window.main_image->geometry(), each.main_image);
-        EXPECT_EQ(window.control_panel->geometry(), QRect(0, each.preview_height, 729, 57));
-        EXPECT_EQ(window.file_panel->isVisible(), each.batch);
-        EXPECT_EQ(window.progress_panel->isVisible(), each.batch);
+        EXPECT_EQ(testing::child<image_view>(&window, "left_image")->geometry(), each.left_image);
+        EXPECT_EQ(testing::child<image_view>(&window, "right_image")->geometry(), each.right_image);
+        EXPECT_EQ(testing::child<zoom_view>(&window, "main_image")->geometry(), each.main_image);
+        EXPECT_EQ(testing::child<QFrame>(&window, "control_panel")->geometry(),
+                  QRect(0, each.preview_height, 729, 57));
+        EXPECT_EQ(testing::child<QFrame>(&window, "file_panel")->isVisible(), each.batch);
+        EXPECT_EQ(testing::child<QFrame>(&window, "progress_panel")->isVisible(), each.batch);
         if (each.batch) {
-            EXPECT_EQ(window.file_panel->geometry(),
+            EXPECT_EQ(testing::child<QFrame>(&window, "file_panel")->geometry(),
                       QRect(each.file_panel_left, 0, 193, each.file_panel_height));
-            EXPECT_EQ(window.progress_panel->geometry(),
+            EXPECT_EQ(testing::child<QFrame>(&window, "progress_panel")->geometry(),
                       QRect(each.file_panel_left, each.file_panel_height, 193, 65));
-            EXPECT_EQ(window.file_listbox->geometry(), QRect(8, 32, 180, each.file_listbox_height));
+            EXPECT_EQ(testing::child<QListWidget>(&window, "file_listbox")->geometry(),
+                      QRect(8, 32, 180, each.file_listbox_height));
             // The list ends at the file panel's bottom, the Save and Clear strip fills the rest.
-            EXPECT_EQ(window.progress_panel->geometry().bottom(), each.client.height() - 1);
+            EXPECT_EQ(testing::child<QFrame>(&window, "progress_panel")->geometry().bottom(),
+                      each.client.height() - 1);
         }
         EXPECT_FALSE(resizing);
     }
@@ -168,7 +178,8 @@ TEST_F(layout_window, sizes_below_the_limits_are_refused_in_both_modes) {
             const int client_width = each.outer_width - frame_width(window);
             set_client_size(client_width + 50, 350);
             const QSize before = window.size();
-            const QRect main_panel_before = window.main_image_panel->geometry();
+            const QRect main_panel_before =
+                testing::child<QFrame>(&window, "main_image_panel")->geometry();
 
             if (dragged) {
                 drag_to_client_size(client_width, each.client_height);
@@ -183,7 +194,8 @@ TEST_F(layout_window, sizes_below_the_limits_are_refused_in_both_modes) {
                 expect_laid_out_for(window, window.size());
             } else {
                 EXPECT_EQ(window.size(), before);
-                EXPECT_EQ(window.main_image_panel->geometry(), main_panel_before);
+                EXPECT_EQ(testing::child<QFrame>(&window, "main_image_panel")->geometry(),
+                          main_panel_before);
             }
             EXPECT_FALSE(resizing);
         }
@@ -218,18 +230,19 @@ TEST(layout_modes, mode_on_a_normal_window_grows_left_and_back) {
     plexa_session session({}, std::move(owned));
     window.set_outer_bounds(107, 200, 736, 445);
     process_events();
-    const QRect composition = window.main_image_panel->geometry();
+    const QRect composition = testing::child<QFrame>(&window, "main_image_panel")->geometry();
     window.laid_out_at.clear();
 
     click_child(&window, "mode_button");
     EXPECT_TRUE(window.batch_mode());
     EXPECT_EQ(window.outer_bounds(), (screen_rect{11, 200, 929, 445}));
     EXPECT_EQ(window.frameGeometry(), QRect(11, 200, 929, 445));
-    EXPECT_TRUE(window.file_panel->isVisible());
-    EXPECT_TRUE(window.file_panel->isEnabled());
-    EXPECT_TRUE(window.progress_panel->isVisible()) << "Save and Clear are reachable";
-    EXPECT_EQ(window.main_image_panel->geometry(), composition);
-    EXPECT_EQ(window.file_panel->x(), window.client_width() - 193);
+    EXPECT_TRUE(testing::child<QFrame>(&window, "file_panel")->isVisible());
+    EXPECT_TRUE(testing::child<QFrame>(&window, "file_panel")->isEnabled());
+    EXPECT_TRUE(testing::child<QFrame>(&window, "progress_panel")->isVisible())
+        << "Save and Clear are reachable";
+    EXPECT_EQ(testing::child<QFrame>(&window, "main_image_panel")->geometry(), composition);
+    EXPECT_EQ(testing::child<QFrame>(&window, "file_panel")->x(), window.client_width() - 193);
     expect_laid_out_for(window, window.size());
     ASSERT_FALSE(window.laid_out_at.empty());
     EXPECT_EQ(window.laid_out_at.front(), (screen_rect{107, 200, 929, 445}))
@@ -240,10 +253,10 @@ TEST(layout_modes, mode_on_a_normal_window_grows_left_and_back) {
     EXPECT_FALSE(window.batch_mode());
     EXPECT_EQ(window.outer_bounds(), (screen_rect{107, 200, 736, 445}));
     EXPECT_EQ(window.frameGeometry(), QRect(107, 200, 736, 445));
-    EXPECT_FALSE(window.file_panel->isVisible());
-    EXPECT_FALSE(window.file_panel->isEnabled());
-    EXPECT_FALSE(window.progress_panel->isVisible());
-    EXPECT_EQ(window.main_image_panel->geometry(), composition);
+    EXPECT_FALSE(testing::child<QFrame>(&window, "file_panel")->isVisible());
+    EXPECT_FALSE(testing::child<QFrame>(&window, "file_panel")->isEnabled());
+    EXPECT_FALSE(testing::child<QFrame>(&window, "progress_panel")->isVisible());
+    EXPECT_EQ(testing::child<QFrame>(&window, "main_image_panel")->geometry(), composition);
     ASSERT_FALSE(window.laid_out_at.empty());
     EXPECT_EQ(window.laid_out_at.front(), (screen_rect{107, 200, 736, 445}))
         << "further right first, then narrower";
@@ -257,25 +270,25 @@ TEST(layout_modes, mode_on_a_maximised_window_keeps_its_size_and_shares_the_widt
     process_events();
     ASSERT_TRUE(window.is_maximised());
     const screen_rect maximised = window.outer_bounds();
-    const int composition_width = window.main_image_panel->width();
+    const int composition_width = testing::child<QFrame>(&window, "main_image_panel")->width();
 
     click_child(&window, "mode_button");
     EXPECT_TRUE(window.batch_mode());
     EXPECT_TRUE(window.is_maximised());
     EXPECT_EQ(window.outer_bounds(), maximised);
-    EXPECT_TRUE(window.file_panel->isVisible());
-    EXPECT_TRUE(window.progress_panel->isVisible());
-    EXPECT_EQ(window.file_panel->x(), window.client_width() - 193);
-    EXPECT_LT(window.main_image_panel->width(), composition_width);
+    EXPECT_TRUE(testing::child<QFrame>(&window, "file_panel")->isVisible());
+    EXPECT_TRUE(testing::child<QFrame>(&window, "progress_panel")->isVisible());
+    EXPECT_EQ(testing::child<QFrame>(&window, "file_panel")->x(), window.client_width() - 193);
+    EXPECT_LT(testing::child<QFrame>(&window, "main_image_panel")->width(), composition_width);
     expect_laid_out_for(window, window.size());
 
     click_child(&window, "mode_button");
     EXPECT_FALSE(window.batch_mode());
     EXPECT_TRUE(window.is_maximised());
     EXPECT_EQ(window.outer_bounds(), maximised);
-    EXPECT_FALSE(window.file_panel->isVisible());
-    EXPECT_FALSE(window.file_panel->isEnabled());
-    EXPECT_EQ(window.main_image_panel->width(), composition_width);
+    EXPECT_FALSE(testing::child<QFrame>(&window, "file_panel")->isVisible());
+    EXPECT_FALSE(testing::child<QFrame>(&window, "file_panel")->isEnabled());
+    EXPECT_EQ(testing::child<QFrame>(&window, "main_image_panel")->width(), composition_width);
     expect_laid_out_for(window, window.size());
 }
 

@@ -1,6 +1,6 @@
 #include "align/pair_alignment.h"
-#include "batch/pair_step.h"
 #include "app/program_windows.h"
+#include "batch/pair_step.h"
 #include "main_window/anaglyph_form.h"
 #include "pairing_dialog/files_form.h"
 #include "picture/picture_file.h"
@@ -11,8 +11,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace plexa {
@@ -38,11 +38,13 @@ protected:
     std::string file(const std::string& name) const { return session.folder.file(name); }
 
     void key(Qt::Key which) {
-        QTest::keyClick(window.main_image, which);
+        QTest::keyClick(testing::child<zoom_view>(&window, "main_image"), which);
         process_events();
     }
 
-    std::string readout() const { return window.main_image->readout().toStdString(); }
+    std::string readout() const {
+        return testing::child<zoom_view>(&window, "main_image")->readout().toStdString();
+    }
 
     Bitmap composed(const Bitmap& left, const Bitmap& right, layer_corrections corrections,
                     colour_method method) const {
@@ -104,7 +106,7 @@ TEST_F(method_and_align, the_method_comes_from_the_menu_or_the_key_and_is_kept) 
     create_windows();
     EXPECT_EQ(anaglyph_form->method(), colour_method::dubois);
     for (int step = 0; step < 4; ++step) {
-        QTest::keyClick(anaglyph_form->main_image, Qt::Key_M);
+        QTest::keyClick(testing::child<zoom_view>(anaglyph_form, "main_image"), Qt::Key_M);
     }
     EXPECT_EQ(anaglyph_form->method(), colour_method::optimised) << "the key cycles round";
 }

@@ -2,8 +2,8 @@
 #include "camera_test_support.h"
 #include "main_window/anaglyph_form.h"
 #include "picture/picture_file.h"
-#include "window_platform/image_view.h"
 #include "sets/set_file.h"
+#include "window_platform/image_view.h"
 #include "window_test_support.h"
 
 #include <QListWidget>
@@ -58,7 +58,7 @@ TEST_F(open_at_start, one_picture_loads_as_left_and_two_as_a_pair) {
     EXPECT_TRUE(window.left_loaded());
     EXPECT_FALSE(window.right_loaded());
     EXPECT_EQ(window.left_work_image(), right);
-    EXPECT_EQ(window.left_image->picture(), right);
+    EXPECT_EQ(testing::child<image_view>(&window, "left_image")->picture(), right);
     EXPECT_TRUE(session->boxes.shown().empty());
 
     // Handed in right first: the names' marks decide.
@@ -66,7 +66,7 @@ TEST_F(open_at_start, one_picture_loads_as_left_and_two_as_a_pair) {
     EXPECT_TRUE(again.left_loaded() && again.right_loaded());
     EXPECT_EQ(again.left_work_image(), left);
     EXPECT_EQ(again.right_work_image(), right);
-    EXPECT_EQ(again.right_image->picture(), right);
+    EXPECT_EQ(testing::child<image_view>(&again, "right_image")->picture(), right);
     EXPECT_FALSE(again.batch_mode());
     EXPECT_TRUE(session->boxes.shown().empty());
 }
@@ -80,7 +80,7 @@ TEST_F(open_at_start, a_stereo_file_loads_both_sides) {
     EXPECT_TRUE(window.left_loaded() && window.right_loaded());
     EXPECT_EQ(window.left_work_image(), views.left);
     EXPECT_EQ(window.right_work_image(), views.right);
-    EXPECT_EQ(window.left_image->picture(), views.left);
+    EXPECT_EQ(testing::child<image_view>(&window, "left_image")->picture(), views.left);
     EXPECT_TRUE(session->boxes.shown().empty());
 }
 
@@ -93,14 +93,16 @@ TEST_F(open_at_start, a_set_file_is_listed_in_the_browser) {
     Tanaglyph_form& window = start({file("trip.plexa")});
     EXPECT_TRUE(session->boxes.shown().empty());
     EXPECT_TRUE(window.batch_mode());
-    EXPECT_TRUE(window.file_listbox->isVisible());
-    ASSERT_EQ(window.file_listbox->count(), 2);
-    EXPECT_EQ(window.file_listbox->item(1)->text(), "back-plexa.bmp");
+    EXPECT_TRUE(testing::child<QListWidget>(&window, "file_listbox")->isVisible());
+    ASSERT_EQ(testing::child<QListWidget>(&window, "file_listbox")->count(), 2);
+    EXPECT_EQ(testing::child<QListWidget>(&window, "file_listbox")->item(1)->text(),
+              "back-plexa.bmp");
     EXPECT_FALSE(window.left_loaded()) << "no picture is opened until its entry is pressed";
 
-    const QListWidgetItem* second = window.file_listbox->item(1);
-    testing::click(window.file_listbox->viewport(),
-                   window.file_listbox->visualItemRect(second).center());
+    const QListWidgetItem* second = testing::child<QListWidget>(&window, "file_listbox")->item(1);
+    testing::click(
+        testing::child<QListWidget>(&window, "file_listbox")->viewport(),
+        testing::child<QListWidget>(&window, "file_listbox")->visualItemRect(second).center());
     EXPECT_EQ(window.left_work_image(), right);
     EXPECT_EQ(window.right_work_image(), left);
 }
@@ -155,7 +157,7 @@ TEST_F(open_at_start, what_cannot_be_opened_gets_its_error_box_and_changes_nothi
         EXPECT_TRUE(window.left_work_image().empty());
         EXPECT_TRUE(window.right_work_image().empty());
         EXPECT_FALSE(window.batch_mode());
-        EXPECT_EQ(window.file_listbox->count(), 0);
+        EXPECT_EQ(testing::child<QListWidget>(&window, "file_listbox")->count(), 0);
     }
 }
 

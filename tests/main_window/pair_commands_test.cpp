@@ -29,7 +29,7 @@ protected:
     pair_commands()
         : window(*anaglyph_form), left(write_test_picture(file("left.bmp"), width, height, 1)),
           right(write_test_picture(file("right.bmp"), width, height, 2)) {
-        window.path_edit->setText(QString::fromStdString(file("")));
+        testing::child<QLineEdit>(&window, "path_edit")->setText(QString::fromStdString(file("")));
     }
 
     std::string file(const std::string& name) const { return session.folder.file(name); }
@@ -50,7 +50,8 @@ protected:
     std::int32_t cyan_x() const { return window.corrections().cyan_x_correction; }
 
     bool nothing_composed() const {
-        return window.result_work_image().empty() && window.main_image->picture().empty();
+        return window.result_work_image().empty() &&
+               testing::child<zoom_view>(&window, "main_image")->picture().empty();
     }
 
     // Result column k shows left column k + left_offset and right column k + right_offset, on
@@ -67,7 +68,8 @@ protected:
                     << "column " << k << ", row " << y;
             }
         }
-        EXPECT_EQ(window.main_image->picture(), result) << "main_image shows a copy";
+        EXPECT_EQ(testing::child<zoom_view>(&window, "main_image")->picture(), result)
+            << "main_image shows a copy";
     }
 
     plexa_session session;
@@ -77,7 +79,7 @@ protected:
 };
 
 TEST_F(pair_commands, a_load_starts_in_path_edit_with_one_file_and_a_cancel_changes_nothing) {
-    window.open_picture_dialog.multi_select = true; // as the pairing dialog leaves it
+    window.picture_dialog().multi_select = true; // as the pairing dialog leaves it
     load("left_button", file("left.bmp"));
     session.dialogs.cancel_pictures();
     click("left_button");
@@ -90,7 +92,7 @@ TEST_F(pair_commands, a_load_starts_in_path_edit_with_one_file_and_a_cancel_chan
     }
     EXPECT_TRUE(window.left_loaded());
     EXPECT_EQ(window.left_work_image(), left);
-    EXPECT_EQ(window.left_image->picture(), left);
+    EXPECT_EQ(testing::child<image_view>(&window, "left_image")->picture(), left);
     EXPECT_TRUE(session.boxes.shown().empty());
     EXPECT_TRUE(nothing_composed());
 }
@@ -119,7 +121,7 @@ TEST_F(pair_commands, a_file_that_does_not_load_gives_the_resource_error_and_kee
     EXPECT_NE(session.boxes.shown()[0].detail.find("Unsupported picture kind"), std::string::npos);
     EXPECT_TRUE(window.left_loaded());
     EXPECT_EQ(window.left_work_image(), left);
-    EXPECT_EQ(window.left_image->picture(), left);
+    EXPECT_EQ(testing::child<image_view>(&window, "left_image")->picture(), left);
     EXPECT_TRUE(window.right_work_image().empty());
 }
 
@@ -128,7 +130,7 @@ TEST_F(pair_commands, loading_a_side_again_replaces_its_picture_without_composin
     load("left_button", file("right.bmp"));
     EXPECT_TRUE(window.left_loaded());
     EXPECT_EQ(window.left_work_image(), right);
-    EXPECT_EQ(window.left_image->picture(), right);
+    EXPECT_EQ(testing::child<image_view>(&window, "left_image")->picture(), right);
     EXPECT_TRUE(nothing_composed());
 }
 
@@ -149,7 +151,7 @@ TEST_F(pair_commands, with_one_side_loaded_only_the_corrections_change) {
     click("swap_button");
     EXPECT_TRUE(window.left_work_image().empty());
     EXPECT_EQ(window.right_work_image(), right);
-    EXPECT_EQ(window.right_image->picture(), right);
+    EXPECT_EQ(testing::child<image_view>(&window, "right_image")->picture(), right);
 
     click("save_button");
     EXPECT_TRUE(session.dialogs.save_requests().empty());
@@ -189,7 +191,8 @@ TEST_F(pair_commands, each_nudge_moves_its_layer_by_one_pixel_and_composes) {
         const Bitmap& result = window.result_work_image();
         EXPECT_EQ(result.width(), each.horizontal ? width - 1 : width) << each.button;
         EXPECT_EQ(result.height(), each.horizontal ? height : height - 1) << each.button;
-        EXPECT_EQ(window.main_image->picture(), result) << each.button;
+        EXPECT_EQ(testing::child<zoom_view>(&window, "main_image")->picture(), result)
+            << each.button;
     }
 }
 
@@ -233,15 +236,15 @@ TEST_F(pair_commands, reset_zeroes_the_corrections_and_composes) {
 TEST_F(pair_commands, swap_exchanges_the_pictures_but_not_the_composition_on_show) {
     load_both();
     click("red_right_correction_button");
-    const Bitmap shown = window.main_image->picture();
+    const Bitmap shown = testing::child<zoom_view>(&window, "main_image")->picture();
     const Bitmap result = window.result_work_image();
 
     click("swap_button");
     EXPECT_EQ(window.left_work_image(), right);
     EXPECT_EQ(window.right_work_image(), left);
-    EXPECT_EQ(window.left_image->picture(), right);
-    EXPECT_EQ(window.right_image->picture(), left);
-    EXPECT_EQ(window.main_image->picture(), shown);
+    EXPECT_EQ(testing::child<image_view>(&window, "left_image")->picture(), right);
+    EXPECT_EQ(testing::child<image_view>(&window, "right_image")->picture(), left);
+    EXPECT_EQ(testing::child<zoom_view>(&window, "main_image")->picture(), shown);
     EXPECT_EQ(window.result_work_image(), result);
     EXPECT_EQ(red_x(), 1) << "the corrections stay with their layer";
 
@@ -262,7 +265,8 @@ TEST_F(pair_commands, export_writes_a_24_bit_bitmap_for_an_extension_naming_no_o
     // A batch item composed since shows in main_image; Export still writes this pair's result.
     Bitmap item_result;
     window.create_image(true, item_result, right, left);
-    ASSERT_NE(window.main_image->picture(), window.result_work_image());
+    ASSERT_NE(testing::child<zoom_view>(&window, "main_image")->picture(),
+              window.result_work_image());
     session.dialogs.choose_save_name(file("anaglyph.ico"));
     click("save_button");
 
@@ -335,8 +339,8 @@ TEST_F(pair_commands, a_stereo_file_chosen_with_either_button_loads_both_sides) 
         EXPECT_TRUE(form.right_loaded());
         EXPECT_EQ(form.left_work_image(), views.left);
         EXPECT_EQ(form.right_work_image(), views.right);
-        EXPECT_EQ(form.left_image->picture(), views.left);
-        EXPECT_EQ(form.right_image->picture(), views.right);
+        EXPECT_EQ(testing::child<image_view>(&form, "left_image")->picture(), views.left);
+        EXPECT_EQ(testing::child<image_view>(&form, "right_image")->picture(), views.right);
         EXPECT_TRUE(form.result_work_image().empty()) << "loading composes nothing";
         click_child(&form, "create_button");
         EXPECT_EQ(form.result_work_image(), testing::anaglyph_of(views.left, views.right));
@@ -357,7 +361,7 @@ TEST_F(pair_commands, a_stereo_file_that_does_not_read_changes_neither_side) {
     EXPECT_TRUE(window.left_loaded());
     EXPECT_FALSE(window.right_loaded());
     EXPECT_EQ(window.left_work_image(), left);
-    EXPECT_EQ(window.left_image->picture(), left);
+    EXPECT_EQ(testing::child<image_view>(&window, "left_image")->picture(), left);
     EXPECT_TRUE(window.right_work_image().empty());
 }
 

@@ -30,7 +30,7 @@ using testing::write_test_picture;
 // The large preview on a pair several times larger than it, composed.
 class preview : public ::testing::Test {
 protected:
-    preview() : window(*anaglyph_form), view(*window.main_image) {
+    preview() : window(*anaglyph_form), view(*testing::child<zoom_view>(&window, "main_image")) {
         window.set_outer_bounds(0, 0, 1000, 700);
         process_events();
     }
@@ -141,7 +141,7 @@ TEST_F(preview, at_100_percent_one_picture_pixel_lies_on_one_device_pixel) {
 
 TEST_F(preview, drags_pan_and_ctrl_wheel_zooms_about_the_pointer) {
     load_pair(1200, 900);
-    window.main_image->zoom_actual(QPoint(200, 200));
+    testing::child<zoom_view>(&window, "main_image")->zoom_actual(QPoint(200, 200));
     const QPoint under_grip = shown_pixel(QPoint(200, 200));
     mouse(QEvent::MouseButtonPress, {200, 200}, Qt::LeftButton);
     mouse(QEvent::MouseMove, {170, 190}, Qt::LeftButton);
@@ -158,7 +158,7 @@ TEST_F(preview, drags_pan_and_ctrl_wheel_zooms_about_the_pointer) {
     EXPECT_DOUBLE_EQ(view.scale(), 1.0);
     EXPECT_EQ(shown_pixel(pointer), looked_at);
 
-    window.main_image->zoom_fit();
+    testing::child<zoom_view>(&window, "main_image")->zoom_fit();
     const QPoint fitted = shown_pixel(QPoint(100, 100));
     mouse(QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton);
     mouse(QEvent::MouseMove, {10, 10}, Qt::LeftButton);
@@ -168,7 +168,7 @@ TEST_F(preview, drags_pan_and_ctrl_wheel_zooms_about_the_pointer) {
 
 TEST_F(preview, a_nudge_keeps_the_zoom_and_the_place_looked_at) {
     load_pair(1200, 900);
-    window.main_image->zoom_actual(QPoint(200, 150));
+    testing::child<zoom_view>(&window, "main_image")->zoom_actual(QPoint(200, 150));
     const preview_zoom before = view.zoom();
     const QPoint looked_at = shown_pixel(QPoint(40, 40));
     for (const char* arrow : {"cyan_right_correction_button", "red_down_correction_button"}) {
@@ -205,7 +205,7 @@ TEST_F(preview, the_readout_tells_the_corrections_as_composed_and_the_zoom) {
     expected.scale = view.scale();
     EXPECT_EQ(view.readout().toStdString(), preview_readout_text(expected));
 
-    window.main_image->zoom_actual(QPoint(10, 10));
+    testing::child<zoom_view>(&window, "main_image")->zoom_actual(QPoint(10, 10));
     EXPECT_NE(view.readout().toStdString().find("Zoom  100 %"), std::string::npos);
     // Before the composition it already tells what that one will use: red 1 and cyan 3 are
     // composed as 0 and 2.
@@ -286,11 +286,11 @@ TEST_F(preview, the_context_menu_has_the_zoom_commands) {
             actual = action;
         }
     }
-    EXPECT_EQ(texts, (std::vector<std::string>{"Zoom in\t+", "Zoom out\t-", "Fit\t0", "100 %\t1",
-                                               "", "Align\tA", "Match colours", "", "Colour",
-                                               "Half colour", "Grey", "Optimised", "Dubois",
-                                               "Glasses", "View as", "Export size", "",
-                                               "Keyboard shortcuts\tF1"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::string>{"Zoom in\t+", "Zoom out\t-", "Fit\t0", "100 %\t1", "",
+                                        "Align\tA", "Match colours", "", "Colour", "Half colour",
+                                        "Grey", "Optimised", "Dubois", "Glasses", "View as",
+                                        "Export size", "", "Keyboard shortcuts\tF1"}));
     ASSERT_NE(actual, nullptr);
     actual->trigger();
     EXPECT_DOUBLE_EQ(view.scale(), 1.0);
@@ -336,15 +336,22 @@ TEST(menu_button, opens_the_preview_menu_from_the_command_strip) {
         EXPECT_EQ(button->accessibleName(), "Commands");
         EXPECT_FALSE(button->toolTip().isEmpty());
         ASSERT_TRUE(button->isVisible());
-        ASSERT_EQ(button->parentWidget(), window.control_panel);
-        EXPECT_TRUE(window.control_panel->contentsRect().contains(button->geometry()))
+        ASSERT_EQ(button->parentWidget(), testing::child<QFrame>(&window, "control_panel"));
+        EXPECT_TRUE(testing::child<QFrame>(&window, "control_panel")
+                        ->contentsRect()
+                        .contains(button->geometry()))
             << "inside the strip's bevel";
-        for (QWidget* other : window.main_panel->findChildren<QWidget*>()) {
+        for (QWidget* other :
+             testing::child<QFrame>(&window, "main_panel")->findChildren<QWidget*>()) {
             if (other == button || !other->isVisible() || other->isAncestorOf(button)) {
                 continue;
             }
-            const QRect place(other->mapTo(window.main_panel, QPoint(0, 0)), other->size());
-            const QRect mine(button->mapTo(window.main_panel, QPoint(0, 0)), button->size());
+            const QRect place(
+                other->mapTo(testing::child<QFrame>(&window, "main_panel"), QPoint(0, 0)),
+                other->size());
+            const QRect mine(
+                button->mapTo(testing::child<QFrame>(&window, "main_panel"), QPoint(0, 0)),
+                button->size());
             EXPECT_FALSE(place.intersects(mine)) << other->objectName().toStdString();
         }
 
@@ -374,13 +381,12 @@ TEST(menu_button, opens_the_preview_menu_from_the_command_strip) {
 TEST(empty_window, the_large_preview_says_what_to_do_first) {
     plexa_session session;
     Tanaglyph_form& window = *anaglyph_form;
-    zoom_view& view = *window.main_image;
+    zoom_view& view = *testing::child<zoom_view>(&window, "main_image");
     process_events();
     EXPECT_EQ(view.readout(), QString());
     const std::string hint = view.hint().toStdString();
-    for (const char* word :
-         {"Left", "Right", "drop", "stereo camera file", "\nF1 lists the keys",
-          "\nAlign, the colour methods", "arrow button beside Mode"}) {
+    for (const char* word : {"Left", "Right", "drop", "stereo camera file", "\nF1 lists the keys",
+                             "\nAlign, the colour methods", "arrow button beside Mode"}) {
         EXPECT_NE(hint.find(word), std::string::npos) << word << " in: " << hint;
     }
     EXPECT_EQ(view.accessibleDescription(), view.hint()) << "read out as well as shown";
@@ -437,19 +443,22 @@ TEST(empty_window, the_hint_goes_with_the_first_picture_and_comes_back_without_o
         Tanaglyph_form& window = *anaglyph_form;
         write_test_picture(session.folder.file("left.bmp"), 30, 20, 1);
         write_test_picture(session.folder.file("right.bmp"), 30, 20, 2);
-        ASSERT_FALSE(window.main_image->hint().isEmpty());
+        ASSERT_FALSE(testing::child<zoom_view>(&window, "main_image")->hint().isEmpty());
 
         each.show(session, window);
-        EXPECT_EQ(window.main_image->hint(), QString());
-        EXPECT_EQ(window.main_image->readout().isEmpty(), !each.anaglyph);
+        EXPECT_EQ(testing::child<zoom_view>(&window, "main_image")->hint(), QString());
+        EXPECT_EQ(testing::child<zoom_view>(&window, "main_image")->readout().isEmpty(),
+                  !each.anaglyph);
         EXPECT_TRUE(session.boxes.shown().empty());
 
         for (image_view* preview :
-             {window.left_image, window.right_image, static_cast<image_view*>(window.main_image)}) {
+             {testing::child<image_view>(&window, "left_image"),
+              testing::child<image_view>(&window, "right_image"),
+              static_cast<image_view*>(testing::child<zoom_view>(&window, "main_image"))}) {
             preview->show_copy(Bitmap());
         }
-        EXPECT_FALSE(window.main_image->hint().isEmpty());
-        EXPECT_EQ(window.main_image->readout(), QString());
+        EXPECT_FALSE(testing::child<zoom_view>(&window, "main_image")->hint().isEmpty());
+        EXPECT_EQ(testing::child<zoom_view>(&window, "main_image")->readout(), QString());
     }
 
     // With both pictures, Create brings the readout.
@@ -461,10 +470,14 @@ TEST(empty_window, the_hint_goes_with_the_first_picture_and_comes_back_without_o
         session.dialogs.choose_picture(path);
         click_child(&window, button);
     }
-    EXPECT_EQ(window.main_image->readout(), QString());
+    EXPECT_EQ(testing::child<zoom_view>(&window, "main_image")->readout(), QString());
     click_child(&window, "create_button");
-    EXPECT_NE(window.main_image->readout().toStdString().find("Method  Colour"), std::string::npos);
-    EXPECT_EQ(window.main_image->hint(), QString());
+    EXPECT_NE(testing::child<zoom_view>(&window, "main_image")
+                  ->readout()
+                  .toStdString()
+                  .find("Method  Colour"),
+              std::string::npos);
+    EXPECT_EQ(testing::child<zoom_view>(&window, "main_image")->hint(), QString());
 }
 
 } // namespace

@@ -2,8 +2,8 @@
 #include "main_window/anaglyph_form.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/native_path.h"
-#include "window_platform/application.h"
 #include "test_support.h"
+#include "window_platform/application.h"
 #include "window_test_support.h"
 
 #include <QGuiApplication>
@@ -190,7 +190,8 @@ TEST_F(settings_window, the_window_opens_where_the_stored_settings_and_the_monit
         EXPECT_FALSE(window.is_maximised());
         EXPECT_FALSE(window.batch_mode());
         EXPECT_EQ(monitor_index, each.monitor_index);
-        EXPECT_EQ(window.path_edit->text().toStdString(), with_separator(place.path()));
+        EXPECT_EQ(testing::child<QLineEdit>(&window, "path_edit")->text().toStdString(),
+                  with_separator(place.path()));
         EXPECT_TRUE(run.boxes.shown().empty());
         if (window.outer_width() != window.client_width()) {
             EXPECT_EQ(window.frameGeometry(), QRect(each.opens_at.left, each.opens_at.top,
@@ -223,7 +224,8 @@ TEST_F(settings_window, values_that_would_overflow_count_as_missing_and_lose_not
             run.screen->monitor_list = {{{0, 0, 2560, 1440}, true}};
             Tanaglyph_form& window = run.start();
             EXPECT_TRUE(run.boxes.shown().empty());
-            EXPECT_EQ(window.path_edit->text().toStdString(), load_path);
+            EXPECT_EQ(testing::child<QLineEdit>(&window, "path_edit")->text().toStdString(),
+                      load_path);
             EXPECT_EQ(window.outer_bounds(), each.opens_at);
             run.end();
             EXPECT_TRUE(run.boxes.shown().empty());
@@ -304,7 +306,8 @@ TEST_F(settings_window, the_load_path_fills_the_folder_field_with_a_final_separa
             return value == "<program>" ? program : value;
         };
         EXPECT_EQ(load_folder, expected(each.load_folder));
-        EXPECT_EQ(window.path_edit->text().toStdString(), expected(each.path_edit));
+        EXPECT_EQ(testing::child<QLineEdit>(&window, "path_edit")->text().toStdString(),
+                  expected(each.path_edit));
     }
 }
 
@@ -337,7 +340,8 @@ TEST_F(settings_window, a_fresh_file_holds_every_key_in_order_with_the_folder_fi
     {
         program_run run(executable());
         Tanaglyph_form& window = run.start();
-        window.path_edit->setText(QString::fromStdString(native("/edited/by/hand")));
+        testing::child<QLineEdit>(&window, "path_edit")
+            ->setText(QString::fromStdString(native("/edited/by/hand")));
     }
     EXPECT_EQ(lines_of(read_whole_file(settings_path())),
               (std::vector<std::string>{"[main]", "load_path=" + native("/edited/by/hand"),
@@ -376,7 +380,7 @@ TEST_F(settings_window, the_end_in_batch_mode_stores_the_single_mode_geometry) {
     program_run again(executable());
     Tanaglyph_form& window = again.start();
     EXPECT_FALSE(window.batch_mode());
-    EXPECT_FALSE(window.file_panel->isVisible());
+    EXPECT_FALSE(testing::child<QFrame>(&window, "file_panel")->isVisible());
     EXPECT_EQ(window.outer_bounds(), (screen_rect{396, 100, 929, 500}));
 }
 

@@ -43,7 +43,7 @@ TEST_F(window_jobs, the_latest_load_of_a_side_wins_and_each_side_keeps_its_own) 
     load_now("right_button", file("right.bmp"));
     wait_until_idle();
     EXPECT_EQ(window.left_work_image(), small);
-    EXPECT_EQ(window.left_image->picture(), small);
+    EXPECT_EQ(testing::child<image_view>(&window, "left_image")->picture(), small);
     EXPECT_EQ(window.right_work_image(), right);
     EXPECT_TRUE(window.left_loaded() && window.right_loaded());
 
@@ -64,7 +64,7 @@ TEST_F(window_jobs, nudges_given_while_composing_end_as_the_same_clicks_one_by_o
     session.dialogs.choose_picture(file("right.bmp"));
     click_child(&window, "right_button");
 
-    const char* clicks[] = {"red_right_correction_button", "red_right_correction_button",
+    const char* clicks[] = {"red_right_correction_button",  "red_right_correction_button",
                             "cyan_right_correction_button", "cyan_right_correction_button",
                             "cyan_right_correction_button", "cyan_down_correction_button"};
     for (const char* each : clicks) {
@@ -73,7 +73,8 @@ TEST_F(window_jobs, nudges_given_while_composing_end_as_the_same_clicks_one_by_o
     wait_until_idle();
     const layer_corrections quick = window.corrections();
     const Bitmap quick_result = window.result_work_image();
-    EXPECT_EQ(window.main_image->picture(), quick_result) << "the latest composition is on show";
+    EXPECT_EQ(testing::child<zoom_view>(&window, "main_image")->picture(), quick_result)
+        << "the latest composition is on show";
 
     click_child(&window, "reset_button");
     for (const char* each : clicks) {
@@ -91,11 +92,11 @@ TEST_F(window_jobs, escape_drops_the_work_under_way_and_keeps_what_is_on_show) {
 
     load_now("left_button", file("large.bmp"));
     EXPECT_FALSE(window.idle());
-    QTest::keyClick(window.main_image, Qt::Key_Escape);
+    QTest::keyClick(testing::child<zoom_view>(&window, "main_image"), Qt::Key_Escape);
     EXPECT_TRUE(window.idle());
     wait_until_idle();
     EXPECT_EQ(window.left_work_image(), left);
-    EXPECT_EQ(window.left_image->picture(), left);
+    EXPECT_EQ(testing::child<image_view>(&window, "left_image")->picture(), left);
     EXPECT_FALSE(window.right_loaded());
     EXPECT_TRUE(session.boxes.shown().empty());
 }

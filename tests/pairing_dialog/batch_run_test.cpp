@@ -4,10 +4,10 @@
 #include "picture/picture_file.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/native_path.h"
+#include "sets/set_file.h"
 #include "window_platform/application.h"
 #include "window_platform/image_view.h"
 #include "window_platform/message_box.h"
-#include "sets/set_file.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -136,7 +136,7 @@ TEST(batch_run, composes_every_pair_lists_it_and_writes_the_set) {
             expected_entries.push_back({"l" + std::to_string(i + 1) + ".bmp", records_before + i});
         }
         EXPECT_EQ(browser_entries(), expected_entries);
-        EXPECT_EQ(anaglyph_form->main_image->picture(),
+        EXPECT_EQ(testing::child<zoom_view>(anaglyph_form, "main_image")->picture(),
                   *files_form->records().image_records.back().result_picture);
 
         EXPECT_EQ(batch.set_folder(), batch.left_folder);
@@ -383,7 +383,7 @@ TEST(batch_run, past_its_memory_budget_the_oldest_records_let_go_and_show_the_sa
     EXPECT_EQ(*newest.left_picture, lefts.back());
 
     testing::click_child(anaglyph_form, "mode_button"); // the browser is shown in batch mode
-    QListWidget* browser = anaglyph_form->file_listbox;
+    QListWidget* browser = testing::child<QListWidget>(anaglyph_form, "file_listbox");
     testing::click(browser->viewport(), browser->visualItemRect(browser->item(0)).center());
     testing::wait_until_idle();
     EXPECT_EQ(anaglyph_form->left_work_image(), lefts[0]);
@@ -528,7 +528,8 @@ TEST(batch_run, leaves_the_window_with_the_corrections_its_last_composition_left
         batch.process();
         EXPECT_EQ(batch.session.boxes.shown().size(), 1u);
         EXPECT_EQ(anaglyph_form->corrections(), rebased);
-        EXPECT_EQ(anaglyph_form->main_image->picture().height(), first_height);
+        EXPECT_EQ(testing::child<zoom_view>(anaglyph_form, "main_image")->picture().height(),
+                  first_height);
     }
 }
 

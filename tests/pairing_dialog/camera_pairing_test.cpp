@@ -8,8 +8,8 @@
 #include "picture/picture_file.h"
 #include "platform/core/ini_file.h"
 #include "platform/core/native_path.h"
-#include "window_platform/image_view.h"
 #include "stereo_scene_support.h"
+#include "window_platform/image_view.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -195,9 +195,9 @@ TEST(camera_pairing, a_stereo_pair_runs_writes_its_set_and_reads_back_as_its_two
     camera.session.boxes.answer(message_box_result::ok);
     click_child(anaglyph_form, "clear_batch_button");
     click_child(anaglyph_form, "plexa_button");
-    ASSERT_EQ(anaglyph_form->file_listbox->count(), 2);
+    ASSERT_EQ(testing::child<QListWidget>(anaglyph_form, "file_listbox")->count(), 2);
     EXPECT_EQ(files_form->records().image_records[0].left_picture, nullptr);
-    QListWidget* browser = anaglyph_form->file_listbox;
+    QListWidget* browser = testing::child<QListWidget>(anaglyph_form, "file_listbox");
     QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier,
                       browser->visualItemRect(browser->item(0)).center());
     testing::process_events();

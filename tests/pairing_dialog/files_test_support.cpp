@@ -41,7 +41,7 @@ Bitmap anaglyph_of(const Bitmap& left, const Bitmap& right) {
 
 std::vector<browser_entry> browser_entries() {
     std::vector<browser_entry> entries;
-    const QListWidget* list = anaglyph_form->file_listbox;
+    const QListWidget* list = testing::child<QListWidget>(anaglyph_form, "file_listbox");
     for (int row = 0; row < list->count(); ++row) {
         entries.push_back(
             {to_std_string(list->item(row)->text()), anaglyph_form->browser_entry_record(row)});

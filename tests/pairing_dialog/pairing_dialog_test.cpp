@@ -167,7 +167,7 @@ TEST(select_files, puts_the_chosen_pictures_in_the_middle_list_in_the_dialogs_or
     EXPECT_TRUE(request.multi_select);
     EXPECT_EQ(request.initial_dir, pairing.folder);
     EXPECT_EQ(request.file_name, "*.bmp");
-    EXPECT_TRUE(anaglyph_form->open_picture_dialog.multi_select) << "left on for the next time";
+    EXPECT_TRUE(anaglyph_form->picture_dialog().multi_select) << "left on for the next time";
 }
 
 // A picture dialog closing hands the activation to the main window; the pairing dialog, whose

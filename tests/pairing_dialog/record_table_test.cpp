@@ -88,7 +88,8 @@ TEST(record_table, the_two_boxes_decide_what_is_freed_and_what_is_saved) {
         ASSERT_EQ(files_form->records().record_count, 1);
         const image_record& record = files_form->records().image_records[0];
         const Bitmap expected = anaglyph_of(files[left], files[right]);
-        EXPECT_EQ(anaglyph_form->main_image->picture(), expected) << "a run shows every anaglyph";
+        EXPECT_EQ(testing::child<zoom_view>(anaglyph_form, "main_image")->picture(), expected)
+            << "a run shows every anaglyph";
 
         ASSERT_EQ(record.left_picture != nullptr, each.sources_held);
         ASSERT_EQ(record.right_picture != nullptr, each.sources_held);
@@ -189,7 +190,8 @@ TEST(record_table, a_picture_that_fails_is_reported_once_and_its_record_still_co
             EXPECT_EQ(record.right_picture, nullptr);
         }
         EXPECT_EQ(record.result_picture, nullptr);
-        EXPECT_TRUE(anaglyph_form->main_image->picture().empty()) << "nothing was composed";
+        EXPECT_TRUE(testing::child<zoom_view>(anaglyph_form, "main_image")->picture().empty())
+            << "nothing was composed";
         EXPECT_FALSE(exists(folder + "l-plexa.bmp"));
     }
 }
