@@ -94,7 +94,7 @@ double thread_processor_seconds() {
 void window_batch_against_cli(benchmark::State& state) {
     static const batch_pairs pairs;
     bench::window_session session;
-    Tfiles_form& dialog = *files_form;
+    Tfiles_form& dialog = session.pairing_dialog();
     dialog.set_lists(pairs.lefts, {}, pairs.rights);
     dialog.save_check->setChecked(true);
     dialog.ram_check->setChecked(state.range(0) != 0);

@@ -115,7 +115,7 @@ void window_batch_memory(benchmark::State& state) {
     double load_ms = 0;
     for (auto _ : state) {
         bench::window_session session;
-        Tfiles_form& dialog = *files_form;
+        Tfiles_form& dialog = session.pairing_dialog();
         dialog.set_lists(lefts, {}, rights);
         dialog.save_check->setChecked(true);
         dialog.ram_check->setChecked(false);

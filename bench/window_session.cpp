@@ -45,21 +45,17 @@ window_session::window_session() {
     replace_file_dialogs(&dialogs);
     replace_message_boxes(&boxes);
     initialise_application();
-    create_windows();
-    anaglyph_form->show();
+    windows_.emplace();
+    main_window().show();
     QCoreApplication::processEvents();
 }
 
 window_session::~window_session() {
-    destroy_windows();
+    windows_.reset();
     QCoreApplication::processEvents();
     replace_message_boxes(nullptr);
     replace_file_dialogs(nullptr);
     replace_environment(nullptr);
-}
-
-Tanaglyph_form& window_session::main_window() {
-    return *anaglyph_form;
 }
 
 QWidget* window_session::main_window_widget() {
@@ -77,7 +73,7 @@ void window_session::click(QWidget* button) {
 
 void window_session::wait_until_idle() {
     QCoreApplication::processEvents();
-    while (!anaglyph_form->idle()) {
+    while (!main_window().idle()) {
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
     }
 }

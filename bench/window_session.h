@@ -2,6 +2,7 @@
 
 // The program's windows as a benchmark starts them: its folder (settings file, pictures), the
 // outside world replaced (environment, dialogs, message boxes), ended on leaving.
+#include "app/program_windows.h"
 #include "window_platform/file_dialogs.h"
 #include "window_platform/message_box.h"
 #include "window_platform/runtime_environment.h"
@@ -14,10 +15,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-namespace plexa {
-class Tanaglyph_form;
-}
 
 namespace plexa::bench {
 
@@ -73,7 +70,8 @@ public:
     window_session(const window_session&) = delete;
     window_session& operator=(const window_session&) = delete;
 
-    Tanaglyph_form& main_window();
+    Tanaglyph_form& main_window() { return windows_->main_window(); }
+    Tfiles_form& pairing_dialog() { return windows_->pairing_dialog(); }
 
     // A control of the main window by object name, as the tests find them; a name the window
     // does not have ends the benchmark.
@@ -99,6 +97,7 @@ public:
 private:
     QWidget* main_window_widget();
     bench_environment environment_;
+    std::optional<program_windows> windows_;
 };
 
 } // namespace plexa::bench

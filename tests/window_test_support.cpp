@@ -2,6 +2,7 @@
 
 #include "main_window/anaglyph_form.h"
 #include "app/program_windows.h"
+#include "pairing_dialog/files_form.h"
 #include "picture/picture_file.h"
 #include "window_platform/application.h"
 
@@ -122,6 +123,33 @@ scripted_environment::~scripted_environment() {
     replace_environment(previous_);
 }
 
+namespace {
+
+template <class Window> Window* find_window(const char* name) {
+    Window* found = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        auto* each = qobject_cast<Window*>(window);
+        if (each == nullptr || each->objectName() != QLatin1String(name)) {
+            continue;
+        }
+        if (found != nullptr) {
+            throw std::logic_error(std::string("more than one window ") + name);
+        }
+        found = each;
+    }
+    return found;
+}
+
+} // namespace
+
+Tanaglyph_form* find_main_window() {
+    return find_window<Tanaglyph_form>("anaglyph_form");
+}
+
+Tfiles_form* find_pairing_dialog() {
+    return find_window<Tfiles_form>("files_form");
+}
+
 void process_events() {
     QApplication::processEvents();
     QApplication::sendPostedEvents();
@@ -202,8 +230,8 @@ plexa_session::plexa_session(std::vector<std::string> arguments,
     : environment(folder.file("plexa"), std::move(arguments)) {
     initialise_application();
     clear_quit_request();
-    create_windows(std::move(main_window));
-    show_main_window();
+    windows.emplace(std::move(main_window));
+    windows->show_main_window();
     process_events();
 }
 
@@ -216,7 +244,7 @@ void plexa_session::end() {
         return;
     }
     ended_ = true;
-    destroy_windows();
+    windows.reset();
     clear_quit_request();
     process_events();
 }

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 
 namespace plexa {
 class Tanaglyph_form;
+class Tfiles_form;
 }
 
 namespace plexa::testing {
@@ -132,6 +134,34 @@ template <class Widget = QWidget> Widget* child(const QObject* parent, const cha
     return found;
 }
 
+// The application's one top-level window of class Window with the object name the window gives
+// itself: how a test, like anything outside the program, reaches the windows of the session under
+// way. It holds nothing; every use looks again, so it follows the windows as a test ends and
+// starts them. A use with no such window on hand throws, which fails the test.
+template <class Window> class window_finder {
+public:
+    using find_function = Window* (*)();
+    constexpr explicit window_finder(find_function find) : find_(find) {}
+
+    // Null when there is none.
+    Window* get() const { return find_(); }
+    operator Window*() const { return get(); }
+    Window* operator->() const { return &**this; }
+    Window& operator*() const {
+        Window* found = get();
+        if (found == nullptr) {
+            throw std::logic_error("the window is not open");
+        }
+        return *found;
+    }
+
+private:
+    find_function find_;
+};
+
+Tanaglyph_form* find_main_window();
+Tfiles_form* find_pairing_dialog();
+
 // Lets everything queued run, painting included, and waits until the main window is idle.
 void process_events();
 // Runs events until the main window has applied what its commands started off the UI thread
@@ -170,6 +200,7 @@ pixel pixel_at(const Bitmap& picture, std::int32_t x, std::int32_t y);
 // the program's end does.
 class plexa_session {
 public:
+    // The windows start as the program starts them, shown.
     explicit plexa_session(std::vector<std::string> arguments = {},
                            std::unique_ptr<Tanaglyph_form> main_window = nullptr);
     ~plexa_session();
@@ -184,9 +215,20 @@ public:
     scripted_file_dialogs dialogs;
     scripted_screen screen;
     scripted_environment environment;
+    // A test ends the program's windows with reset() and starts them again, as the next start of
+    // the program does (created, not yet shown), with emplace().
+    std::optional<program_windows> windows;
 
 private:
     bool ended_ = false;
 };
 
 } // namespace plexa::testing
+
+namespace plexa {
+
+// The two windows, found by their object names.
+inline constexpr testing::window_finder<Tanaglyph_form> anaglyph_form{testing::find_main_window};
+inline constexpr testing::window_finder<Tfiles_form> files_form{testing::find_pairing_dialog};
+
+} // namespace plexa

@@ -1,41 +1,34 @@
 #include "app/program_windows.h"
 
-#include "batch/record_table.h"
 #include "main_window/anaglyph_form.h"
 #include "pairing_dialog/files_form.h"
 #include "window_platform/application.h"
 #include "window_platform/runtime_environment.h"
 #include "window_rules/start_arguments.h"
+#include "window_rules/start_folders.h"
 
 #include <QApplication>
 #include <QTimer>
 
 namespace plexa {
 
-Tanaglyph_form* anaglyph_form = nullptr;
-Tfiles_form* files_form = nullptr;
-
 namespace {
 
-std::unique_ptr<record_table> batch_records;
-std::unique_ptr<Tanaglyph_form> main_window_owner;
-std::unique_ptr<Tfiles_form> files_form_owner;
-
-// The pairing dialog is created after the main window, whose FormCreate runs first; until then
-// nothing of the dialog is asked for.
-pairing_dialog_link link_to_pairing_dialog() {
+// `dialog` is filled in once the pairing dialog exists, after the main window's FormCreate.
+pairing_dialog_link link_to_pairing_dialog(const std::unique_ptr<Tfiles_form>& dialog) {
     pairing_dialog_link link;
-    link.select_files = [](const std::string& folder, const std::string& name) {
-        return files_form->select_files(folder, name);
+    link.select_files = [&dialog](const std::string& folder, const std::string& name) {
+        return dialog->select_files(folder, name);
     };
-    link.hide = [] { files_form->hide(); };
-    link.processing = [] { return files_form != nullptr && files_form->processing(); };
-    link.request_abort = [] { files_form->request_abort(); };
-    link.ask_during_run = [](const message_box_request& request, message_box_answer answered) {
-        files_form->ask_during_run(request, std::move(answered));
+    link.hide = [&dialog] { dialog->hide(); };
+    link.processing = [&dialog] { return dialog != nullptr && dialog->processing(); };
+    link.request_abort = [&dialog] { dialog->request_abort(); };
+    link.ask_during_run = [&dialog](const message_box_request& request,
+                                    message_box_answer answered) {
+        dialog->ask_during_run(request, std::move(answered));
     };
-    link.load_image = [](Bitmap& slot, const std::string& path, stereo_view view) {
-        return files_form->load_image(slot, path, view);
+    link.load_image = [&dialog](Bitmap& slot, const std::string& path, stereo_view view) {
+        return dialog->load_image(slot, path, view);
     };
     link.report_load_failure = [](const std::string& path, std::exception_ptr failure) {
         Tfiles_form::report_load_failure(path, std::move(failure));
@@ -43,74 +36,67 @@ pairing_dialog_link link_to_pairing_dialog() {
     return link;
 }
 
-main_window_link link_to_main_window() {
+main_window_link link_to_main_window(Tanaglyph_form& window, const std::string& program_folder) {
     main_window_link link;
-    link.create_image = [](Bitmap& result, const Bitmap& left, const Bitmap& right) {
-        anaglyph_form->create_image(true, result, left, right);
+    link.create_image = [&window](Bitmap& result, const Bitmap& left, const Bitmap& right) {
+        window.create_image(true, result, left, right);
     };
-    link.take_composition = [](Bitmap&& shown, const layer_corrections& corrections) {
-        return anaglyph_form->adopt_composition(std::move(shown), corrections);
+    link.take_composition = [&window](Bitmap&& shown, const layer_corrections& corrections) {
+        return window.adopt_composition(std::move(shown), corrections);
     };
-    link.take_corrections = [](const layer_corrections& corrections) {
-        anaglyph_form->set_corrections(corrections);
+    link.take_corrections = [&window](const layer_corrections& corrections) {
+        window.set_corrections(corrections);
     };
-    link.pair_options_now = [] { return anaglyph_form->pair_options_now(); };
-    link.add_browser_entry = [](const std::string& text, std::int32_t record_index) {
-        anaglyph_form->add_browser_entry(text, record_index);
+    link.pair_options_now = [&window] { return window.pair_options_now(); };
+    link.add_browser_entry = [&window](const std::string& text, std::int32_t record_index) {
+        window.add_browser_entry(text, record_index);
     };
-    link.picture_dialog = []() -> picture_open_dialog& { return anaglyph_form->picture_dialog(); };
-    link.program_folder = [] { return program_folder; };
+    link.picture_dialog = [&window]() -> picture_open_dialog& { return window.picture_dialog(); };
+    link.program_folder = [&program_folder] { return program_folder; };
     return link;
 }
 
 } // namespace
 
-void create_windows(std::unique_ptr<Tanaglyph_form> main_window) {
-    batch_records = std::make_unique<record_table>();
-    main_window_owner = main_window ? std::move(main_window) : std::make_unique<Tanaglyph_form>();
-    anaglyph_form = main_window_owner.get();
-    anaglyph_form->link_batch(*batch_records, link_to_pairing_dialog());
-    anaglyph_form->set_main_window(true);
-    anaglyph_form->create_form();
+program_windows::program_windows(std::unique_ptr<Tanaglyph_form> main_window)
+    : program_folder_(folder_part(environment().executable_path())),
+      main_window_(main_window ? std::move(main_window) : std::make_unique<Tanaglyph_form>()) {
+    main_window_->link_batch(records_, link_to_pairing_dialog(pairing_dialog_));
+    main_window_->set_start_folders(
+        program_folder_, initial_load_folder(program_folder_, environment().arguments()));
+    main_window_->set_main_window(true);
+    main_window_->create_form();
 
-    files_form_owner = std::make_unique<Tfiles_form>(*batch_records, link_to_main_window());
-    files_form = files_form_owner.get();
-    files_form->create_form();
+    pairing_dialog_ = std::make_unique<Tfiles_form>(
+        records_, link_to_main_window(*main_window_, program_folder_));
+    pairing_dialog_->create_form();
 }
 
-void destroy_windows() {
-    if (files_form_owner) {
-        files_form_owner->wait_for_run_end();
-        files_form_owner->destroy_form();
-        files_form_owner.reset();
-        files_form = nullptr;
+program_windows::~program_windows() {
+    if (pairing_dialog_) {
+        pairing_dialog_->wait_for_run_end();
+        pairing_dialog_->destroy_form();
+        pairing_dialog_.reset();
     }
-    if (main_window_owner) {
-        main_window_owner->destroy_form();
-        main_window_owner.reset();
-        anaglyph_form = nullptr;
-    }
-    batch_records.reset();
-    program_folder.clear();
-    load_folder.clear();
+    main_window_->destroy_form();
+    main_window_.reset();
 }
 
-void show_main_window() {
-    anaglyph_form->show();
-    QTimer::singleShot(0, anaglyph_form, [] {
-        anaglyph_form->open_files(parse_start_arguments(environment().arguments()).files_to_open);
+void program_windows::show_main_window() {
+    main_window_->show();
+    QTimer::singleShot(0, main_window_.get(), [&window = *main_window_] {
+        window.open_files(parse_start_arguments(environment().arguments()).files_to_open);
     });
 }
 
 int run_program() {
     initialise_application();
-    create_windows();
+    program_windows windows;
     int exit_code = 0;
     if (!quit_requested()) {
-        show_main_window();
+        windows.show_main_window();
         exit_code = QApplication::exec();
     }
-    destroy_windows();
     return exit_code;
 }
 

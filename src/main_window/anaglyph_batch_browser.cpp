@@ -32,7 +32,7 @@ image_record& Tanaglyph_form::record_at(std::int32_t index) {
 void Tanaglyph_form::process_filename(const std::string& default_file_name, std::string& folder,
                                       std::string& file_name) {
     const folder_prompt prompt = plexa::process_filename(
-        batch_mode_, to_std_string(path_edit->text()), default_file_name, program_folder);
+        batch_mode_, to_std_string(path_edit->text()), default_file_name, program_folder_);
     folder = prompt.folder;
     file_name = prompt.file_name;
 }
@@ -55,7 +55,7 @@ void Tanaglyph_form::plexa_buttonClick() {
     if (!open_plexa_file.execute() || !has_set_extension(open_plexa_file.file_name)) {
         return;
     }
-    list_set(read_set_file(open_plexa_file.file_name, program_folder));
+    list_set(read_set_file(open_plexa_file.file_name, program_folder_));
 }
 
 void Tanaglyph_form::list_set(const set_contents& set) {

@@ -4,9 +4,7 @@
 #include "window_platform/image_view.h"
 #include "window_platform/message_box.h"
 #include "window_platform/qt_text.h"
-#include "window_platform/runtime_environment.h"
 #include "sets/set_file.h"
-#include "window_rules/start_folders.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -16,11 +14,6 @@
 #include <string_view>
 
 namespace plexa {
-
-std::string program_folder;
-std::string load_folder;
-std::int32_t monitor_index = -1;
-bool resizing = false;
 
 namespace {
 
@@ -336,6 +329,11 @@ void Tanaglyph_form::link_batch(record_table& table, pairing_dialog_link link) {
     pairing_ = std::move(link);
 }
 
+void Tanaglyph_form::set_start_folders(std::string program_folder, std::string load_folder) {
+    program_folder_ = std::move(program_folder);
+    load_folder_ = std::move(load_folder);
+}
+
 void Tanaglyph_form::FormCreate() {
     left_loaded_ = false;
     right_loaded_ = false;
@@ -350,10 +348,8 @@ void Tanaglyph_form::FormCreate() {
     depth_ = depth_budget{};
     update_hint();
     update_readout();
-    resizing = false;
+    resizing_ = false;
     set_mode(false);
-    program_folder = folder_part(environment().executable_path());
-    load_folder = initial_load_folder(program_folder, environment().arguments());
     resize_form();
     load_settings();
 }

@@ -108,6 +108,16 @@ public:
 
     // Before create_form: the record table the browser lists, shared with the pairing dialog.
     void link_batch(record_table& table, pairing_dialog_link link);
+    // Before create_form: the executable's folder, ending in path_separator (the settings file
+    // and sets without a path of their own are there), and the first argument's folder, else
+    // the program's, where the picture dialogs start until the settings file names another.
+    void set_start_folders(std::string program_folder, std::string load_folder);
+    const std::string& program_folder() const { return program_folder_; }
+    const std::string& load_folder() const { return load_folder_; }
+    // The monitor the window was placed on at start.
+    std::int32_t monitor_index() const { return monitor_index_; }
+    // A layout pass is running: no size change is taken meanwhile.
+    bool resizing() const { return resizing_; }
 
     // The options pairs are made with here, for this window and its batch run alike.
     pair_options pair_options_now() const;
@@ -299,6 +309,10 @@ private:
     // Compositions shown here so far; held keys must not make one per repeat.
     std::uint64_t compositions_made_ = 0;
 
+    std::string program_folder_;
+    std::string load_folder_;
+    std::int32_t monitor_index_ = -1;
+    bool resizing_ = false;
     fixed_sizes current_sizes() const;
     void set_up_keys();
     bool handle_key(QObject* watched, QKeyEvent* key);
@@ -379,12 +393,6 @@ private:
     // without a right click.
     QToolButton* menu_button_ = nullptr;
 };
-
-// The unit's globals.
-extern std::string program_folder; // the executable's folder, ending in path_separator
-extern std::string load_folder;    // first argument's folder, else program_folder
-extern std::int32_t monitor_index; // the monitor the window is placed on
-extern bool resizing;              // a layout pass is running
 
 // Texts of this window's messages.
 namespace anaglyph_messages {

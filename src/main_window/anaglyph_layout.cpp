@@ -58,20 +58,21 @@ void Tanaglyph_form::resize_form() {
 }
 
 void Tanaglyph_form::FormResize() {
-    if (resizing) {
+    if (resizing_) {
         return;
     }
     // Cleared on every way out: a pass that fails must not refuse all later sizes.
     struct pass_guard {
-        pass_guard() { resizing = true; }
-        ~pass_guard() { resizing = false; }
-    } guard;
+        explicit pass_guard(bool& flag) : running(flag) { running = true; }
+        ~pass_guard() { running = false; }
+        bool& running;
+    } guard(resizing_);
     resize_form();
 }
 
 bool Tanaglyph_form::FormCanResize(int& new_width, int& new_height) {
     resize_state state;
-    state.resizing = resizing;
+    state.resizing = resizing_;
     state.batch_mode = batch_mode_;
     state.outer_height = outer_height();
     state.client_height = client_height();

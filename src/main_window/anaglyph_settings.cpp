@@ -14,22 +14,22 @@ namespace plexa {
 
 void Tanaglyph_form::load_settings() {
     const ini_file file =
-        open_settings_file(writable_program_file(program_folder, settings_file_name), std::cerr);
+        open_settings_file(writable_program_file(program_folder_, settings_file_name), std::cerr);
 
     placement_environment around;
     around.window = outer_bounds();
     around.monitors = plexa::screen().monitors();
     around.screen_width = plexa::screen().primary_screen_width();
     around.screen_height = plexa::screen().primary_screen_height();
-    around.load_folder = load_folder;
+    around.load_folder = load_folder_;
     around.size_accepted = [this](std::int32_t width, std::int32_t height) {
         return FormCanResize(width, height);
     };
     const window_settings settings = load_window_settings(read_settings(file), around);
 
-    load_folder = settings.load_folder;
+    load_folder_ = settings.load_folder;
     path_edit->setText(to_qstring(settings.path_edit_text));
-    monitor_index = settings.monitor_index;
+    monitor_index_ = settings.monitor_index;
     // The size was weighed step by step above; setting it asks FormCanResize once more, with
     // the same answer.
     const screen_rect& place = settings.window;
@@ -54,7 +54,7 @@ void Tanaglyph_form::load_settings() {
 
 void Tanaglyph_form::save_settings() {
     ini_file file =
-        open_settings_file(writable_program_file(program_folder, settings_file_name), std::cerr);
+        open_settings_file(writable_program_file(program_folder_, settings_file_name), std::cerr);
     write_settings(file, make_settings_to_save(to_std_string(path_edit->text()), outer_bounds(),
                                                is_maximised(), plexa::screen().monitors()));
     write_anaglyph_options(file, anaglyph_options{method_, jpeg_quality_, match_colours_});

@@ -32,16 +32,17 @@ TEST(anaglyph_start, the_load_folder_comes_from_the_first_argument_or_the_progra
     for (const auto& each : cases) {
         plexa_session session(each.arguments);
         const std::string program = to_utf8(session.folder.path()) + path_separator;
-        EXPECT_EQ(program_folder, program);
-        EXPECT_EQ(load_folder, each.load_folder == "<program>" ? program : each.load_folder);
+        EXPECT_EQ(anaglyph_form->program_folder(), program);
+        EXPECT_EQ(anaglyph_form->load_folder(),
+                  each.load_folder == "<program>" ? program : each.load_folder);
         EXPECT_TRUE(session.boxes.shown().empty());
     }
 }
 
 TEST(anaglyph_start, both_windows_exist_with_the_main_one_shown_in_its_first_state) {
     plexa_session session;
-    ASSERT_NE(anaglyph_form, nullptr);
-    ASSERT_NE(files_form, nullptr);
+    ASSERT_NE(anaglyph_form.get(), nullptr);
+    ASSERT_NE(files_form.get(), nullptr);
     EXPECT_TRUE(anaglyph_form->isVisible());
     EXPECT_FALSE(files_form->isVisible());
     EXPECT_FALSE(files_form->processing());
@@ -60,7 +61,7 @@ TEST(anaglyph_start, both_windows_exist_with_the_main_one_shown_in_its_first_sta
     EXPECT_EQ(window.corrections().cyan_x_correction, 0);
     EXPECT_EQ(window.corrections().cyan_y_correction, 0);
     EXPECT_FALSE(window.batch_mode());
-    EXPECT_FALSE(resizing);
+    EXPECT_FALSE(window.resizing());
     EXPECT_FALSE(testing::child<QFrame>(&window, "file_panel")->isVisible());
     EXPECT_FALSE(testing::child<QFrame>(&window, "progress_panel")->isVisible());
 }

@@ -158,7 +158,7 @@ protected:
 
 TEST_F(batch_browser, both_buttons_open_their_dialogs_where_the_box_points) {
     ASSERT_TRUE(testing::child<QFrame>(&window, "file_panel")->isVisible());
-    const std::string program = program_folder;
+    const std::string program = anaglyph_form->program_folder();
     const struct {
         std::string box;
         std::string folder;

@@ -145,7 +145,7 @@ protected:
         click_child(&window, "mode_button");
         ASSERT_TRUE(testing::child<QFrame>(&window, "file_panel")->isVisible());
 
-        dialogs.choose_file(program_folder + last_set_file_name);
+        dialogs.choose_file(anaglyph_form->program_folder() + last_set_file_name);
         click_child(&window, "plexa_button");
         ASSERT_EQ(dialogs.file_requests().size(), 1u);
         EXPECT_EQ(dialogs.file_requests()[0].file_name, stereo + "*.plexa");

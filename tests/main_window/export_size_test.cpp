@@ -96,7 +96,7 @@ TEST_F(export_size, the_menu_offers_common_sizes_and_the_choice_is_kept_in_its_o
     EXPECT_EQ(anaglyph_form->result_work_image(), before);
 
     menu.reset();
-    destroy_windows();
+    session.windows.reset();
     {
         ini_file settings(file("plexa.ini"));
         EXPECT_EQ(settings.find_integer("export", "max_side"), 1920);
@@ -105,7 +105,7 @@ TEST_F(export_size, the_menu_offers_common_sizes_and_the_choice_is_kept_in_its_o
         // A size of one's own, written by hand, is taken and listed in its place.
         settings.write_integer("export", "max_side", 2560);
     }
-    create_windows();
+    session.windows.emplace();
     EXPECT_EQ(anaglyph_form->export_max_side(), 2560);
     menu.reset(anaglyph_form->main_image_menu(QPoint(5, 5)));
     EXPECT_EQ(
@@ -116,16 +116,16 @@ TEST_F(export_size, the_menu_offers_common_sizes_and_the_choice_is_kept_in_its_o
     testing::wait_until_idle();
     EXPECT_EQ(anaglyph_form->export_max_side(), 0);
     menu.reset();
-    destroy_windows();
+    session.windows.reset();
     EXPECT_EQ(ini_file(file("plexa.ini")).find_integer("export", "max_side"), 0);
-    create_windows();
+    session.windows.emplace();
 }
 
 TEST_F(export_size, export_writes_within_the_size_and_shows_it_is_busy_meanwhile) {
     // Before the windows start: a size a camera-free test can see at work.
-    destroy_windows();
+    session.windows.reset();
     ini_file(file("plexa.ini")).write_integer("export", "max_side", 20);
-    create_windows();
+    session.windows.emplace();
     anaglyph_form->show();
     load_pair();
     ASSERT_EQ(anaglyph_form->export_max_side(), 20);
@@ -173,13 +173,13 @@ TEST_F(export_size, export_writes_within_the_size_and_shows_it_is_busy_meanwhile
 // Interleaved rows shrunk whole would mix the eyes: under an Export size the preview is composed
 // from the views shrunk first, and is what Export writes.
 TEST_F(export_size, an_interleaved_preview_is_composed_at_the_size_export_writes) {
-    destroy_windows();
+    session.windows.reset();
     {
         ini_file settings(file("plexa.ini"));
         settings.write_integer("export", "max_side", 20);
         settings.write_string("view", "layout", "rows");
     }
-    create_windows();
+    session.windows.emplace();
     anaglyph_form->show();
     load_pair();
     ASSERT_EQ(anaglyph_form->layout(), viewing_layout::rows);
@@ -204,8 +204,8 @@ TEST_F(export_size, an_interleaved_preview_is_composed_at_the_size_export_writes
     EXPECT_EQ(testing::child<zoom_view>(anaglyph_form, "main_image")->picture(), full)
         << "composed again at full size";
     menu.reset();
-    destroy_windows();
-    create_windows();
+    session.windows.reset();
+    session.windows.emplace();
 }
 
 } // namespace

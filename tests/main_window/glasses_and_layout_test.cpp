@@ -116,12 +116,12 @@ TEST_F(glasses_and_layout, the_glasses_come_from_the_menu_or_the_key_and_are_kep
     EXPECT_EQ(window.pair_options_now().glasses, anaglyph_glasses::green_magenta);
 
     menu.reset();
-    destroy_windows();
+    session.windows.reset();
     const ini_file settings(file("plexa.ini"));
     EXPECT_EQ(settings.find_string("view", "glasses"), "green-magenta");
     EXPECT_EQ(settings.find_string("view", "layout"), "anaglyph");
     EXPECT_EQ(settings.find_string("main", "glasses"), std::nullopt);
-    create_windows();
+    session.windows.emplace();
     EXPECT_EQ(anaglyph_form->glasses(), anaglyph_glasses::green_magenta);
     EXPECT_EQ(anaglyph_form->method(), colour_method::dubois);
 }
@@ -204,10 +204,10 @@ TEST_F(glasses_and_layout, the_preview_shows_the_layout_export_writes) {
     EXPECT_EQ(pair.right.height(), frames.right.height());
 
     menu.reset();
-    destroy_windows();
+    session.windows.reset();
     // Back at the defaults, plexa.ini gains no section of its own for them.
     EXPECT_FALSE(ini_file(file("plexa.ini")).find_string("view", "layout").has_value());
-    create_windows();
+    session.windows.emplace();
 }
 
 TEST_F(glasses_and_layout, the_formats_of_3d_screens_are_previewed_as_export_writes_them) {
@@ -231,9 +231,9 @@ TEST_F(glasses_and_layout, the_formats_of_3d_screens_are_previewed_as_export_wri
         click_child(&window, "save_button");
         EXPECT_EQ(read_picture_file(name), want);
     }
-    destroy_windows();
+    session.windows.reset();
     EXPECT_EQ(ini_file(file("plexa.ini")).find_string("view", "layout"), "checkerboard");
-    create_windows();
+    session.windows.emplace();
 }
 
 } // namespace

@@ -3,10 +3,13 @@
 #include "window_rules/form_layout.h"
 #include "window_test_support.h"
 
+#include <QEvent>
 #include <QWindow>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plexa {
@@ -149,7 +152,7 @@ TEST_F(layout_window, components_land_on_the_worked_rectangles) {
             EXPECT_EQ(testing::child<QFrame>(&window, "progress_panel")->geometry().bottom(),
                       each.client.height() - 1);
         }
-        EXPECT_FALSE(resizing);
+        EXPECT_FALSE(window.resizing());
     }
 }
 
@@ -197,7 +200,7 @@ TEST_F(layout_window, sizes_below_the_limits_are_refused_in_both_modes) {
                 EXPECT_EQ(testing::child<QFrame>(&window, "main_image_panel")->geometry(),
                           main_panel_before);
             }
-            EXPECT_FALSE(resizing);
+            EXPECT_FALSE(window.resizing());
         }
     }
 }
@@ -206,12 +209,37 @@ TEST_F(layout_window, a_drag_stops_at_the_single_mode_limits) {
     EXPECT_EQ(window.minimumSize(), QSize(731 - frame_width(window), 120));
 }
 
+// Runs `action` once, the first time `watched` is resized.
+class on_first_resize : public QObject {
+public:
+    on_first_resize(QWidget* watched, std::function<void()> action) : action_(std::move(action)) {
+        watched->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize && action_) {
+            std::exchange(action_, nullptr)();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> action_;
+};
+
+// A size asked for from inside a layout pass (as a component's own resize handling might) would
+// make the pass lay out for a size that is no longer the window's.
 TEST_F(layout_window, while_a_layout_pass_runs_no_size_is_taken) {
-    const QSize before = window.size();
-    resizing = true;
-    window.set_outer_width(1000);
-    resizing = false;
-    EXPECT_EQ(window.size(), before);
+    bool asked_during_pass = false;
+    on_first_resize hook(testing::child<QFrame>(&window, "main_image_panel"), [&] {
+        asked_during_pass = window.resizing();
+        window.set_outer_width(1000);
+    });
+    set_client_size(800, 500);
+    EXPECT_TRUE(asked_during_pass);
+    EXPECT_EQ(window.size(), QSize(800, 500));
+    EXPECT_FALSE(window.resizing());
+    expect_laid_out_for(window, window.size());
 }
 
 // Remembers where the window stands each time a size change lays it out.
@@ -260,7 +288,7 @@ TEST(layout_modes, mode_on_a_normal_window_grows_left_and_back) {
     ASSERT_FALSE(window.laid_out_at.empty());
     EXPECT_EQ(window.laid_out_at.front(), (screen_rect{107, 200, 736, 445}))
         << "further right first, then narrower";
-    EXPECT_FALSE(resizing);
+    EXPECT_FALSE(window.resizing());
 }
 
 TEST(layout_modes, mode_on_a_maximised_window_keeps_its_size_and_shares_the_width) {

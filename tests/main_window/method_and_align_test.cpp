@@ -99,11 +99,11 @@ TEST_F(method_and_align, the_method_comes_from_the_menu_or_the_key_and_is_kept) 
 
     // Kept in a section of its own and read at the next start.
     menu.reset(); // the window owns its menus
-    destroy_windows();
+    session.windows.reset();
     const ini_file settings(file("plexa.ini"));
     EXPECT_EQ(settings.find_string("anaglyph", "method"), "dubois");
     EXPECT_EQ(settings.find_string("main", "method"), std::nullopt);
-    create_windows();
+    session.windows.emplace();
     EXPECT_EQ(anaglyph_form->method(), colour_method::dubois);
     for (int step = 0; step < 4; ++step) {
         QTest::keyClick(testing::child<zoom_view>(anaglyph_form, "main_image"), Qt::Key_M);
@@ -229,9 +229,9 @@ TEST_F(method_and_align, match_colours_beside_align_is_a_toggle_kept_and_told) {
     menu.reset(window.main_image_menu(QPoint(5, 5)));
     EXPECT_TRUE(menu_entry(*menu, "Match colours")->isChecked());
     menu.reset();
-    destroy_windows();
+    session.windows.reset();
     EXPECT_EQ(ini_file(file("plexa.ini")).find_string("anaglyph", "match_colours"), "1");
-    create_windows();
+    session.windows.emplace();
     EXPECT_TRUE(anaglyph_form->match_colours());
 }
 

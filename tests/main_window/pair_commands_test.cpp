@@ -332,7 +332,7 @@ TEST_F(pair_commands, a_stereo_file_chosen_with_either_button_loads_both_sides) 
     for (const char* button : {"left_button", "right_button"}) {
         SCOPED_TRACE(button);
         plexa_session fresh;
-        Tanaglyph_form& form = *anaglyph_form;
+        Tanaglyph_form& form = fresh.windows->main_window();
         fresh.dialogs.choose_picture(file("trip.mpo"));
         click_child(&form, button);
         EXPECT_TRUE(form.left_loaded());

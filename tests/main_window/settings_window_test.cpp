@@ -72,11 +72,11 @@ public:
     Tanaglyph_form& start() {
         initialise_application();
         clear_quit_request();
-        create_windows();
+        windows.emplace();
         running_ = true;
-        anaglyph_form->show();
+        windows->main_window().show();
         process_events();
-        return *anaglyph_form;
+        return windows->main_window();
     }
 
     void end() {
@@ -84,7 +84,7 @@ public:
             return;
         }
         running_ = false;
-        destroy_windows();
+        windows.reset();
         clear_quit_request();
         process_events();
     }
@@ -93,6 +93,7 @@ public:
     scripted_file_dialogs dialogs;
     std::optional<scripted_screen> screen;
     scripted_environment environment;
+    std::optional<program_windows> windows;
 
 private:
     bool running_ = false;
@@ -189,7 +190,7 @@ TEST_F(settings_window, the_window_opens_where_the_stored_settings_and_the_monit
         EXPECT_EQ(window.outer_bounds(), each.opens_at);
         EXPECT_FALSE(window.is_maximised());
         EXPECT_FALSE(window.batch_mode());
-        EXPECT_EQ(monitor_index, each.monitor_index);
+        EXPECT_EQ(window.monitor_index(), each.monitor_index);
         EXPECT_EQ(testing::child<QLineEdit>(&window, "path_edit")->text().toStdString(),
                   with_separator(place.path()));
         EXPECT_TRUE(run.boxes.shown().empty());
@@ -305,7 +306,7 @@ TEST_F(settings_window, the_load_path_fills_the_folder_field_with_a_final_separa
         const auto expected = [&](const std::string& value) {
             return value == "<program>" ? program : value;
         };
-        EXPECT_EQ(load_folder, expected(each.load_folder));
+        EXPECT_EQ(window.load_folder(), expected(each.load_folder));
         EXPECT_EQ(testing::child<QLineEdit>(&window, "path_edit")->text().toStdString(),
                   expected(each.path_edit));
     }
@@ -472,7 +473,7 @@ TEST_F(settings_window, when_nothing_can_be_written_the_end_reports_it_and_goes_
         << box.detail;
     EXPECT_EQ(box.caption, "Plexa");
     EXPECT_EQ(box.icon, message_box_icon::error);
-    EXPECT_EQ(anaglyph_form, nullptr) << "the program's end went on";
+    EXPECT_EQ(anaglyph_form.get(), nullptr) << "the program's end went on";
 }
 
 std::string text(const QRect& rect) {
@@ -530,7 +531,7 @@ TEST(reopening, a_window_reopens_exactly_where_and_as_large_as_it_closed) {
             EXPECT_TRUE(stands_at(window, closed_at)) << text(window.frameGeometry());
             EXPECT_EQ(window.outer_bounds(), (screen_rect{closed_at.left(), closed_at.top(),
                                                           closed_at.width(), closed_at.height()}));
-            EXPECT_EQ(monitor_index,
+            EXPECT_EQ(window.monitor_index(),
                       static_cast<std::int32_t>(QGuiApplication::screens().size()) - 1);
             close_in_mode(window);
         }

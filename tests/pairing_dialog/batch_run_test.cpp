@@ -552,7 +552,7 @@ TEST(batch_run, between_pairs_the_set_lists_exactly_the_pairs_done) {
         if (!files_form->processing()) {
             return;
         }
-        const auto entries = read_set_file(batch.set_file(), program_folder).entries;
+        const auto entries = read_set_file(batch.set_file(), anaglyph_form->program_folder()).entries;
         if (listed.empty() || listed.back() != entries) {
             listed.push_back(entries);
         }
@@ -576,7 +576,7 @@ TEST(batch_run, between_pairs_the_set_lists_exactly_the_pairs_done) {
         ++next_possible;
     }
     EXPECT_FALSE(listed.empty());
-    EXPECT_EQ(read_set_file(batch.set_file(), program_folder).entries, sections_of_pairs(1, 3));
+    EXPECT_EQ(read_set_file(batch.set_file(), anaglyph_form->program_folder()).entries, sections_of_pairs(1, 3));
 }
 
 } // namespace

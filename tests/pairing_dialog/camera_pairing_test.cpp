@@ -253,11 +253,11 @@ TEST(camera_pairing, align_each_pair_is_remembered_and_aligns_every_pair_on_its_
         EXPECT_EQ(anaglyph_form->corrections().cyan_x_correction, 0);
 
         // The program's end keeps its own keys beside it; the next start reads it back.
-        destroy_windows();
+        camera.session.windows.reset();
         const ini_file settings(camera.session.folder.file("plexa.ini"));
         EXPECT_TRUE(settings.read_bool("batch", "align", false));
         EXPECT_TRUE(settings.find_integer("main", "width").has_value());
-        create_windows();
+        camera.session.windows.emplace();
         EXPECT_TRUE(files_form->align_each_pair_action->isChecked());
     }
 }
