@@ -75,7 +75,7 @@ void Tanaglyph_form::file_listboxMouseDown(Qt::MouseButton, Qt::KeyboardModifier
         return;
     }
     const std::int32_t index = browser_entry_record(file_listbox->row(entry));
-    finish_key_nudges();
+    finish_nudges();
     show_record(index);
 }
 

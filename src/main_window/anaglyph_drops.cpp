@@ -39,7 +39,7 @@ void Tanaglyph_form::dropEvent(QDropEvent* event) {
                                                                : drop_place::elsewhere;
     run_handler([&] {
         const dropped_pair pair = main_window_drop(paths, place);
-        finish_key_nudges();
+        finish_nudges();
         load_pair(pair);
     });
 }
@@ -60,7 +60,7 @@ void Tanaglyph_form::open_files(const std::vector<std::string>& paths) {
             list_set(set);
         }
         if (!opened.pair.left.empty() || !opened.pair.right.empty()) {
-            finish_key_nudges();
+            finish_nudges();
             load_pair(opened.pair);
         }
     });

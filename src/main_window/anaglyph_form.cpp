@@ -261,7 +261,7 @@ bool Tanaglyph_form::idle() const {
             return false;
         }
     }
-    return !key_composition_.isActive() && after_composition_.empty();
+    return !nudge_composition_.isActive() && after_composition_.empty();
 }
 
 void Tanaglyph_form::job_started() {
@@ -302,7 +302,7 @@ void Tanaglyph_form::cancel_work() {
     ++side_requests_[1];
     compose_again_ = false;
     after_composition_.clear();
-    key_composition_.stop();
+    nudge_composition_.stop();
     for (window_job* job : jobs_) {
         if (job != &exporting_) {
             job->cancel();

@@ -316,13 +316,14 @@ private:
     fixed_sizes current_sizes() const;
     void set_up_keys();
     bool handle_key(QObject* watched, QKeyEvent* key);
-    void key_nudge(std::int32_t layer_corrections::*correction, std::int32_t change);
-    // A key nudge composes once control is back in the event loop, so that presses queued
+    // The one way a layer moves, for the arrow keys and the arrow buttons alike. A nudge
+    // composes once control is back in the event loop, so that presses and clicks queued
     // meanwhile (a held key) are taken together. Before another command the pending
     // composition is either made (finish) or, when that command composes anyway, reduced to
     // the rebase it would have made (settle): either way every press counts as one click.
-    void finish_key_nudges();
-    void settle_key_nudges();
+    void nudge(std::int32_t layer_corrections::*correction, std::int32_t change);
+    void finish_nudges();
+    void settle_nudges();
     void compose_pair();
     void start_composition();
     void composition_made(const std::shared_ptr<Bitmap>& made,
@@ -346,7 +347,6 @@ private:
     void load_side(bool left_side);
     bool choose_picture();
     image_record& record_at(std::int32_t index);
-    void nudge(std::int32_t& correction, std::int32_t change);
 
     // A wiggle is shown as Export writes it: its two frames in turn.
     void show_composition(const Bitmap& result, bool own);
@@ -359,7 +359,7 @@ private:
 
     record_table* records_ = nullptr;
     pairing_dialog_link pairing_;
-    QTimer key_composition_;
+    QTimer nudge_composition_;
 
     // The window's long work, each kind off the UI thread; the pool is waited for before the
     // window goes.

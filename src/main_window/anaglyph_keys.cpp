@@ -112,9 +112,9 @@ void Tanaglyph_form::set_up_keys() {
             update_readout();
         });
     }
-    key_composition_.setSingleShot(true);
-    key_composition_.setInterval(0);
-    connect(&key_composition_, &QTimer::timeout, this, guarded([this] { compose_pair(); }));
+    nudge_composition_.setSingleShot(true);
+    nudge_composition_.setInterval(0);
+    connect(&nudge_composition_, &QTimer::timeout, this, guarded([this] { compose_pair(); }));
     connect(&wiggle_timer_, &QTimer::timeout, this, guarded([this] { show_next_wiggle_frame(); }));
 }
 
@@ -146,21 +146,21 @@ void Tanaglyph_form::run_command(const key_binding& binding) {
     const QPoint pointer = main_image->mapFromGlobal(QCursor::pos());
     switch (binding.command) {
     case c::cyan_left:
-        return key_nudge(&layer_corrections::cyan_x_correction, -binding.pixels);
+        return nudge(&layer_corrections::cyan_x_correction, -binding.pixels);
     case c::cyan_right:
-        return key_nudge(&layer_corrections::cyan_x_correction, binding.pixels);
+        return nudge(&layer_corrections::cyan_x_correction, binding.pixels);
     case c::cyan_up:
-        return key_nudge(&layer_corrections::cyan_y_correction, -binding.pixels);
+        return nudge(&layer_corrections::cyan_y_correction, -binding.pixels);
     case c::cyan_down:
-        return key_nudge(&layer_corrections::cyan_y_correction, binding.pixels);
+        return nudge(&layer_corrections::cyan_y_correction, binding.pixels);
     case c::red_left:
-        return key_nudge(&layer_corrections::red_x_correction, -binding.pixels);
+        return nudge(&layer_corrections::red_x_correction, -binding.pixels);
     case c::red_right:
-        return key_nudge(&layer_corrections::red_x_correction, binding.pixels);
+        return nudge(&layer_corrections::red_x_correction, binding.pixels);
     case c::red_up:
-        return key_nudge(&layer_corrections::red_y_correction, -binding.pixels);
+        return nudge(&layer_corrections::red_y_correction, -binding.pixels);
     case c::red_down:
-        return key_nudge(&layer_corrections::red_y_correction, binding.pixels);
+        return nudge(&layer_corrections::red_y_correction, binding.pixels);
     case c::load_left:
         return left_buttonClick();
     case c::load_right:
@@ -201,28 +201,28 @@ void Tanaglyph_form::run_command(const key_binding& binding) {
     }
 }
 
-void Tanaglyph_form::key_nudge(std::int32_t layer_corrections::*correction, std::int32_t change) {
-    if (key_composition_.isActive() || composing_.running()) {
+void Tanaglyph_form::nudge(std::int32_t layer_corrections::*correction, std::int32_t change) {
+    if (nudge_composition_.isActive() || composing_.running()) {
         corrections_ = rebased_corrections(corrections_);
     }
     corrections_.*correction = checked_add(corrections_.*correction, change);
     if (left_loaded_ && right_loaded_) {
-        key_composition_.start();
+        nudge_composition_.start();
     }
     update_readout();
 }
 
-void Tanaglyph_form::finish_key_nudges() {
-    if (key_composition_.isActive()) {
+void Tanaglyph_form::finish_nudges() {
+    if (nudge_composition_.isActive()) {
         compose_pair();
     }
 }
 
 // A composition under way counts as made: the command after it starts from the corrections it
 // leaves, as it would had the composition been quicker than the user.
-void Tanaglyph_form::settle_key_nudges() {
-    if (key_composition_.isActive() || composing_.running()) {
-        key_composition_.stop();
+void Tanaglyph_form::settle_nudges() {
+    if (nudge_composition_.isActive() || composing_.running()) {
+        nudge_composition_.stop();
         corrections_ = rebased_corrections(corrections_);
     }
 }

@@ -39,8 +39,8 @@ void Tanaglyph_form::create_image(bool go, Bitmap& result, const Bitmap& left,
     if (!go) {
         return;
     }
-    // It comes after the pair's pending key presses, as it would after clicks.
-    finish_key_nudges();
+    // It comes after the pair's pending nudges, as it would had they been composed already.
+    finish_nudges();
     pair_options options = pair_options_now();
     try {
         plexa::compose_pair(left, right, options, result);
@@ -105,7 +105,7 @@ void Tanaglyph_form::show_next_wiggle_frame() {
 }
 
 bool Tanaglyph_form::choose_picture() {
-    finish_key_nudges();
+    finish_nudges();
     open_picture_dialog.multi_select = false;
     open_picture_dialog.file_name = to_std_string(path_edit->text());
     return open_picture_dialog.execute();
@@ -230,7 +230,7 @@ void Tanaglyph_form::load_side(bool left_side) {
 }
 
 void Tanaglyph_form::compose_pair() {
-    key_composition_.stop();
+    nudge_composition_.stop();
     if (!left_loaded_ || !right_loaded_) {
         return;
     }
@@ -308,7 +308,7 @@ void Tanaglyph_form::composition_made(const std::shared_ptr<Bitmap>& made,
 }
 
 void Tanaglyph_form::when_composed(std::function<void()> command) {
-    if (composing_.running() || key_composition_.isActive()) {
+    if (composing_.running() || nudge_composition_.isActive()) {
         after_composition_.push_back(std::move(command));
     } else {
         command();
@@ -327,13 +327,6 @@ void Tanaglyph_form::take_result(std::shared_ptr<const Bitmap> result) {
     update_readout();
 }
 
-void Tanaglyph_form::nudge(std::int32_t& correction, std::int32_t change) {
-    settle_key_nudges();
-    correction = checked_add(correction, change);
-    compose_pair();
-    update_readout();
-}
-
 void Tanaglyph_form::left_buttonClick() {
     load_side(true);
 }
@@ -348,14 +341,14 @@ void Tanaglyph_form::swap_buttonClick() {
     if (!left_loaded_ || !right_loaded_) {
         return;
     }
-    finish_key_nudges();
+    finish_nudges();
     std::swap(left_work_image_, right_work_image_);
     left_image->show_picture(*left_work_image_);
     right_image->show_picture(*right_work_image_);
 }
 
 void Tanaglyph_form::create_buttonClick() {
-    settle_key_nudges();
+    settle_nudges();
     compose_pair();
 }
 
@@ -363,40 +356,41 @@ void Tanaglyph_form::save_buttonClick() {
     save_image();
 }
 
+// The arrows give the commands of the arrow keys, a pixel at a time.
 void Tanaglyph_form::red_up_correction_buttonClick() {
-    nudge(corrections_.red_y_correction, -1);
+    run_command({{}, window_command::red_up});
 }
 void Tanaglyph_form::red_down_correction_buttonClick() {
-    nudge(corrections_.red_y_correction, 1);
+    run_command({{}, window_command::red_down});
 }
 void Tanaglyph_form::red_left_correction_buttonClick() {
-    nudge(corrections_.red_x_correction, -1);
+    run_command({{}, window_command::red_left});
 }
 void Tanaglyph_form::red_right_correction_buttonClick() {
-    nudge(corrections_.red_x_correction, 1);
+    run_command({{}, window_command::red_right});
 }
 void Tanaglyph_form::cyan_up_correction_buttonClick() {
-    nudge(corrections_.cyan_y_correction, -1);
+    run_command({{}, window_command::cyan_up});
 }
 void Tanaglyph_form::cyan_down_correction_buttonClick() {
-    nudge(corrections_.cyan_y_correction, 1);
+    run_command({{}, window_command::cyan_down});
 }
 void Tanaglyph_form::cyan_left_correction_buttonClick() {
-    nudge(corrections_.cyan_x_correction, -1);
+    run_command({{}, window_command::cyan_left});
 }
 void Tanaglyph_form::cyan_right_correction_buttonClick() {
-    nudge(corrections_.cyan_x_correction, 1);
+    run_command({{}, window_command::cyan_right});
 }
 
 void Tanaglyph_form::set_match_colours(bool on) {
-    settle_key_nudges();
+    settle_nudges();
     match_colours_ = on;
     compose_pair();
     update_readout();
 }
 
 void Tanaglyph_form::align_command() {
-    finish_key_nudges();
+    finish_nudges();
     if (!left_loaded_ || !right_loaded_) {
         return;
     }
@@ -422,14 +416,14 @@ void Tanaglyph_form::set_method(colour_method chosen) {
     if (!method_fits_glasses(chosen, glasses_)) {
         return;
     }
-    settle_key_nudges();
+    settle_nudges();
     method_ = chosen;
     compose_pair();
     update_readout();
 }
 
 void Tanaglyph_form::set_glasses(anaglyph_glasses chosen) {
-    settle_key_nudges();
+    settle_nudges();
     glasses_ = chosen;
     if (!method_fits_glasses(method_, glasses_)) {
         method_ = colour_method::colour;
@@ -439,7 +433,7 @@ void Tanaglyph_form::set_glasses(anaglyph_glasses chosen) {
 }
 
 void Tanaglyph_form::set_layout(viewing_layout chosen) {
-    settle_key_nudges();
+    settle_nudges();
     layout_ = chosen;
     compose_pair();
     update_readout();
@@ -468,7 +462,7 @@ void Tanaglyph_form::show_busy(const std::string& what) {
 }
 
 void Tanaglyph_form::reset_buttonclick() {
-    key_composition_.stop();
+    nudge_composition_.stop();
     corrections_ = layer_corrections{};
     correction_ = vertical_correction{};
     depth_ = depth_budget{};
@@ -484,7 +478,7 @@ void Tanaglyph_form::save_image() {
     if (!left_loaded_ || !right_loaded_) {
         return;
     }
-    finish_key_nudges();
+    finish_nudges();
     if (composing_.running()) {
         when_composed([this] { save_image(); });
         return;

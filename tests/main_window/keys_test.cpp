@@ -136,6 +136,22 @@ TEST_F(keys, a_held_arrow_composes_once_for_the_presses_queued_meanwhile) {
     EXPECT_EQ(shown, window.result_work_image()) << "the picture on show is the latest";
 }
 
+// The arrow buttons give the arrow keys' commands: clicks that wait while the window is busy are
+// taken together as a held key's presses are, and end where the same clicks one by one end.
+TEST_F(keys, clicks_queued_meanwhile_compose_once_as_a_held_key_does) {
+    load_both();
+    window.set_corrections({2, 0, 0, 0});
+    const std::uint64_t before = window.compositions_made();
+    for (int click = 0; click < 6; ++click) {
+        testing::click_only(testing::child(&window, "cyan_right_correction_button"));
+    }
+    process_events();
+    EXPECT_EQ(window.compositions_made(), before + 1);
+    EXPECT_EQ(window.corrections(), (layer_corrections{0, 0, 4, 0}));
+    EXPECT_EQ(testing::child<zoom_view>(&window, "main_image")->picture(),
+              window.result_work_image());
+}
+
 TEST_F(keys, a_command_after_pending_presses_sees_them_composed) {
     load_both();
     window.set_corrections(start);
