@@ -12,10 +12,10 @@
 #include "picture/bitmap.h"
 #include "picture/picture_file.h"
 #include "picture/stereo_codec.h"
-#include "sets/set_file.h"
 #include "window_platform/file_dialogs.h"
 #include "window_platform/form.h"
 #include "window_platform/message_box.h"
+#include "sets/set_file.h"
 #include "window_rules/picture_drop.h"
 #include "window_rules/shortcut_table.h"
 
