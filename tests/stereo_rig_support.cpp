@@ -16,6 +16,10 @@ constexpr double wall_distance = 12.0;
 constexpr double panel_width = 0.8;
 constexpr double panel_top = -0.3; // above the cameras
 constexpr double tile_size = 0.4;
+// A repeating pattern covers the wall's middle, down to the floor: most of the frame, with the
+// wall's rectangles beside and above it, as a tiled wall or a board held up in a room is seen.
+constexpr double pattern_half_width = 5.0;
+constexpr double pattern_top = -3.3;
 // Each pixel is the mean of this many samples across and down, so that edges are as soft as a
 // lens makes them and sub-pixel positions mean something.
 constexpr int samples = 2;
@@ -227,6 +231,18 @@ double gloss_of(const camera_rig& rig, const vec3& viewer, const vec3& point) {
            std::exp(-(dx * dx + dy * dy) / (2 * reflection_size * reflection_size));
 }
 
+// Bricks `length` long and a third as high, every course moved on by half a brick, in pale
+// mortar joints a tenth of a brick's height thick: alike in every course and along it.
+double brick_shade(double x, double y, double length) {
+    const double height = length / 3;
+    const double joint = height / 10;
+    const double course = std::floor(y / height);
+    const double along = x / length + (std::fmod(std::abs(course), 2.0) == 1 ? 0.5 : 0);
+    const double in_course = y - course * height;
+    const double in_brick = (along - std::floor(along)) * length;
+    return in_course < joint || in_brick < joint ? 200 : 95;
+}
+
 double shade_of(const hit& found, const vec3& viewer, const wall_texture& wall,
                 const panel_texture& panel, const camera_rig& rig) {
     switch (found.what) {
@@ -242,10 +258,17 @@ double shade_of(const hit& found, const vec3& viewer, const wall_texture& wall,
     case surface::wall:
         break;
     }
-    if (rig.wall_squares > 0) {
-        const long column = std::lround(std::floor(found.point.x / rig.wall_squares));
-        const long row = std::lround(std::floor(found.point.y / rig.wall_squares));
+    const bool in_pattern = std::abs(found.point.x) < pattern_half_width && found.point.y > pattern_top;
+    switch (in_pattern ? rig.wall : camera_rig::pattern::rectangles) {
+    case camera_rig::pattern::checkerboard: {
+        const long column = std::lround(std::floor(found.point.x / rig.wall_period));
+        const long row = std::lround(std::floor(found.point.y / rig.wall_period));
         return (column + row) % 2 == 0 ? 40 : 215;
+    }
+    case camera_rig::pattern::bricks:
+        return brick_shade(found.point.x, found.point.y, rig.wall_period);
+    case camera_rig::pattern::rectangles:
+        break;
     }
     return wall.at(found.point.x, found.point.y);
 }
