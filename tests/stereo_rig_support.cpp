@@ -16,10 +16,6 @@ constexpr double wall_distance = 12.0;
 constexpr double panel_width = 0.8;
 constexpr double panel_top = -0.3; // above the cameras
 constexpr double tile_size = 0.4;
-// A repeating pattern covers the wall's middle, down to the floor: most of the frame, with the
-// wall's rectangles beside and above it, as a tiled wall or a board held up in a room is seen.
-constexpr double pattern_half_width = 5.0;
-constexpr double pattern_top = -3.3;
 // Each pixel is the mean of this many samples across and down, so that edges are as soft as a
 // lens makes them and sub-pixel positions mean something.
 constexpr int samples = 2;
@@ -258,7 +254,8 @@ double shade_of(const hit& found, const vec3& viewer, const wall_texture& wall,
     case surface::wall:
         break;
     }
-    const bool in_pattern = std::abs(found.point.x) < pattern_half_width && found.point.y > pattern_top;
+    const bool in_pattern =
+        std::abs(found.point.x) < rig.pattern_half_width && found.point.y > rig.pattern_top;
     switch (in_pattern ? rig.wall : camera_rig::pattern::rectangles) {
     case camera_rig::pattern::checkerboard: {
         const long column = std::lround(std::floor(found.point.x / rig.wall_period));

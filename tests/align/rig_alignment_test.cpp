@@ -172,10 +172,12 @@ TEST(RigAlignment, RowsLineUpAndTheNearestObjectSitsAtTheWindow) {
          }),
          1.0, true},
         // Squares a repeat up or down line up as well as the true ones: the rows must not end
-        // a square apart.
+        // a square apart. The whole wall is squares.
         {"checkerboard wall, the right sensor lower",
          rig_with([](camera_rig& r) {
              r.wall = camera_rig::pattern::checkerboard;
+             r.pattern_half_width = 1e9;
+             r.pattern_top = -1e9;
              r.vertical_offset = 10;
              r.roll_degrees = 0.5;
          }),
