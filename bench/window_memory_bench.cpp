@@ -127,7 +127,7 @@ void window_batch_memory(benchmark::State& state) {
         session.wait_until_idle();
         peak = peak_resident_megabytes();
         if (!session.boxes.first_text.empty() ||
-            dialog.records().record_count != pair_count) {
+            dialog.records().count() != pair_count) {
             state.SkipWithError(("the run failed: " + session.boxes.first_text).c_str());
             return;
         }

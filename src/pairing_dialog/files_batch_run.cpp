@@ -186,11 +186,8 @@ void Tfiles_form::take_pair(batch_run& run, delivered_pair& delivered) {
     const std::uint64_t pair_bytes = pair.pictures.left.byte_count() +
                                      pair.pictures.right.byte_count() +
                                      pair.pictures.result.byte_count();
-    const std::int32_t k = records_.record_count;
-    records_.start_record(run.lefts[i], run.rights[i], run.layout);
-    const auto entry = [&]() -> image_record& {
-        return records_.image_records.at(static_cast<std::size_t>(k));
-    };
+    // Held until it is counted: nothing in between starts another entry or empties the table.
+    image_record& entry = records_.start_record(run.lefts[i], run.rights[i], run.layout);
 
     // Every pair that reached the composer leaves the window's corrections as composing left
     // them, and a composed one is shown, as in create_image_record: also when its anaglyph could
@@ -212,26 +209,26 @@ void Tfiles_form::take_pair(batch_run& run, delivered_pair& delivered) {
         std::rethrow_exception(pair.cause);
     }
 
-    entry().left_picture = std::make_shared<Bitmap>(std::move(pair.pictures.left));
+    entry.left_picture = std::make_shared<Bitmap>(std::move(pair.pictures.left));
     if (!pair.left_loaded) {
         open_load_failure(run, run.lefts[i], pair.cause);
     } else {
-        entry().right_picture = std::make_shared<Bitmap>(std::move(pair.pictures.right));
+        entry.right_picture = std::make_shared<Bitmap>(std::move(pair.pictures.right));
         if (!pair.right_loaded) {
             open_load_failure(run, run.rights[i], pair.cause);
         }
     }
     if (pair.composed) {
-        entry().result_picture = std::make_shared<Bitmap>(std::move(pair.pictures.result));
-        entry().result_written = pair.written;
+        entry.result_picture = std::make_shared<Bitmap>(std::move(pair.pictures.result));
+        entry.result_written = pair.written;
         if (ram_check->isChecked()) {
-            run.runner->give_back(std::move(*entry().left_picture));
-            run.runner->give_back(std::move(*entry().right_picture));
-            entry().left_picture.reset();
-            entry().right_picture.reset();
+            run.runner->give_back(std::move(*entry.left_picture));
+            run.runner->give_back(std::move(*entry.right_picture));
+            entry.left_picture.reset();
+            entry.right_picture.reset();
             if (pair.written) {
-                run.runner->give_back(std::move(*entry().result_picture));
-                entry().result_picture.reset();
+                run.runner->give_back(std::move(*entry.result_picture));
+                entry.result_picture.reset();
             }
         }
     }

@@ -78,7 +78,7 @@ public:
     // The pairing state (left_paths, left_selected, ...) is the pairing_lists base: each list
     // box shows bare names, its path list the full path of the same picture at the same index.
 
-    // The batch items; entries 0 .. record_count - 1 are in use.
+    // The batch items.
     const record_table& records() const { return records_; }
     // A batch run is under way; the main window asks before it lets the program end.
     bool processing() const { return processing_; }

@@ -1,5 +1,6 @@
 #include "pairing_dialog/files_form.h"
 
+#include "batch/output_naming.h"
 #include "picture/picture_file.h"
 #include "platform/core/error.h"
 #include "window_platform/message_box.h"
@@ -14,40 +15,39 @@ void Tfiles_form::report_load_failure(const std::string& path, std::exception_pt
 }
 
 // The entry is counted only once the creation has run to its end: after an error that escapes,
-// the next creation reuses it.
+// the next creation reuses it. The pictures are read before the entry is started: the message
+// box of a failed load lets other events run, which may empty the table.
 bool Tfiles_form::create_image_record(const std::string& left_path, const std::string& right_path,
                                       bool load) {
-    const std::int32_t k = records_.record_count;
-    records_.start_record(left_path, right_path, link_.pair_options_now().layout);
+    const viewing_layout layout = link_.pair_options_now().layout;
+    const record_names names = make_record_names(left_path, right_path, layout);
+    std::shared_ptr<Bitmap> left;
+    std::shared_ptr<Bitmap> right;
+    const bool loaded =
+        load &&
+        load_image(left, names.left_folder + names.left_name, stereo_view::left) &&
+        load_image(right, names.right_folder + names.right_name, stereo_view::right);
 
-    // The entry is looked up by index at every step: the message box of a failed load lets
-    // other events run, and nothing must hold on to a place in the table across them.
-    const auto entry = [this, k]() -> image_record& {
-        return records_.image_records.at(static_cast<std::size_t>(k));
-    };
-    bool composed = false;
-    if (load &&
-        load_image(entry().left_picture, entry().left_folder + entry().left_name,
-                   stereo_view::left) &&
-        load_image(entry().right_picture, entry().right_folder + entry().right_name,
-                   stereo_view::right)) {
-        entry().result_picture = std::make_shared<Bitmap>();
-        link_.create_image(*entry().result_picture, *entry().left_picture, *entry().right_picture);
+    image_record& entry = records_.start_record(left_path, right_path, layout);
+    entry.left_picture = std::move(left);
+    entry.right_picture = std::move(right);
+    if (loaded) {
+        entry.result_picture = std::make_shared<Bitmap>();
+        link_.create_image(*entry.result_picture, *entry.left_picture, *entry.right_picture);
         if (ram_check->isChecked()) {
-            entry().left_picture.reset();
-            entry().right_picture.reset();
+            entry.left_picture.reset();
+            entry.right_picture.reset();
         }
         if (save_check->isChecked()) {
-            write_pair_result(*entry().result_picture, entry().output_folder + entry().output_name,
+            write_pair_result(*entry.result_picture, entry.output_folder + entry.output_name,
                               link_.pair_options_now());
             if (ram_check->isChecked()) {
-                entry().result_picture.reset();
+                entry.result_picture.reset();
             }
         }
-        composed = true;
     }
     records_.count_started();
-    return composed;
+    return loaded;
 }
 
 bool Tfiles_form::load_image(std::shared_ptr<Bitmap>& slot, const std::string& path,

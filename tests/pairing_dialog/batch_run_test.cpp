@@ -124,9 +124,9 @@ TEST(batch_run, composes_every_pair_lists_it_and_writes_the_set) {
         EXPECT_FALSE(files_form->isVisible());
         EXPECT_FALSE(files_form->processing());
         EXPECT_TRUE(bar_full());
-        ASSERT_EQ(files_form->records().record_count, records_before + 3);
+        ASSERT_EQ(files_form->records().count(), records_before + 3);
         for (int i = 0; i < 3; ++i) {
-            const image_record& record = files_form->records().image_records[records_before + i];
+            const image_record& record = files_form->records().at(records_before + i);
             EXPECT_EQ(record.left_folder + record.left_name, batch.lefts[i]);
             EXPECT_EQ(record.right_folder + record.right_name, batch.rights[i]);
             ASSERT_NE(record.result_picture, nullptr);
@@ -137,7 +137,7 @@ TEST(batch_run, composes_every_pair_lists_it_and_writes_the_set) {
         }
         EXPECT_EQ(browser_entries(), expected_entries);
         EXPECT_EQ(anaglyph_form->main_image->picture(),
-                  *files_form->records().image_records.back().result_picture);
+                  *files_form->records().at(files_form->records().count() - 1).result_picture);
 
         EXPECT_EQ(batch.set_folder(), batch.left_folder);
         EXPECT_EQ(batch.set_count(), 3);
@@ -156,8 +156,8 @@ TEST(batch_run, a_picture_that_does_not_load_ends_the_run_at_its_pair) {
 
     ASSERT_EQ(batch.session.boxes.shown().size(), 1u);
     expect_resource_error(batch.session.boxes.shown()[0]);
-    ASSERT_EQ(files_form->records().record_count, 2);
-    const image_record& failed = files_form->records().image_records[1];
+    ASSERT_EQ(files_form->records().count(), 2);
+    const image_record& failed = files_form->records().at(1);
     EXPECT_EQ(failed.right_name, "r2.bmp");
     ASSERT_NE(failed.left_picture, nullptr);
     EXPECT_EQ(*failed.left_picture, batch.files[batch.lefts[1]]);
@@ -206,7 +206,7 @@ TEST(batch_run, waits_for_the_answer_to_a_load_failure_without_holding_the_windo
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.opened.empty(); }, 30000));
     QTest::qWait(100);
     EXPECT_TRUE(files_form->processing()) << "the run waits for the answer";
-    EXPECT_EQ(files_form->records().record_count, 2);
+    EXPECT_EQ(files_form->records().count(), 2);
     ASSERT_EQ(boxes.opened.size(), 1u);
     expect_resource_error(boxes.opened[0]);
 
@@ -236,7 +236,7 @@ TEST(batch_run, cancel_stops_after_the_next_pair_and_leaves_the_dialog_open) {
         EXPECT_FALSE(files_form->processing());
         EXPECT_TRUE(files_form->abort_requested());
         EXPECT_TRUE(bar_full());
-        EXPECT_EQ(files_form->records().record_count, each.records);
+        EXPECT_EQ(files_form->records().count(), each.records);
         EXPECT_EQ(static_cast<int>(browser_entries().size()), each.sections);
         EXPECT_EQ(batch.set_count(), each.sections);
         EXPECT_EQ(batch.set_sections(each.sections + 1)[each.sections], (set_entry{"-", "-", "-"}));
@@ -262,7 +262,7 @@ TEST(batch_run, closing_the_main_window_during_a_run_asks_first) {
         EXPECT_EQ(quit_requested(), ok);
         EXPECT_EQ(anaglyph_form->isVisible(), !ok);
         // After OK the run stops like after Cancel; otherwise it goes on to its end.
-        EXPECT_EQ(files_form->records().record_count, ok ? 2 : 3);
+        EXPECT_EQ(files_form->records().count(), ok ? 2 : 3);
         EXPECT_EQ(batch.set_count(), ok ? 1 : 3);
         EXPECT_EQ(files_form->isVisible(), ok);
     }
@@ -286,7 +286,7 @@ TEST(batch_run, after_ok_the_program_ends_and_the_run_finishes_first) {
     EXPECT_TRUE(quit_requested());
     files_form->wait_for_run_end(); // as the program does before it destroys its windows
     EXPECT_FALSE(files_form->processing());
-    EXPECT_EQ(files_form->records().record_count, 2);
+    EXPECT_EQ(files_form->records().count(), 2);
     EXPECT_EQ(batch.set_count(), 1);
 }
 
@@ -328,9 +328,9 @@ TEST(batch_run, the_two_boxes_free_and_save_as_they_say) {
 
         batch.process();
 
-        ASSERT_EQ(files_form->records().record_count, 2);
+        ASSERT_EQ(files_form->records().count(), 2);
         for (int i = 0; i < 2; ++i) {
-            const image_record& record = files_form->records().image_records[i];
+            const image_record& record = files_form->records().at(i);
             EXPECT_EQ(record.left_picture, nullptr);
             EXPECT_EQ(record.right_picture, nullptr);
             EXPECT_EQ(record.result_picture != nullptr, each.result_held);
@@ -370,7 +370,7 @@ TEST(batch_run, past_its_memory_budget_the_oldest_records_let_go_and_show_the_sa
     batch.process();
 
     const record_table& records = files_form->records();
-    ASSERT_EQ(records.record_count, pairs);
+    ASSERT_EQ(records.count(), pairs);
     EXPECT_EQ(records.picture_budget(), std::uint64_t{1} << 20);
     EXPECT_LE(records.held_picture_bytes(), records.picture_budget());
     const auto holds_none = [](const image_record& record) {
@@ -395,7 +395,7 @@ TEST(batch_run, past_its_memory_budget_the_oldest_records_let_go_and_show_the_sa
 TEST(batch_run, only_complete_pairs_are_processed) {
     batch_session batch(2, 1);
     batch.process();
-    EXPECT_EQ(files_form->records().record_count, 2);
+    EXPECT_EQ(files_form->records().count(), 2);
     EXPECT_EQ(browser_entries(), (std::vector<browser_entry>{{"l1.bmp", 0}, {"l2.bmp", 1}}));
     EXPECT_EQ(batch.set_count(), 2);
     EXPECT_TRUE(batch.session.boxes.shown().empty());
@@ -405,7 +405,7 @@ TEST(batch_run, only_complete_pairs_are_processed) {
 TEST(batch_run, without_a_complete_pair_nothing_happens) {
     batch_session batch(0, 2);
     batch.process();
-    EXPECT_EQ(files_form->records().record_count, 0);
+    EXPECT_EQ(files_form->records().count(), 0);
     EXPECT_TRUE(browser_entries().empty());
     EXPECT_FALSE(exists(batch.set_file()));
     EXPECT_TRUE(batch.session.boxes.shown().empty());
@@ -426,7 +426,7 @@ TEST(batch_run, works_on_the_pairs_it_started_with_and_ignores_a_second_process)
     batch.process();
 
     EXPECT_TRUE(files_form->lists().left_paths.empty());
-    EXPECT_EQ(files_form->records().record_count, 3);
+    EXPECT_EQ(files_form->records().count(), 3);
     EXPECT_EQ(browser_entries(),
               (std::vector<browser_entry>{{"l1.bmp", 0}, {"l2.bmp", 1}, {"l3.bmp", 2}}));
     EXPECT_EQ(batch.set_sections(3), sections_of_pairs(1, 3));
@@ -444,8 +444,8 @@ TEST(batch_run, goes_on_after_the_table_is_emptied_in_the_middle) {
 
     batch.process();
 
-    EXPECT_EQ(files_form->records().record_count, 2);
-    EXPECT_EQ(files_form->records().image_records[0].left_name, "l2.bmp");
+    EXPECT_EQ(files_form->records().count(), 2);
+    EXPECT_EQ(files_form->records().at(0).left_name, "l2.bmp");
     EXPECT_EQ(browser_entries(), (std::vector<browser_entry>{{"l2.bmp", 0}, {"l3.bmp", 1}}));
     EXPECT_EQ(batch.set_sections(3), sections_of_pairs(1, 3));
     EXPECT_EQ(batch.set_count(), 3);
@@ -466,7 +466,7 @@ TEST(batch_run, an_error_it_does_not_catch_still_finishes_the_set_file) {
         EXPECT_EQ(batch.session.boxes.shown()[0].caption, "Plexa");
         EXPECT_EQ(batch.session.boxes.shown()[0].icon, message_box_icon::error);
         EXPECT_FALSE(files_form->processing());
-        EXPECT_EQ(files_form->records().record_count, 1);
+        EXPECT_EQ(files_form->records().count(), 1);
         EXPECT_EQ(browser_entries(), (std::vector<browser_entry>{{"l1.bmp", 0}}));
         EXPECT_EQ(batch.set_count(), 1);
         EXPECT_TRUE(files_form->isVisible());
@@ -486,7 +486,7 @@ TEST(batch_run, an_error_it_does_not_catch_still_finishes_the_set_file) {
         EXPECT_EQ(batch.session.boxes.shown()[0].detail,
                   "Unable to write to " + batch.set_file() + ": Is a directory");
         EXPECT_FALSE(files_form->processing());
-        EXPECT_EQ(files_form->records().record_count, 1);
+        EXPECT_EQ(files_form->records().count(), 1);
         EXPECT_TRUE(browser_entries().empty());
     }
 }
@@ -501,7 +501,7 @@ TEST(batch_run, leaves_the_window_with_the_corrections_its_last_composition_left
     constexpr std::int32_t first_height = testing::picture_files::picture_height - 2;
     constexpr std::int32_t later_height = testing::picture_files::picture_height - 1;
     const auto result_height = [](int record) {
-        const image_record& made = files_form->records().image_records.at(record);
+        const image_record& made = files_form->records().at(record);
         return made.result_picture ? made.result_picture->height() : -1;
     };
     {
@@ -515,7 +515,7 @@ TEST(batch_run, leaves_the_window_with_the_corrections_its_last_composition_left
 
         files_form->show();
         batch.process();
-        ASSERT_EQ(files_form->records().record_count, 4);
+        ASSERT_EQ(files_form->records().count(), 4);
         EXPECT_EQ(result_height(2), later_height) << "the second run starts where the first ended";
         EXPECT_EQ(anaglyph_form->corrections(), rebased);
     }

@@ -177,8 +177,8 @@ TEST(camera_pairing, a_stereo_pair_runs_writes_its_set_and_reads_back_as_its_two
     ASSERT_EQ(files_form->lists().left_paths, camera.paths_of({"trip.mpo", "x_l.bmp"}));
 
     testing::run_batch();
-    ASSERT_EQ(files_form->records().record_count, 2);
-    const image_record& stereo = files_form->records().image_records[0];
+    ASSERT_EQ(files_form->records().count(), 2);
+    const image_record& stereo = files_form->records().at(0);
     ASSERT_NE(stereo.result_picture, nullptr);
     EXPECT_EQ(*stereo.left_picture, views.left);
     EXPECT_EQ(*stereo.right_picture, views.right);
@@ -196,7 +196,7 @@ TEST(camera_pairing, a_stereo_pair_runs_writes_its_set_and_reads_back_as_its_two
     click_child(anaglyph_form, "clear_batch_button");
     click_child(anaglyph_form, "plexa_button");
     ASSERT_EQ(anaglyph_form->file_listbox->count(), 2);
-    EXPECT_EQ(files_form->records().image_records[0].left_picture, nullptr);
+    EXPECT_EQ(files_form->records().at(0).left_picture, nullptr);
     QListWidget* browser = anaglyph_form->file_listbox;
     QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier,
                       browser->visualItemRect(browser->item(0)).center());
@@ -237,7 +237,7 @@ TEST(camera_pairing, align_each_pair_is_remembered_and_aligns_every_pair_on_its_
         files_form->pair_by_nameClick();
         testing::run_batch();
 
-        ASSERT_EQ(files_form->records().record_count, 2);
+        ASSERT_EQ(files_form->records().count(), 2);
         for (const auto& [index, left, right] :
              {std::tuple{0, &far_left, &far_right}, std::tuple{1, &near_left, &near_right}}) {
             const alignment_result alignment = align_pair(*left, *right);
@@ -246,7 +246,7 @@ TEST(camera_pairing, align_each_pair_is_remembered_and_aligns_every_pair_on_its_
             EXPECT_NE(own.cyan_y_correction - own.red_y_correction, 0) << index;
             Bitmap expected;
             compose_anaglyph(*left, *right, own, expected);
-            EXPECT_EQ(*files_form->records().image_records[index].result_picture, expected)
+            EXPECT_EQ(*files_form->records().at(index).result_picture, expected)
                 << index;
         }
         EXPECT_EQ(anaglyph_form->corrections().red_x_correction, 2);

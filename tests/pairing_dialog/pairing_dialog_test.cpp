@@ -117,7 +117,7 @@ TEST(pairing_dialog, is_created_hidden_with_every_control_at_its_place) {
     EXPECT_TRUE(files_form->reset_button->font().bold());
     EXPECT_FALSE(files_form->ram_check->isChecked());
     EXPECT_FALSE(files_form->save_check->isChecked());
-    EXPECT_EQ(files_form->records().record_count, 0);
+    EXPECT_EQ(files_form->records().count(), 0);
     EXPECT_EQ(files_form->lists().left_selected, -1);
     EXPECT_EQ(files_form->lists().middle_selected, -1);
     EXPECT_EQ(files_form->lists().right_selected, -1);

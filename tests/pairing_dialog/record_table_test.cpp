@@ -3,6 +3,7 @@
 #include "pairing_dialog/files_form.h"
 #include "pairing_dialog/files_test_support.h"
 #include "picture/picture_file.h"
+#include "platform/core/error.h"
 #include "platform/core/native_path.h"
 #include "window_platform/image_view.h"
 
@@ -40,21 +41,21 @@ TEST(record_table, without_loading_a_record_holds_names_only) {
                                                  folder + "tree.right.bmp", false));
     ASSERT_FALSE(files_form->create_image_record(folder, "", false));
 
-    ASSERT_EQ(files_form->records().record_count, 2);
-    ASSERT_EQ(files_form->records().image_records.size(), 2u);
-    const image_record& pair = files_form->records().image_records[0];
+    ASSERT_EQ(files_form->records().count(), 2);
+    const image_record& pair = files_form->records().at(0);
     EXPECT_EQ(pair.left_folder, folder);
     EXPECT_EQ(pair.left_name, "tree.left.bmp");
     EXPECT_EQ(pair.right_folder, folder);
     EXPECT_EQ(pair.right_name, "tree.right.bmp");
     EXPECT_EQ(pair.output_folder, folder);
     EXPECT_EQ(pair.output_name, "tree-plexa.left.bmp");
-    const image_record& nameless = files_form->records().image_records[1];
+    const image_record& nameless = files_form->records().at(1);
     EXPECT_EQ(nameless.left_name, "noname.nil");
     EXPECT_EQ(nameless.right_folder, "");
     EXPECT_EQ(nameless.right_name, "noname.nil");
     EXPECT_EQ(nameless.output_name, "noname-plexa.nil");
-    for (const image_record& record : files_form->records().image_records) {
+    for (std::int32_t i = 0; i < files_form->records().count(); ++i) {
+        const image_record& record = files_form->records().at(i);
         EXPECT_FALSE(record.left_picture || record.right_picture || record.result_picture);
     }
     EXPECT_TRUE(session.boxes.shown().empty()) << "no picture is opened";
@@ -85,8 +86,8 @@ TEST(record_table, the_two_boxes_decide_what_is_freed_and_what_is_saved) {
 
         ASSERT_TRUE(files_form->create_image_record(left, right, true));
         EXPECT_TRUE(session.boxes.shown().empty());
-        ASSERT_EQ(files_form->records().record_count, 1);
-        const image_record& record = files_form->records().image_records[0];
+        ASSERT_EQ(files_form->records().count(), 1);
+        const image_record& record = files_form->records().at(0);
         const Bitmap expected = anaglyph_of(files[left], files[right]);
         EXPECT_EQ(anaglyph_form->main_image->picture(), expected) << "a run shows every anaglyph";
 
@@ -123,7 +124,7 @@ TEST(record_table, a_saved_anaglyph_lies_beside_the_left_picture_in_its_format) 
     files_form->save_check->setChecked(true);
 
     ASSERT_TRUE(files_form->create_image_record(left, right, true));
-    const image_record& record = files_form->records().image_records[0];
+    const image_record& record = files_form->records().at(0);
     EXPECT_EQ(record.output_folder, left_folder);
     EXPECT_EQ(record.output_name, "photo-plexa.png");
     const std::string output = left_folder + "photo-plexa.png";
@@ -146,7 +147,7 @@ TEST(record_table, a_stereo_file_as_both_sides_is_composed_from_its_two_views) {
     files_form->save_check->setChecked(true);
 
     ASSERT_TRUE(files_form->create_image_record(mpo, mpo, true));
-    const image_record& record = files_form->records().image_records[0];
+    const image_record& record = files_form->records().at(0);
     EXPECT_EQ(record.output_name, "trip-plexa.jpg");
     ASSERT_TRUE(record.left_picture && record.right_picture && record.result_picture);
     EXPECT_LE(testing::difference_from(*record.left_picture, {"ABC", "DEF"}), testing::close);
@@ -175,8 +176,8 @@ TEST(record_table, a_picture_that_fails_is_reported_once_and_its_record_still_co
         EXPECT_FALSE(files_form->create_image_record(left, right, true));
         ASSERT_EQ(session.boxes.shown().size(), 1u);
         expect_resource_error(session.boxes.shown()[0], each.left_exists ? right : left);
-        ASSERT_EQ(files_form->records().record_count, 1);
-        const image_record& record = files_form->records().image_records[0];
+        ASSERT_EQ(files_form->records().count(), 1);
+        const image_record& record = files_form->records().at(0);
         EXPECT_EQ(record.left_name, each.left_exists ? "l.bmp" : "missing_l.bmp");
         // The picture made for the failed load stays, empty; after a left failure the right one
         // is not even tried.
@@ -206,14 +207,12 @@ TEST(record_table, an_error_it_lets_out_leaves_the_count_and_the_entry_is_reused
     files_form->save_check->setChecked(true);
 
     EXPECT_ANY_THROW(files_form->create_image_record(left, right, true));
-    EXPECT_EQ(files_form->records().record_count, 0);
-    ASSERT_EQ(files_form->records().image_records.size(), 1u);
-    EXPECT_NE(files_form->records().image_records[0].result_picture, nullptr);
+    EXPECT_EQ(files_form->records().count(), 0);
+    EXPECT_THROW(files_form->records().at(0), error) << "the entry is not counted";
 
     EXPECT_FALSE(files_form->create_image_record(folder + "x.bmp", folder + "y.bmp", false));
-    EXPECT_EQ(files_form->records().record_count, 1);
-    ASSERT_EQ(files_form->records().image_records.size(), 1u);
-    const image_record& reused = files_form->records().image_records[0];
+    EXPECT_EQ(files_form->records().count(), 1);
+    const image_record& reused = files_form->records().at(0);
     EXPECT_EQ(reused.left_name, "x.bmp");
     EXPECT_FALSE(reused.left_picture || reused.right_picture || reused.result_picture);
     EXPECT_TRUE(session.boxes.shown().empty());
