@@ -34,9 +34,6 @@ pairing_dialog_link link_to_pairing_dialog() {
     link.ask_during_run = [](const message_box_request& request, message_box_answer answered) {
         files_form->ask_during_run(request, std::move(answered));
     };
-    link.load_image = [](Bitmap& slot, const std::string& path, stereo_view view) {
-        return files_form->load_image(slot, path, view);
-    };
     link.report_load_failure = [](const std::string& path, std::exception_ptr failure) {
         Tfiles_form::report_load_failure(path, std::move(failure));
     };

@@ -28,7 +28,7 @@ std::string Tfiles_form::set_file_path() const {
 
 // The pairs are read, composed and written by the batch runner on threads of its own while the
 // window goes on answering input; each finished pair comes here by a queued call, in pair order,
-// and gets its record, set section and browser entry as in create_image_record. A pair's write
+// and gets its record, set section and browser entry. A pair's write
 // waits until the pair before it has been taken here: input acts as if it came between the pair
 // last taken and the next, so a Cancel lets the next pair be made and nothing after it is
 // written. Whatever input does, the run goes on with the pairs it started with, and a second
@@ -137,6 +137,13 @@ void Tfiles_form::take_delivered_pairs() {
     }
 }
 
+// Every cause (a missing file, an unknown kind, damaged data, a real lack of memory) gets the
+// same words; the details say which file and what really went wrong.
+void Tfiles_form::report_load_failure(const std::string& path, std::exception_ptr failure) {
+    plexa::report_load_failure(path, failure, files_messages::resource_error,
+                               files_messages::resource_error_caption);
+}
+
 void Tfiles_form::open_load_failure(batch_run& run, const std::string& path,
                                     std::exception_ptr failure) {
     if (run.ending) {
@@ -190,8 +197,8 @@ void Tfiles_form::take_pair(batch_run& run, delivered_pair& delivered) {
     image_record& entry = records_.start_record(run.lefts[i], run.rights[i], run.layout);
 
     // Every pair that reached the composer leaves the window's corrections as composing left
-    // them, and a composed one is shown, as in create_image_record: also when its anaglyph could
-    // not be written or composing failed part way. A pair aligned on its own leaves them as
+    // them, and a composed one is shown: also when its anaglyph could not be written or
+    // composing failed part way. A pair aligned on its own leaves them as
     // they were.
     if (pair.right_loaded) {
         const layer_corrections& after =

@@ -4,7 +4,6 @@
 #include "batch/pairing_lists.h"
 #include "batch/record_table.h"
 #include "picture/bitmap.h"
-#include "picture/stereo_codec.h"
 #include "window_platform/form.h"
 #include "window_platform/message_box.h"
 
@@ -53,7 +52,7 @@ struct main_window_link {
 // items and runs the batch. Created hidden at start; closing it only hides it.
 //
 // Its methods are split by topic: files_form.cpp (components, creation, choosing and sorting
-// pictures), files_record_table.cpp and files_batch_run.cpp.
+// pictures) and files_batch_run.cpp (the run, which makes a record of every pair it takes).
 class Tfiles_form : public form, private pairing_lists {
     Q_OBJECT
 
@@ -117,23 +116,6 @@ public:
     void middle_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void right_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
 
-    // Appends a record for the pair. With `load`, both pictures are read (a stereo file's left
-    // and right view), composed with the main window's composer (which shows the result there)
-    // and, as the two check boxes say when they are read, freed or saved. True only when `load` was
-    // set and the pair was composed. A picture that fails to load has been reported; its record
-    // stays, counted, with its names. An error it lets out (an anaglyph that cannot be saved)
-    // leaves record_count as it was.
-    bool create_image_record(const std::string& left_path, const std::string& right_path,
-                             bool load);
-
-    // Reads a picture into a slot, creating the slot's picture when it has none. A failure of
-    // any kind shows the one "Resource error" message and returns false; a picture created for
-    // the load then stays, empty, and one that existed keeps what it held. A stereo file gives
-    // its `view`, any other picture itself: a record reads its left picture's left view and its
-    // right picture's right view, so that a stereo file named as both sides is a pair.
-    bool load_image(std::shared_ptr<Bitmap>& slot, const std::string& path,
-                    stereo_view view = stereo_view::left);
-    bool load_image(Bitmap& slot, const std::string& path, stereo_view view = stereo_view::left);
     // Tells that `path` could not be read, with the failure caught elsewhere.
     static void report_load_failure(const std::string& path, std::exception_ptr failure);
 

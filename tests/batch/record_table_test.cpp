@@ -36,7 +36,17 @@ TEST(image_record_table, an_entry_counts_only_once_its_creation_has_run_to_its_e
     EXPECT_EQ(first.right_folder, native("E:\\r\\"));
     EXPECT_EQ(first.output_folder, native("D:\\pics\\"));
     EXPECT_EQ(first.output_name, "a-plexa.l.bmp");
+    EXPECT_FALSE(first.left_picture || first.right_picture || first.result_picture)
+        << "names only: no picture is opened";
     EXPECT_EQ(table.at(1).left_name, "c.bmp");
+
+    // A set entry whose names are missing still gets its record.
+    const image_record& nameless = table.at(table.add_names_only(native("D:\\pics\\"), ""));
+    EXPECT_EQ(nameless.left_folder, native("D:\\pics\\"));
+    EXPECT_EQ(nameless.left_name, "noname.nil");
+    EXPECT_EQ(nameless.right_folder, "");
+    EXPECT_EQ(nameless.right_name, "noname.nil");
+    EXPECT_EQ(nameless.output_name, "noname-plexa.nil");
 }
 
 TEST(image_record_table, indices_outside_the_table_and_emptied_tables_are_told_apart) {

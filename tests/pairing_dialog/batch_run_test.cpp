@@ -111,11 +111,20 @@ TEST(batch_run, composes_every_pair_lists_it_and_writes_the_set) {
         SCOPED_TRACE(::testing::Message() << records_before << " records before");
         batch_session batch(3);
         std::vector<browser_entry> expected_entries;
-        for (int i = 0; i < records_before; ++i) {
-            files_form->create_image_record(batch.left_folder + "old_l.bmp",
-                                            batch.right_folder + "old_r.bmp", false);
-            anaglyph_form->add_browser_entry("old-plexa.bmp", i);
-            expected_entries.push_back({"old-plexa.bmp", i});
+        if (records_before > 0) {
+            std::string set = "[main]\npath=" + batch.left_folder +
+                              "\ncount=" + std::to_string(records_before) + "\n";
+            for (int i = 0; i < records_before; ++i) {
+                set += "[image" + std::to_string(i + 1) +
+                       "]\nmain=old-plexa.bmp\nleft=old_l.bmp\nright=old_r.bmp\n";
+                expected_entries.push_back({"old-plexa.bmp", i});
+            }
+            const std::string older_set = batch.session.folder.file("older.plexa");
+            testing::write_whole_file(older_set, set);
+            batch.session.dialogs.choose_file(older_set);
+            testing::click_child(anaglyph_form, "mode_button"); // the set buttons show in batch mode
+            testing::click_child(anaglyph_form, "plexa_button");
+            ASSERT_EQ(browser_entries(), expected_entries);
         }
 
         batch.process();
