@@ -45,7 +45,7 @@ void nudge_camera_pair(benchmark::State& state) {
         session.load(window.right_button, "turned_right.bmp");
         window.align_command();
         session.wait_until_idle();
-        if (window.correction() == vertical_correction{}) {
+        if (window.resampling() == pair_resampling{}) {
             state.SkipWithError("Align did not turn the pair");
             return;
         }

@@ -1,7 +1,7 @@
 // Working out the area a corrected camera-sized pair shares, for a pair turned a little (as rigs
 // are), a few degrees (by hand) and near the largest turn Align corrects: read against
 // composing the corrected pair, which works it out once more before resampling.
-#include "align/vertical_correction.h"
+#include "align/pair_resampling.h"
 #include "bench_pictures.h"
 
 #include <benchmark/benchmark.h>
@@ -11,41 +11,41 @@
 namespace plexa {
 namespace {
 
-vertical_correction turned_by(benchmark::State& state) {
-    vertical_correction correction;
+pair_resampling turned_by(benchmark::State& state) {
+    pair_resampling resampling;
     // Tenths of a degree, with the small keystone and change of size a rig adds.
-    correction.rotation_degrees = static_cast<double>(state.range(0)) / 10;
-    correction.scale = 1.01;
-    correction.keystone_x = 0.004;
-    correction.row_offset = -9;
+    resampling.rotation_degrees = static_cast<double>(state.range(0)) / 10;
+    resampling.scale = 1.01;
+    resampling.keystone_x = 0.004;
+    resampling.row_offset = -9;
     char label[32];
-    std::snprintf(label, sizeof label, "%.1f degrees", correction.rotation_degrees);
+    std::snprintf(label, sizeof label, "%.1f degrees", resampling.rotation_degrees);
     state.SetLabel(label);
-    return correction;
+    return resampling;
 }
 
 void shared_size_of_camera_pair(benchmark::State& state) {
-    const vertical_correction correction = turned_by(state);
+    const pair_resampling resampling = turned_by(state);
     const Bitmap& left = bench::camera_picture(1);
     const Bitmap& right = bench::camera_picture(2);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(shared_size(left, right, correction));
+        benchmark::DoNotOptimize(shared_size(left, right, resampling));
     }
 }
 BENCHMARK(shared_size_of_camera_pair)->Arg(5)->Arg(40)->Arg(120)->Unit(benchmark::kMillisecond);
 
-void compose_corrected_camera_pair(benchmark::State& state) {
-    const vertical_correction correction = turned_by(state);
+void compose_resampled_camera_pair(benchmark::State& state) {
+    const pair_resampling resampling = turned_by(state);
     const Bitmap& left = bench::camera_picture(1);
     const Bitmap& right = bench::camera_picture(2);
     Bitmap result;
     for (auto _ : state) {
         layer_corrections corrections{0, 0, -20, 0};
-        compose_corrected_anaglyph(left, right, correction, corrections, result);
+        compose_resampled_anaglyph(left, right, resampling, corrections, result);
         benchmark::DoNotOptimize(result.data());
     }
 }
-BENCHMARK(compose_corrected_camera_pair)
+BENCHMARK(compose_resampled_camera_pair)
     ->Arg(5)
     ->Arg(120)
     ->Unit(benchmark::kMillisecond)

@@ -5,7 +5,7 @@
 // the pictures, or our own error.
 #include "align/pair_alignment.h"
 #include "fuzz_check.h"
-#include "align/vertical_correction.h"
+#include "align/pair_resampling.h"
 #include "platform/core/error.h"
 
 #include <algorithm>
@@ -28,10 +28,10 @@ std::uint8_t byte_at(const std::uint8_t* data, std::size_t size, std::size_t at)
     return size > header_bytes ? data[header_bytes + at % (size - header_bytes)] : 0;
 }
 
-bool finite(const plexa::vertical_correction& correction) {
-    return std::isfinite(correction.rotation_degrees) && std::isfinite(correction.scale) &&
-           std::isfinite(correction.keystone_x) && std::isfinite(correction.keystone_y) &&
-           std::isfinite(correction.row_offset) && std::isfinite(correction.lens_distortion);
+bool finite(const plexa::pair_resampling& resampling) {
+    return std::isfinite(resampling.rotation_degrees) && std::isfinite(resampling.scale) &&
+           std::isfinite(resampling.keystone_x) && std::isfinite(resampling.keystone_y) &&
+           std::isfinite(resampling.row_offset) && std::isfinite(resampling.lens_distortion);
 }
 
 } // namespace
@@ -67,16 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const plexa::alignment_result alignment = plexa::align_pair(left, right);
-    check(finite(alignment.correction));
+    check(finite(alignment.resampling));
     check(std::isfinite(alignment.depth.nearest) && std::isfinite(alignment.depth.farthest));
     if (!alignment.matched) {
         check(alignment.corrections == plexa::layer_corrections{});
-        check(alignment.correction == plexa::vertical_correction{});
+        check(alignment.resampling == plexa::pair_resampling{});
     }
     try {
         plexa::layer_corrections corrections = alignment.corrections;
         plexa::Bitmap result;
-        plexa::compose_corrected_view(left, right, alignment.correction, corrections, result, {});
+        plexa::compose_resampled_view(left, right, alignment.resampling, corrections, result, {});
         check(result.width() <= width && result.height() <= height);
     } catch (const plexa::error&) {
     }

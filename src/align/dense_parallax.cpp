@@ -1,6 +1,6 @@
 #include "align/dense_parallax.h"
 
-#include "align/correction_map.h"
+#include "align/resampling_map.h"
 #include "align/lens_distortion.h"
 #include "align/opencv_view.h"
 #include "platform/core/parallel.h"
@@ -138,13 +138,13 @@ private:
 
 // Where the lenses bend rows, both reduced copies are straightened (the right one corrected on
 // top) pixel by pixel; `covered` keeps what both then really show.
-void straighten_both(const Bitmap& left, const Bitmap& right, const vertical_correction& correction,
+void straighten_both(const Bitmap& left, const Bitmap& right, const pair_resampling& resampling,
                      const cv::Matx33d& to_full, cv::Mat& left_grey, const cv::Mat& right_grey,
                      cv::Mat& corrected, cv::Mat& covered) {
-    const lens_distortion left_lens(correction.lens_distortion, left.width(), left.height());
-    const lens_distortion right_lens(correction.lens_distortion, right.width(), right.height());
+    const lens_distortion left_lens(resampling.lens_distortion, left.width(), left.height());
+    const lens_distortion right_lens(resampling.lens_distortion, right.width(), right.height());
     const cv::Matx33d to_straight_right =
-        pixel_map(correction, right.width(), right.height()).inv();
+        pixel_map(resampling, right.width(), right.height()).inv();
     const cv::Matx33d to_reduced = to_full.inv();
     const auto reduced = [&](lens_point seen) {
         const cv::Vec3d at = to_reduced * cv::Vec3d(seen.x, seen.y, 1);
@@ -199,7 +199,7 @@ struct prepared_pair {
     cv::Mat usable;
 };
 
-bool prepare(const Bitmap& left, const Bitmap& right, const vertical_correction& correction,
+bool prepare(const Bitmap& left, const Bitmap& right, const pair_resampling& resampling,
              int reduction, prepared_pair& pair) {
     pair.reduction = reduction;
     cv::Mat left_grey;
@@ -216,21 +216,21 @@ bool prepare(const Bitmap& left, const Bitmap& right, const vertical_correction&
     cv::Mat corrected;
     // What the corrected right view really shows, not its repeated edge.
     cv::Mat covered;
-    if (correction.lens_distortion == 0) {
+    if (resampling.lens_distortion == 0) {
         const cv::Matx33d map =
-            to_full.inv() * pixel_map(correction, right.width(), right.height()) * to_full;
+            to_full.inv() * pixel_map(resampling, right.width(), right.height()) * to_full;
         cv::warpPerspective(right_grey, corrected, map, left_grey.size(), cv::INTER_LINEAR,
                             cv::BORDER_REPLICATE);
         cv::warpPerspective(cv::Mat(right_grey.size(), CV_8U, cv::Scalar(255)), covered, map,
                             left_grey.size(), cv::INTER_NEAREST, cv::BORDER_CONSTANT);
     } else {
-        straighten_both(left, right, correction, to_full, left_grey, right_grey, corrected,
+        straighten_both(left, right, resampling, to_full, left_grey, right_grey, corrected,
                         covered);
     }
     // Exposure and white balance differ between cameras: both views are brought to the same
     // mean and contrast. Evening out region by region would treat the same spot differently in
     // the two views wherever it lies at another place in each, as near things do.
-    even_out(left_grey, correction.lens_distortion == 0 ? cv::Mat() : covered, pair.left);
+    even_out(left_grey, resampling.lens_distortion == 0 ? cv::Mat() : covered, pair.left);
     even_out(corrected, covered, pair.right);
     pair.usable = covered & textured_blocks(pair.left);
     return true;
@@ -332,11 +332,11 @@ int reduction_for(const Bitmap& left, const Bitmap& right, int reduced_long_side
 // the copies are made small enough for the search to reach that far whatever the distance;
 // otherwise a search too wide for the matcher is cut short on the near side.
 parallax_range measured(const Bitmap& left, const Bitmap& right,
-                        const vertical_correction& correction, double low, double high,
+                        const pair_resampling& resampling, double low, double high,
                         double nearer, bool whole_reach) {
     prepared_pair pair;
     const double reach = whole_reach ? high - low + (farther_margin + nearer) * left.width() : 0.0;
-    if (!prepare(left, right, correction,
+    if (!prepare(left, right, resampling,
                  reduction_for(left, right, reduced_long_side, reach), pair)) {
         return {};
     }
@@ -347,19 +347,19 @@ parallax_range measured(const Bitmap& left, const Bitmap& right,
 } // namespace
 
 parallax_range estimate_parallax(const Bitmap& left, const Bitmap& right,
-                                 const vertical_correction& correction, double low, double high) {
+                                 const pair_resampling& resampling, double low, double high) {
     if (left.empty() || right.empty() || high < low) {
         return {};
     }
     const parallax_range narrow =
-        measured(left, right, correction, low, high, nearer_margin, false);
+        measured(left, right, resampling, low, high, nearer_margin, false);
     // Matched details may all lie on the background while a smooth near object fills half the
     // frame, and a hand-held pair's parallaxes span half the width: a first look at a small
     // copy searches that far nearer, and where it finds part of the scene nearer than what was
     // searched, the search is widened to it.
     prepared_pair pair;
     const double reach = high - low + (wide_farther + wide_nearer) * left.width();
-    if (!prepare(left, right, correction,
+    if (!prepare(left, right, resampling,
                  reduction_for(left, right, overview_long_side, reach), pair)) {
         return narrow;
     }
@@ -370,7 +370,7 @@ parallax_range estimate_parallax(const Bitmap& left, const Bitmap& right,
         return narrow;
     }
     const parallax_range widened =
-        measured(left, right, correction, low, first_look.nearest, widened_nearer, true);
+        measured(left, right, resampling, low, first_look.nearest, widened_nearer, true);
     return widened.found ? widened : narrow;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "align/vertical_correction.h"
+#include "align/pair_resampling.h"
 #include "picture/bitmap.h"
 
 namespace plexa {
@@ -25,6 +25,6 @@ struct parallax_range {
 // (from most matched details) widened by a margin, more on the near side, since smooth surfaces
 // are often nearer than any detail found.
 parallax_range estimate_parallax(const Bitmap& left, const Bitmap& right,
-                                 const vertical_correction& correction, double low, double high);
+                                 const pair_resampling& resampling, double low, double high);
 
 } // namespace plexa

@@ -2,7 +2,7 @@
 
 namespace plexa {
 
-// The radial distortion of a lens, as the correction takes it out: with the middle of a picture
+// The radial distortion of a lens, as the resampling takes it out: with the middle of a picture
 // at (0, 0) and half its width as the unit, what the lens shows at distance r from the middle
 // lies at distance r / (1 - distortion r^2). Positive for barrel distortion, which squeezes the
 // picture's rim in; negative for pincushion. One number describes the lenses of cameras and

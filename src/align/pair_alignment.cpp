@@ -28,7 +28,7 @@ constexpr const char* little_kept =
 constexpr const char* too_deep =
     "The scene's depth spans %.1f %% of the picture's width, more than the 3.3 %% most viewers "
     "can fuse comfortably";
-constexpr const char* correction = "angle=%.3f scale=%.5f keystone_x=%.5f keystone_y=%.5f "
+constexpr const char* resampling = "angle=%.3f scale=%.5f keystone_x=%.5f keystone_y=%.5f "
                                    "row_offset=%.2f lens=%.4f";
 constexpr const char* depth = "nearest=%.2f%% farthest=%.2f%%";
 } // namespace texts
@@ -37,7 +37,7 @@ constexpr const char* depth = "nearest=%.2f%% farthest=%.2f%%";
 // what the same details paired at random give.
 constexpr std::size_t least_support = 8;
 constexpr double least_over_chance = 1.5;
-// Random pairings agree with some correction in a few per cent of the details at most; when
+// Random pairings agree with some resampling in a few per cent of the details at most; when
 // this share agrees, they need not be tried.
 constexpr double surely_not_chance = 0.2;
 // Without a dense estimate, the nearest part of the scene must be seen by at least this many
@@ -68,20 +68,20 @@ void add_message(std::string& message, const std::string& more) {
 }
 
 bool turned_too_far(const row_fit& fit) {
-    return std::abs(fit.correction.rotation_degrees) > largest_turn_degrees;
+    return std::abs(fit.resampling.rotation_degrees) > largest_turn_degrees;
 }
 
-// The right view against the left one, as the views are, not as the correction undoes it.
-void describe_views(const vertical_correction& correction, alignment_result& result) {
-    result.rotation_degrees = -correction.rotation_degrees;
-    result.scale = 1.0 / correction.scale;
+// The right view against the left one, as the views are, not as the resampling undoes it.
+void describe_views(const pair_resampling& resampling, alignment_result& result) {
+    result.rotation_degrees = -resampling.rotation_degrees;
+    result.scale = 1.0 / resampling.scale;
 }
 
 alignment_result refused_as_turned(const row_fit& fit) {
     alignment_result result;
     result.matched = true;
     result.supporting_details = static_cast<int>(fit.inliers.size());
-    describe_views(fit.correction, result);
+    describe_views(fit.resampling, result);
     result.message = formatted(texts::turned_too_far, std::abs(result.rotation_degrees),
                                result.rotation_degrees > 0 ? "clockwise" : "anticlockwise",
                                largest_turn_degrees);
@@ -99,14 +99,14 @@ double median_dy(const point_matches& matches) {
 }
 
 // Left position minus corrected right position of each detail: the larger, the nearer.
-std::vector<double> parallaxes(const point_matches& matches, const vertical_correction& correction,
+std::vector<double> parallaxes(const point_matches& matches, const pair_resampling& resampling,
                                const Bitmap& left, const Bitmap& right) {
     std::vector<double> values;
     for (const point_match& match : matches) {
-        values.push_back(corrected_left_position(correction, match.left_x, match.left_y,
+        values.push_back(resampled_left_position(resampling, match.left_x, match.left_y,
                                                  left.width(), left.height())
                              .x -
-                         corrected_position(correction, match.right_x, match.right_y, right.width(),
+                         resampled_position(resampling, match.right_x, match.right_y, right.width(),
                                             right.height())
                              .x);
     }
@@ -157,7 +157,7 @@ void check_what_is_kept(const Bitmap& left, const Bitmap& right, alignment_resul
     picture_size left_size{left.width(), left.height()};
     picture_size right_size{right.width(), right.height()};
     if (result.turned_or_scaled) {
-        left_size = right_size = shared_size(left, right, result.correction);
+        left_size = right_size = shared_size(left, right, result.resampling);
     }
     const layer_corrections& shifts = result.corrections;
     const std::int64_t width = shown_by_both(shifts.red_x_correction, left_size.width,
@@ -187,11 +187,11 @@ bool depth_budget::too_deep() const {
     return known && width > 0 && farthest - nearest > comfortable_depth * width;
 }
 
-std::string correction_summary(const vertical_correction& correction) {
+std::string resampling_summary(const pair_resampling& resampling) {
     char text[256];
-    std::snprintf(text, sizeof text, texts::correction, correction.rotation_degrees,
-                  correction.scale, correction.keystone_x, correction.keystone_y,
-                  correction.row_offset, correction.lens_distortion);
+    std::snprintf(text, sizeof text, texts::resampling, resampling.rotation_degrees,
+                  resampling.scale, resampling.keystone_x, resampling.keystone_y,
+                  resampling.row_offset, resampling.lens_distortion);
     return text;
 }
 
@@ -259,21 +259,21 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
     alignment_result result;
     result.matched = true;
     result.supporting_details = static_cast<int>(fine_fit.inliers.size());
-    result.turned_or_scaled = needs_resampling(fine_fit.correction, right.width(), right.height());
+    result.turned_or_scaled = needs_resampling(fine_fit.resampling, right.width(), right.height());
     if (result.turned_or_scaled) {
-        result.correction = fine_fit.correction;
-        describe_views(result.correction, result);
+        result.resampling = fine_fit.resampling;
+        describe_views(result.resampling, result);
     } else {
         // Shifts are enough: the pictures stay as they are, and rows meet by a whole shift.
         result.corrections.cyan_y_correction = -whole_pixels(median_dy(fine_fit.inliers));
     }
 
     const std::vector<double> details =
-        parallaxes(fine_fit.inliers, result.correction, left, right);
+        parallaxes(fine_fit.inliers, result.resampling, left, right);
     // Repeated patterns leave a few details matched to the wrong repeat along their row; the
     // search for parallax is set by the bulk of them.
     const std::size_t stray = details.size() / 20;
-    const parallax_range dense = estimate_parallax(left, right, result.correction, details[stray],
+    const parallax_range dense = estimate_parallax(left, right, result.resampling, details[stray],
                                                    details[details.size() - 1 - stray]);
     // A detail at left position x lies at x + red in its layer and at x - parallax + cyan in
     // the other, so cyan = parallax puts the nearest part at the window.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "align/vertical_correction.h"
+#include "align/pair_resampling.h"
 #include "compose/composer.h"
 #include "picture/bitmap.h"
 
@@ -27,16 +27,16 @@ struct depth_budget {
 struct alignment_result {
     // Composing the corrected pair with these puts the nearest part of the scene at the window,
     // so that everything else lies behind it. Only the cyan layer moves: that is also what the
-    // composer keeps after a rebase. When the pair needs no correction beyond shifts, they also
-    // line up rows (cyan_y); otherwise `correction` does.
+    // composer keeps after a rebase. When the pair needs no resampling beyond shifts, they also
+    // line up rows (cyan_y); otherwise `resampling` does.
     layer_corrections corrections;
     // What the right picture needs beyond shifts; the identity when shifts are enough, and
     // then the pictures are composed as they are.
-    vertical_correction correction;
+    pair_resampling resampling;
     // False when nothing could be matched between the pictures; the corrections are then zero.
     bool matched = false;
     // True when the views also differ by a turn, a change of scale or a keystone, which
-    // `correction` takes out.
+    // `resampling` takes out.
     bool turned_or_scaled = false;
     // The right view against the left one: clockwise turn in degrees, and size (1 when equal).
     double rotation_degrees = 0;
@@ -53,10 +53,10 @@ struct alignment_result {
 // picture content: empty, flat or unrelated pictures give zero corrections and a message.
 alignment_result align_pair(const Bitmap& left, const Bitmap& right);
 
-// The correction and the depth budget in a form scripts read:
+// The resampling and the depth budget in a form scripts read:
 // "angle=0.512 scale=1.00230 keystone_x=0.00120 keystone_y=-0.00040 row_offset=3.25
 //  lens=0.0000 nearest=0.00% farthest=2.40%".
-std::string correction_summary(const vertical_correction& correction);
+std::string resampling_summary(const pair_resampling& resampling);
 std::string depth_summary(const depth_budget& depth);
 
 } // namespace plexa

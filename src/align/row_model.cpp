@@ -28,13 +28,13 @@ constexpr int refinements = 3;
 // Camera rigs turn and scale their views little, so two matches that say only how the rows turn
 // and move make a first guess; where most matches are wrong (repeated patterns, a scene with
 // little detail) a clean pair is far likelier to be drawn than a clean five. A guess is widened
-// to the whole correction on the matches it gathers, first at a looser tolerance, since it
+// to the whole resampling on the matches it gathers, first at a looser tolerance, since it
 // knows nothing of scale or keystone.
 constexpr int guess_size = 2;
 constexpr double guess_widening = 3.0;
 // Two matches closer than this across the picture (in half widths) say little about the turn.
 constexpr double least_guess_spread = 0.1;
-// Beyond these the correction is not a camera's but a chance fit to a few matches.
+// Beyond these the resampling is not a camera's but a chance fit to a few matches.
 constexpr double largest_keystone = 0.3;
 constexpr double smallest_scale = 0.7;
 constexpr double largest_scale = 1.4;
@@ -52,7 +52,7 @@ constexpr double lens_widening = 2.0;
 constexpr int lens_rounds = 2;
 constexpr double least_lens_evidence = 30;
 
-// The correction is fitted linearly in units of half the picture's width about its middle: with
+// The resampling is fitted linearly in units of half the picture's width about its middle: with
 // d = 1 + p u + q v, a left row v_l = (a u + b v) / d + t becomes
 // v_l = A u + B v + t - p u v_l - q v v_l, where A = a + t p and B = b + t q.
 struct unit_frame {
@@ -150,16 +150,16 @@ std::vector<std::size_t> agreeing(const std::vector<unit_match>& matches, const 
     return found;
 }
 
-vertical_correction correction_of(const parameters& x, double unit) {
+pair_resampling correction_of(const parameters& x, double unit) {
     const double a = x[0] - x[2] * x[3];
     const double b = x[1] - x[2] * x[4];
-    vertical_correction correction;
-    correction.rotation_degrees = std::atan2(a, b) * 180.0 / std::numbers::pi;
-    correction.scale = std::hypot(a, b);
-    correction.keystone_x = x[3];
-    correction.keystone_y = x[4];
-    correction.row_offset = x[2] * unit;
-    return correction;
+    pair_resampling resampling;
+    resampling.rotation_degrees = std::atan2(a, b) * 180.0 / std::numbers::pi;
+    resampling.scale = std::hypot(a, b);
+    resampling.keystone_x = x[3];
+    resampling.keystone_y = x[4];
+    resampling.row_offset = x[2] * unit;
+    return resampling;
 }
 
 // The matches in units, their points first straightened for the lenses.
@@ -199,7 +199,7 @@ int draws_for(double share, int size) {
         std::clamp(std::ceil(needed), double{fewest_draws}, double{most_draws}));
 }
 
-// A correction fitted again to all the matches it agrees with, as long as that gathers more.
+// A resampling fitted again to all the matches it agrees with, as long as that gathers more.
 std::vector<std::size_t> polished(const std::vector<unit_match>& units,
                                   std::vector<std::size_t> support, double unit_tolerance) {
     for (int round = 0; round < refinements; ++round) {
@@ -296,8 +296,8 @@ row_fit row_fit_of(const unit_fit& fit, double lens, const point_matches& matche
                    const unit_frame& frame) {
     row_fit result;
     result.found = true;
-    result.correction = correction_of(fit.x, frame.unit);
-    result.correction.lens_distortion = lens;
+    result.resampling = correction_of(fit.x, frame.unit);
+    result.resampling.lens_distortion = lens;
     for (std::size_t i : fit.inliers) {
         result.inliers.push_back(matches[i]);
     }
@@ -305,7 +305,7 @@ row_fit row_fit_of(const unit_fit& fit, double lens, const point_matches& matche
 }
 
 // How well rows line up through lenses of this distortion, from the matches `start` keeps:
-// the correction is fitted to the matches that agree with it, again as it changes; each match
+// the resampling is fitted to the matches that agree with it, again as it changes; each match
 // then scores the more the nearer its rows meet, and nothing beyond a limit, so that strays
 // weigh nothing.
 double lens_score(const std::vector<unit_match>& units, std::vector<std::size_t> start,
@@ -350,10 +350,10 @@ double best_scoring_lens(const std::function<double(double lens)>& score) {
 
 } // namespace
 
-double row_error(const vertical_correction& correction, const point_match& match, int width,
+double row_error(const pair_resampling& resampling, const point_match& match, int width,
                  int height) {
-    return corrected_position(correction, match.right_x, match.right_y, width, height).y -
-           corrected_left_position(correction, match.left_x, match.left_y, width, height).y;
+    return resampled_position(resampling, match.right_x, match.right_y, width, height).y -
+           resampled_left_position(resampling, match.left_x, match.left_y, width, height).y;
 }
 
 row_fit fit_row_model(const point_matches& matches, double tolerance, int width, int height) {
@@ -405,7 +405,7 @@ row_fit fit_row_model_through_lenses(const point_matches& matches, const row_fit
     // Every lens is judged from the matches the best fit so far agrees with: at first the fit
     // without one, which leaves out the rim where a strong lens bends rows most, then the fit
     // through the lens found, which takes the rim in.
-    vertical_correction through = flat.correction;
+    pair_resampling through = flat.resampling;
     std::optional<unit_fit> fit;
     std::vector<unit_match> bent_units;
     for (int round = 0; round < lens_rounds; ++round) {

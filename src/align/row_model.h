@@ -1,7 +1,7 @@
 #pragma once
 
 #include "align/point_match.h"
-#include "align/vertical_correction.h"
+#include "align/pair_resampling.h"
 
 namespace plexa {
 
@@ -14,21 +14,21 @@ constexpr double largest_turn_degrees = 15;
 struct row_fit {
     bool found = false;
     // Takes each matched detail of the right picture to its row in the left one.
-    vertical_correction correction;
+    pair_resampling resampling;
     point_matches inliers;
 };
 
-// Fits the correction to the matches robustly, by rows alone: horizontal positions differ with
+// Fits the resampling to the matches robustly, by rows alone: horizontal positions differ with
 // depth, rows do not, so rows show a turn, a change of size or a keystone between the views
 // undisturbed by the scene's depth, however flat or deep it is. Matches farther than
-// `tolerance` pixels from the best-supported correction are left out, and the correction is
+// `tolerance` pixels from the best-supported resampling are left out, and the resampling is
 // refined on the rest. `width` and `height` are the right picture's.
 row_fit fit_row_model(const point_matches& matches, double tolerance, int width, int height);
 
-// How many of the matches a correction fitted as fit_row_model does gathers by chance alone: the
+// How many of the matches a resampling fitted as fit_row_model does gathers by chance alone: the
 // matches' right points are paired with other matches' left points at random, and fitted. Many
-// matches, or a loose tolerance, let some correction gather more of any matches than a few; the
-// support of a true correction stands far above this.
+// matches, or a loose tolerance, let some resampling gather more of any matches than a few; the
+// support of a true resampling stands far above this.
 std::size_t chance_support(const point_matches& matches, double tolerance, int width, int height);
 
 // Looks for the lenses' radial distortion (the same in both cameras) that, taken out of both
@@ -40,9 +40,9 @@ row_fit fit_row_model_through_lenses(const point_matches& matches, const row_fit
                                      double tolerance, const picture_size& left,
                                      const picture_size& right);
 
-// How far the correction leaves the match's right detail below its left one, in pixels.
+// How far the resampling leaves the match's right detail below its left one, in pixels.
 // `width` and `height` are both pictures'.
-double row_error(const vertical_correction& correction, const point_match& match, int width,
+double row_error(const pair_resampling& resampling, const point_match& match, int width,
                  int height);
 
 } // namespace plexa

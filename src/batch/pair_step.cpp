@@ -72,7 +72,7 @@ void hold_interleaved_to_size(const Bitmap& left, const Bitmap& right, const pai
     }
     layer_corrections corrections = options.corrections;
     Bitmap side_by_side;
-    compose_corrected_view(left, right, options.correction, corrections, side_by_side,
+    compose_resampled_view(left, right, options.resampling, corrections, side_by_side,
                            {options.glasses, options.method, viewing_layout::side_by_side},
                            options.corrected_pairs);
     lay_out_shrunk_views(side_by_side, size, options.layout, result, options.threads);
@@ -87,7 +87,7 @@ std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& 
         tell(stage_started, pair_stage::aligning);
         alignment_result alignment = align_pair(left, right);
         options.corrections = alignment.corrections;
-        options.correction = alignment.correction;
+        options.resampling = alignment.resampling;
         note = std::move(alignment.message);
     }
     tell(stage_started, pair_stage::composing);
@@ -96,7 +96,7 @@ std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& 
         colour_matched_right(left, right, options, matched);
     }
     const Bitmap& right_used = options.match_colours ? matched : right;
-    compose_corrected_view(left, right_used, options.correction, options.corrections, result,
+    compose_resampled_view(left, right_used, options.resampling, options.corrections, result,
                            view_of(options), options.corrected_pairs);
     hold_interleaved_to_size(left, right_used, options, result);
     return note;
@@ -107,7 +107,7 @@ void colour_matched_right(const Bitmap& left, const Bitmap& right, const pair_op
     // The two views side by side are the area both show, lined up, as the composition has it.
     layer_corrections corrections = options.corrections;
     Bitmap side_by_side;
-    compose_corrected_view(left, right, options.correction, corrections, side_by_side,
+    compose_resampled_view(left, right, options.resampling, corrections, side_by_side,
                            {options.glasses, options.method, viewing_layout::side_by_side});
     const stereo_views views = split_side_by_side(side_by_side);
     apply_levels(matched_levels(views.left, views.right), right, matched);
@@ -180,7 +180,7 @@ void export_pair_result(const Bitmap& left, const Bitmap& right, const Bitmap& r
     options.layout = needed;
     options.auto_align = false;
     Bitmap views;
-    compose_corrected_view(left, right, options.correction, options.corrections, views,
+    compose_resampled_view(left, right, options.resampling, options.corrections, views,
                            view_of(options), options.corrected_pairs);
     write_pair_result(views, output_path, options);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "align/corrected_pair_cache.h"
-#include "align/vertical_correction.h"
+#include "align/resampled_pair_cache.h"
+#include "align/pair_resampling.h"
 #include "compose/area_downscale.h"
 #include "compose/composer.h"
 #include "picture/bitmap.h"
@@ -35,7 +35,7 @@ struct pair_options {
     // side and a JPEG anaglyph is encoded in strips. What is made is the same either way.
     unsigned threads = 1;
     // Applied to the right picture before `corrections`, when it needs resampling.
-    vertical_correction correction{};
+    pair_resampling resampling{};
     // The composer's own message for pictures of different heights names no file: the window
     // keeps it, plexa-cli refuses such a pair first with one that names both files.
     bool name_unequal_heights = false;
@@ -49,7 +49,7 @@ struct pair_options {
     std::int32_t max_side = 0;
     // Where the window keeps its last corrected pair, so that composing it again does not
     // resample it; none for a batch, whose pairs are composed once each.
-    corrected_pair_cache* corrected_pairs = nullptr;
+    resampled_pair_cache* corrected_pairs = nullptr;
 };
 
 // The stages of one pair, in the order the step goes through them; aligning only with
@@ -97,9 +97,9 @@ void load_pair_pictures(const pair_files& files, const pair_options& options,
                         pair_pictures& pictures);
 
 // Composes into `result` (resized in place) what view_of(options) shows, with
-// options.corrections, which it rebases, the right picture corrected by options.correction
+// options.corrections, which it rebases, the right picture corrected by options.resampling
 // first; on an error the rebased corrections stay. With options.auto_align the pair's alignment
-// first replaces options.corrections and options.correction, and what the alignment says for the
+// first replaces options.corrections and options.resampling, and what the alignment says for the
 // user (nothing matched, or a scene too deep to view comfortably) is returned; otherwise the
 // return is empty. With options.match_colours the right picture is composed with its levels
 // matched to the left one's (see colour_matched_right). `stage_started` hears of the aligning and
@@ -110,7 +110,7 @@ std::string compose_pair(const Bitmap& left, const Bitmap& right, pair_options& 
                          Bitmap& result, const pair_stage_report& stage_started = {});
 
 // `right` with its levels matched to `left`'s over the area the two share once composed with
-// options.corrections and options.correction, into `matched`.
+// options.corrections and options.resampling, into `matched`.
 void colour_matched_right(const Bitmap& left, const Bitmap& right, const pair_options& options,
                           Bitmap& matched);
 

@@ -39,7 +39,7 @@ int run_align_command(const std::vector<std::string>& arguments, std::ostream& o
         const alignment_result alignment = align_pair(pictures.left, pictures.right);
         report_warning(err, alignment.message);
         out << corrections_summary(alignment.corrections) << ' '
-            << correction_summary(alignment.correction) << ' ' << depth_summary(alignment.depth)
+            << resampling_summary(alignment.resampling) << ' ' << depth_summary(alignment.depth)
             << '\n';
         return exit_done;
     } catch (const std::exception& failure) {

@@ -3,8 +3,8 @@
 #include "batch/output_checks.h"
 #include "batch/pair_by_name.h"
 #include "batch/pair_list_file.h"
-#include "cli/batch_messages.h"
-#include "cli/batch_runner.h"
+#include "cli/batch_command_messages.h"
+#include "cli/batch_run.h"
 #include "cli/cli_messages.h"
 #include "cli/command_line.h"
 #include "cli/progress_report.h"
@@ -163,7 +163,7 @@ batch_request parse_request(const std::vector<std::string>& arguments) {
 }
 
 std::string summary_of(const batch_result& result, const std::string& set_file_path) {
-    const std::size_t count = result.outcomes.size();
+    const std::size_t count = result.reports.size();
     std::string summary = result.failed == 0
                               ? format_message(messages::batch_all_written, {std::to_string(count)})
                               : format_message(messages::batch_some_failed,
@@ -206,7 +206,7 @@ int run_batch_command(const std::vector<std::string>& arguments, std::ostream& o
         progress_report progress(
             err, progress_style_for_standard_error(request.quiet),
             shard_positions(request.pairs.size(), request.settings.shard).size());
-        request.settings.pair_finished = [&](std::size_t index, const pair_outcome& outcome) {
+        request.settings.pair_finished = [&](std::size_t index, const pair_report& outcome) {
             progress.pair_finished(index, request.pairs[index], outcome);
         };
         const batch_result result = run_batch(request.pairs, request.settings);

@@ -1,6 +1,6 @@
 #include "cli/progress_report.h"
 
-#include "cli/batch_messages.h"
+#include "cli/batch_command_messages.h"
 #include "cli/cli_messages.h"
 #include "platform/core/error.h"
 
@@ -59,7 +59,7 @@ progress_report::progress_report(std::ostream& err, progress_style style, std::s
 // Strings here are built by appending: g++ 12 warns of an overlapping copy, wrongly, in
 // "[" + std::to_string(...).
 void progress_report::pair_finished(std::size_t index, const batch_pair& pair,
-                                    const pair_outcome& outcome) {
+                                    const pair_report& outcome) {
     ++finished_;
     std::string counter = "[";
     counter += std::to_string(finished_) + "/" + std::to_string(pair_count_) + "] ";

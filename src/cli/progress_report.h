@@ -1,7 +1,7 @@
 #pragma once
 
 #include "batch/pair_step.h"
-#include "cli/batch_runner.h"
+#include "cli/batch_run.h"
 
 #include <cstddef>
 #include <ostream>
@@ -24,7 +24,7 @@ class progress_report {
 public:
     progress_report(std::ostream& err, progress_style style, std::size_t pair_count);
 
-    void pair_finished(std::size_t index, const batch_pair& pair, const pair_outcome& outcome);
+    void pair_finished(std::size_t index, const batch_pair& pair, const pair_report& outcome);
 
     // Ends the bar's line, so that what follows starts on a line of its own.
     void finish();

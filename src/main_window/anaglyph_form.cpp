@@ -346,7 +346,7 @@ void Tanaglyph_form::FormCreate() {
     own_result_.reset();
     spare_result_.reset();
     corrections_ = layer_corrections{};
-    correction_ = vertical_correction{};
+    resampling_ = pair_resampling{};
     depth_ = depth_budget{};
     update_hint();
     update_readout();

@@ -117,7 +117,7 @@ public:
     const Bitmap& right_work_image() const { return *right_work_image_; }
     const Bitmap& result_work_image() const { return *result_work_image_; }
     const layer_corrections& corrections() const { return corrections_; }
-    const vertical_correction& correction() const { return correction_; }
+    const pair_resampling& resampling() const { return resampling_; }
     bool batch_mode() const { return batch_mode_; }
     colour_method method() const { return method_; }
     anaglyph_glasses glasses() const { return glasses_; }
@@ -264,11 +264,11 @@ private:
     std::shared_ptr<Bitmap> spare_result_;
     // The aligned pair as last resampled, so that a nudge composes it again without resampling.
     // Only the composing job touches it, and one composes at a time.
-    corrected_pair_cache corrected_pairs_;
+    resampled_pair_cache resampled_pairs_;
     layer_corrections corrections_;
     // What Align found the right picture needs beyond the shifts, and how deep the scene is;
     // Reset clears both.
-    vertical_correction correction_;
+    pair_resampling resampling_;
     depth_budget depth_;
     bool batch_mode_ = false;
     // How anaglyphs are made and written here and in the batch run; kept in the settings file.

@@ -326,7 +326,7 @@ void Tanaglyph_form::update_readout() {
         readout.glasses = glasses_label(glasses_);
     }
     readout.layout = viewing_layout_label(layout_);
-    readout.correction = correction_;
+    readout.resampling = resampling_;
     readout.depth = depth_;
     readout.colours_matched = match_colours_;
     readout.status = status_;

@@ -20,7 +20,7 @@ namespace plexa {
 pair_options Tanaglyph_form::pair_options_now() const {
     pair_options options;
     options.corrections = corrections_;
-    options.correction = correction_;
+    options.resampling = resampling_;
     options.method = method_;
     options.match_colours = match_colours_;
     options.write.jpeg_quality = jpeg_quality_;
@@ -237,7 +237,7 @@ void Tanaglyph_form::start_composition() {
     compose_again_ = false;
     corrections_given_ = false;
     pair_options options = pair_options_now();
-    options.corrected_pairs = &corrected_pairs_;
+    options.corrected_pairs = &resampled_pairs_;
     std::shared_ptr<Bitmap> target = std::move(spare_result_);
     if (!target || target.use_count() != 1) {
         target = std::make_shared<Bitmap>();
@@ -401,7 +401,7 @@ void Tanaglyph_form::align_command() {
                 return;
             }
             corrections_ = alignment->corrections;
-            correction_ = alignment->correction;
+            resampling_ = alignment->resampling;
             depth_ = alignment->depth;
             status_ = alignment->message;
             compose_pair();
@@ -462,7 +462,7 @@ void Tanaglyph_form::show_busy(const std::string& what) {
 void Tanaglyph_form::reset_buttonclick() {
     key_composition_.stop();
     corrections_ = layer_corrections{};
-    correction_ = vertical_correction{};
+    resampling_ = pair_resampling{};
     depth_ = depth_budget{};
     status_.clear();
     compose_pair();

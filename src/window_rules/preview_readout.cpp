@@ -43,8 +43,8 @@ std::string preview_readout_text(const preview_readout& readout) {
     if (!readout.layout.empty()) {
         text += "\nView  " + readout.layout;
     }
-    const vertical_correction& turn = readout.correction;
-    if (turn != vertical_correction{}) {
+    const pair_resampling& turn = readout.resampling;
+    if (turn != pair_resampling{}) {
         char line[160];
         std::snprintf(line, sizeof line, "\nTurn  %.2f\u00b0  size %.2f %%\nKeystone  %.5f  %.5f",
                       turn.rotation_degrees, turn.scale * 100, turn.keystone_x, turn.keystone_y);

@@ -18,7 +18,7 @@ struct preview_readout {
     std::string glasses{}; // before the status line, like the method
     std::string layout{};
     // Shown only when Align found something to correct, and a depth.
-    vertical_correction correction{};
+    pair_resampling resampling{};
     depth_budget depth{};
     // The longest side Export writes, when it shrinks; 0 for full size, not shown.
     std::int32_t export_max_side = 0;

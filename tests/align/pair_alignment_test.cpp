@@ -1,5 +1,5 @@
 #include "align/pair_alignment.h"
-#include "align/vertical_correction.h"
+#include "align/pair_resampling.h"
 
 #include "compose/composer.h"
 #include "picture/jpeg_codec.h"
@@ -194,10 +194,10 @@ TEST(AlignPair, TurnOrScaleIsCorrectedWhereverItMovesAPixelByATenth) {
         EXPECT_TRUE(result.message.empty());
         EXPECT_NEAR(result.rotation_degrees, each.turn_degrees, 0.03);
         EXPECT_NEAR(result.scale, each.scale, 0.001);
-        EXPECT_NEAR(result.correction.rotation_degrees, -each.turn_degrees, 0.03);
-        // The rows are moved by the correction, not by a shift.
+        EXPECT_NEAR(result.resampling.rotation_degrees, -each.turn_degrees, 0.03);
+        // The rows are moved by the resampling, not by a shift.
         EXPECT_EQ(result.corrections.cyan_y_correction, 0);
-        EXPECT_NEAR(result.correction.row_offset, 4, 0.5);
+        EXPECT_NEAR(result.resampling.row_offset, 4, 0.5);
         EXPECT_NEAR(result.corrections.cyan_x_correction, -6, 1);
     }
 }
@@ -280,7 +280,7 @@ TEST(AlignPair, IdenticalPicturesNeedNoCorrectionAtAll) {
         SCOPED_TRACE(describe(result));
         EXPECT_TRUE(result.matched);
         EXPECT_EQ(result.corrections, layer_corrections{});
-        EXPECT_EQ(result.correction, vertical_correction{});
+        EXPECT_EQ(result.resampling, pair_resampling{});
         EXPECT_TRUE(result.message.empty());
         EXPECT_TRUE(result.depth.known);
         EXPECT_EQ(result.depth.nearest, 0);
@@ -307,11 +307,11 @@ TEST(AlignPair, ARightPictureTurnedTooFarIsLeftAsItIsWithItsAngleSaid) {
         EXPECT_EQ(result.turned_or_scaled, each.corrected);
         if (each.corrected) {
             EXPECT_TRUE(result.message.empty());
-            EXPECT_NEAR(result.correction.rotation_degrees, -each.turn_degrees, 0.25);
+            EXPECT_NEAR(result.resampling.rotation_degrees, -each.turn_degrees, 0.25);
             continue;
         }
         EXPECT_EQ(result.corrections, layer_corrections{});
-        EXPECT_EQ(result.correction, vertical_correction{});
+        EXPECT_EQ(result.resampling, pair_resampling{});
         char angle[32];
         std::snprintf(angle, sizeof angle, "turned %.1f degrees", std::abs(each.turn_degrees));
         EXPECT_NE(result.message.find(angle), std::string::npos);
@@ -369,7 +369,7 @@ TEST(AlignPair, SaysWhenTheDepthIsUnknownOrTheCorrectionsKeepLittleOfThePictures
         // The message says what is left: the size the anaglyph comes out.
         layer_corrections corrections = result.corrections;
         Bitmap anaglyph;
-        compose_corrected_anaglyph(each.pair.left, each.pair.right, result.correction, corrections,
+        compose_resampled_anaglyph(each.pair.left, each.pair.right, result.resampling, corrections,
                                    anaglyph);
         char kept[128];
         std::snprintf(kept, sizeof kept, "keep only %d × %d of the pictures' %d × %d",

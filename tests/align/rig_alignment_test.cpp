@@ -1,5 +1,5 @@
 #include "align/pair_alignment.h"
-#include "align/vertical_correction.h"
+#include "align/pair_resampling.h"
 #include "stereo_rig_support.h"
 #include "stereo_scene_support.h"
 
@@ -22,7 +22,7 @@ using testing::rig_pair;
 std::string describe(const alignment_result& result) {
     std::ostringstream text;
     text << "cyan " << result.corrections.cyan_x_correction << "," << result.corrections.cyan_y_correction << ' '
-         << correction_summary(result.correction) << ' ' << depth_summary(result.depth)
+         << resampling_summary(result.resampling) << ' ' << depth_summary(result.depth)
          << " details " << result.supporting_details << " \"" << result.message << '"';
     return text.str();
 }
@@ -57,13 +57,13 @@ aligned_geometry measure(const camera_rig& rig, const alignment_result& result) 
                 continue;
             }
             const picture_position at =
-                corrected_position(result.correction, seen->x, seen->y, rig.width, rig.height);
+                resampled_position(result.resampling, seen->x, seen->y, rig.width, rig.height);
             if (at.x < 0 || at.y < 0 || at.x > rig.width - 1 || at.y > rig.height - 1) {
                 continue;
             }
             // Lenses that are straightened move the left view's points too.
             const picture_position left =
-                corrected_left_position(result.correction, x, y, rig.width, rig.height);
+                resampled_left_position(result.resampling, x, y, rig.width, rig.height);
             ++found.points;
             const double row_error =
                 (at.y + shifts.cyan_y_correction) - (left.y + shifts.red_y_correction);
@@ -209,7 +209,7 @@ TEST(RigAlignment, RowsLineUpAndTheNearestObjectSitsAtTheWindow) {
         SCOPED_TRACE(describe(result));
         ASSERT_TRUE(result.matched);
         EXPECT_EQ(result.turned_or_scaled, each.resampled);
-        EXPECT_EQ(needs_resampling(result.correction, each.rig.width, each.rig.height),
+        EXPECT_EQ(needs_resampling(result.resampling, each.rig.width, each.rig.height),
                   each.resampled);
         const aligned_geometry geometry = measure(each.rig, result);
         ASSERT_GT(geometry.points, 5000);

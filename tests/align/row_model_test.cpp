@@ -13,22 +13,22 @@ namespace {
 constexpr int width = 2000;
 constexpr int height = 1334;
 
-// Details of a scene seen through a rig whose right picture needs `correction`: each lies at a
+// Details of a scene seen through a rig whose right picture needs `resampling`: each lies at a
 // parallax of its own, its rows line up once corrected, and it is found a little off, as a
 // matcher finds details. `strays` more are paired with unrelated places.
-point_matches rig_matches(const vertical_correction& correction, int agreeing, int strays,
+point_matches rig_matches(const pair_resampling& resampling, int agreeing, int strays,
                           unsigned seed) {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> across(0, width - 1);
     std::uniform_real_distribution<double> down(0, height - 1);
     std::uniform_real_distribution<double> parallax(20, 200);
     std::normal_distribution<double> found_off(0, 0.2);
-    const lens_distortion lens(correction.lens_distortion, width, height);
+    const lens_distortion lens(resampling.lens_distortion, width, height);
     point_matches matches;
     for (int i = 0; i < agreeing; ++i) {
         const double right_x = across(random);
         const double right_y = down(random);
-        const picture_position at = corrected_position(correction, right_x, right_y, width, height);
+        const picture_position at = resampled_position(resampling, right_x, right_y, width, height);
         const lens_point left = lens.as_seen({at.x + parallax(random), at.y});
         matches.push_back({left.x + found_off(random), left.y + found_off(random), right_x,
                            right_y});
@@ -40,27 +40,27 @@ point_matches rig_matches(const vertical_correction& correction, int agreeing, i
     return matches;
 }
 
-vertical_correction rig_correction(double lens = 0) {
-    vertical_correction correction;
-    correction.rotation_degrees = 0.7;
-    correction.scale = 1.012;
-    correction.keystone_x = 0.004;
-    correction.row_offset = -9;
-    correction.lens_distortion = lens;
-    return correction;
+pair_resampling rig_correction(double lens = 0) {
+    pair_resampling resampling;
+    resampling.rotation_degrees = 0.7;
+    resampling.scale = 1.012;
+    resampling.keystone_x = 0.004;
+    resampling.row_offset = -9;
+    resampling.lens_distortion = lens;
+    return resampling;
 }
 
 // Repeated patterns and scenes with little detail leave most matches wrong; a sample of five
 // clean ones is then rarely drawn, a pair of them often.
 TEST(RowModel, FindsTheCorrectionWhenFewerThanOneMatchInTenAgree) {
-    const vertical_correction truth = rig_correction();
+    const pair_resampling truth = rig_correction();
     const point_matches matches = rig_matches(truth, 30, 370, 3);
     const row_fit fit = fit_row_model(matches, 1.0, width, height);
     ASSERT_TRUE(fit.found);
-    SCOPED_TRACE(correction_summary(fit.correction));
+    SCOPED_TRACE(resampling_summary(fit.resampling));
     EXPECT_GE(fit.inliers.size(), 28U);
-    EXPECT_NEAR(fit.correction.rotation_degrees, truth.rotation_degrees, 0.02);
-    EXPECT_NEAR(fit.correction.row_offset, truth.row_offset, 0.5);
+    EXPECT_NEAR(fit.resampling.rotation_degrees, truth.rotation_degrees, 0.02);
+    EXPECT_NEAR(fit.resampling.row_offset, truth.row_offset, 0.5);
     // And the bar for chance stands far below it.
     EXPECT_LT(1.5 * static_cast<double>(chance_support(matches, 1.0, width, height)),
               static_cast<double>(fit.inliers.size()));
@@ -75,10 +75,10 @@ TEST(RowModel, FindsTheLensesThatBendRowsAndNoneWhereNoneDo) {
         const row_fit fit =
             fit_row_model_through_lenses(matches, flat, 1.0, {width, height}, {width, height});
         ASSERT_TRUE(fit.found);
-        SCOPED_TRACE(correction_summary(fit.correction));
-        EXPECT_NEAR(fit.correction.lens_distortion, lens, 0.003);
+        SCOPED_TRACE(resampling_summary(fit.resampling));
+        EXPECT_NEAR(fit.resampling.lens_distortion, lens, 0.003);
         EXPECT_GE(fit.inliers.size(), 145U);
-        EXPECT_NEAR(fit.correction.rotation_degrees, 0.7, 0.05);
+        EXPECT_NEAR(fit.resampling.rotation_degrees, 0.7, 0.05);
     }
 }
 

@@ -150,10 +150,10 @@ TEST_F(method_and_align, align_corrects_a_turned_pair_nudges_act_on_top_and_rese
     key(Qt::Key_A);
     const alignment_result alignment = align_pair(left, right);
     ASSERT_TRUE(alignment.turned_or_scaled);
-    EXPECT_EQ(window.correction(), alignment.correction);
+    EXPECT_EQ(window.resampling(), alignment.resampling);
     const auto corrected = [&](layer_corrections corrections) {
         Bitmap result;
-        compose_corrected_anaglyph(left, right, alignment.correction, corrections, result);
+        compose_resampled_anaglyph(left, right, alignment.resampling, corrections, result);
         return result;
     };
     EXPECT_EQ(window.result_work_image(), corrected(alignment.corrections));
@@ -166,7 +166,7 @@ TEST_F(method_and_align, align_corrects_a_turned_pair_nudges_act_on_top_and_rese
     EXPECT_EQ(window.result_work_image(), corrected(nudged));
 
     click_child(&window, "reset_button");
-    EXPECT_EQ(window.correction(), vertical_correction{});
+    EXPECT_EQ(window.resampling(), pair_resampling{});
     EXPECT_EQ(window.result_work_image(), composed(left, right, {}, colour_method::colour));
     EXPECT_EQ(readout().find("Turn"), std::string::npos) << readout();
     EXPECT_EQ(readout().find("Depth"), std::string::npos) << readout();

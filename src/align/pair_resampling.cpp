@@ -1,7 +1,7 @@
-#include "align/vertical_correction.h"
+#include "align/pair_resampling.h"
 
 #include "align/bicubic_warp.h"
-#include "align/correction_map.h"
+#include "align/resampling_map.h"
 #include "align/lens_distortion.h"
 #include "align/opencv_view.h"
 #include "platform/core/error.h"
@@ -38,16 +38,16 @@ frame frame_of(int width, int height) {
 
 } // namespace
 
-cv::Matx33d pixel_map(const vertical_correction& correction, int width, int height) {
+cv::Matx33d pixel_map(const pair_resampling& resampling, int width, int height) {
     const frame f = frame_of(width, height);
-    const double turn = correction.rotation_degrees * std::numbers::pi / 180.0;
-    const double a = correction.scale * std::sin(turn);
-    const double b = correction.scale * std::cos(turn);
+    const double turn = resampling.rotation_degrees * std::numbers::pi / 180.0;
+    const double a = resampling.scale * std::sin(turn);
+    const double b = resampling.scale * std::cos(turn);
     const cv::Matx33d to_unit(1 / f.unit, 0, -f.centre_x / f.unit, 0, 1 / f.unit,
                               -f.centre_y / f.unit, 0, 0, 1);
-    const cv::Matx33d in_unit(b, -a, 0, a, b, 0, correction.keystone_x, correction.keystone_y, 1);
+    const cv::Matx33d in_unit(b, -a, 0, a, b, 0, resampling.keystone_x, resampling.keystone_y, 1);
     const cv::Matx33d to_pixels(f.unit, 0, f.centre_x, 0, f.unit,
-                                f.centre_y + correction.row_offset, 0, 0, 1);
+                                f.centre_y + resampling.row_offset, 0, 0, 1);
     return to_pixels * in_unit * to_unit;
 }
 
@@ -73,28 +73,28 @@ std::array<picture_position, 8> rim_of(int width, int height) {
 
 } // namespace
 
-picture_position corrected_position(const vertical_correction& correction, double x, double y,
+picture_position resampled_position(const pair_resampling& resampling, double x, double y,
                                     int width, int height) {
     const lens_point straight =
-        lens_distortion(correction.lens_distortion, width, height).straightened({x, y});
-    return apply_map(pixel_map(correction, width, height), straight.x, straight.y);
+        lens_distortion(resampling.lens_distortion, width, height).straightened({x, y});
+    return apply_map(pixel_map(resampling, width, height), straight.x, straight.y);
 }
 
-picture_position corrected_left_position(const vertical_correction& correction, double x, double y,
+picture_position resampled_left_position(const pair_resampling& resampling, double x, double y,
                                          int width, int height) {
     const lens_point straight =
-        lens_distortion(correction.lens_distortion, width, height).straightened({x, y});
+        lens_distortion(resampling.lens_distortion, width, height).straightened({x, y});
     return {straight.x, straight.y};
 }
 
-bool needs_resampling(const vertical_correction& correction, int width, int height) {
+bool needs_resampling(const pair_resampling& resampling, int width, int height) {
     for (const picture_position& point : rim_of(width, height)) {
         const picture_position moved =
-            corrected_position(correction, point.x, point.y, width, height);
+            resampled_position(resampling, point.x, point.y, width, height);
         const picture_position left =
-            corrected_left_position(correction, point.x, point.y, width, height);
+            resampled_left_position(resampling, point.x, point.y, width, height);
         if (std::abs(moved.x - point.x) >= least_resampled_move ||
-            std::abs(moved.y - correction.row_offset - point.y) >= least_resampled_move ||
+            std::abs(moved.y - resampling.row_offset - point.y) >= least_resampled_move ||
             std::abs(left.x - point.x) >= least_resampled_move ||
             std::abs(left.y - point.y) >= least_resampled_move) {
             return true;
@@ -309,11 +309,11 @@ pixel_block largest_within(const corrected_outline& right, const corrected_outli
 constexpr double least_share_of_largest = 0.95;
 
 shared_area shared_area_of(const Bitmap& left, const Bitmap& right,
-                           const vertical_correction& correction) {
-    const cv::Matx33d map = pixel_map(correction, right.width(), right.height());
-    const bool bent = correction.lens_distortion != 0;
-    const lens_distortion right_lens(correction.lens_distortion, right.width(), right.height());
-    const lens_distortion left_lens(correction.lens_distortion, left.width(), left.height());
+                           const pair_resampling& resampling) {
+    const cv::Matx33d map = pixel_map(resampling, right.width(), right.height());
+    const bool bent = resampling.lens_distortion != 0;
+    const lens_distortion right_lens(resampling.lens_distortion, right.width(), right.height());
+    const lens_distortion left_lens(resampling.lens_distortion, left.width(), left.height());
     if (!right_lens.unfolds_picture() || !left_lens.unfolds_picture()) {
         return {};
     }
@@ -347,7 +347,7 @@ shared_area shared_area_of(const Bitmap& left, const Bitmap& right,
     area.height = block.last_row - block.first_row + 1;
     area.right_to_area =
         cv::Matx33d(1, 0, -area.first_column, 0, 1, -area.first_row, 0, 0, 1) * map;
-    area.lens = correction.lens_distortion;
+    area.lens = resampling.lens_distortion;
     return area;
 }
 
@@ -404,7 +404,7 @@ private:
     std::int32_t band_first_ = 0;
 };
 
-// The right picture through the projective part of the correction alone.
+// The right picture through the projective part of the resampling alone.
 class corrected_right_rows : public resampled_rows {
 public:
     corrected_right_rows(const Bitmap& right, const shared_area& area)
@@ -505,15 +505,15 @@ std::unique_ptr<resampled_rows> right_rows_of(const Bitmap& right, const shared_
 
 } // namespace
 
-void apply_vertical_correction(const Bitmap& left, const Bitmap& right,
-                               const vertical_correction& correction, Bitmap& left_out,
+void apply_resampling(const Bitmap& left, const Bitmap& right,
+                               const pair_resampling& resampling, Bitmap& left_out,
                                Bitmap& right_out) {
     if (left.empty() || right.empty()) {
         left_out = left;
         right_out = right;
         return;
     }
-    const shared_area area = shared_area_of(left, right, correction);
+    const shared_area area = shared_area_of(left, right, resampling);
     if (area.empty()) {
         left_out.resize(0, 0);
         right_out.resize(0, 0);
@@ -534,38 +534,38 @@ void apply_vertical_correction(const Bitmap& left, const Bitmap& right,
 }
 
 picture_size shared_size(const Bitmap& left, const Bitmap& right,
-                         const vertical_correction& correction) {
+                         const pair_resampling& resampling) {
     if (left.empty() || right.empty()) {
         return {};
     }
-    const shared_area area = shared_area_of(left, right, correction);
+    const shared_area area = shared_area_of(left, right, resampling);
     return area.empty() ? picture_size{} : picture_size{area.width, area.height};
 }
 
-void compose_corrected_anaglyph(const Bitmap& left, const Bitmap& right,
-                                const vertical_correction& correction,
+void compose_resampled_anaglyph(const Bitmap& left, const Bitmap& right,
+                                const pair_resampling& resampling,
                                 layer_corrections& corrections, Bitmap& result,
                                 colour_method method) {
-    compose_corrected_view(left, right, correction, corrections, result,
+    compose_resampled_view(left, right, resampling, corrections, result,
                            {anaglyph_glasses::red_cyan, method, viewing_layout::anaglyph});
 }
 
-void compose_corrected_view(const Bitmap& left, const Bitmap& right,
-                            const vertical_correction& correction, layer_corrections& corrections,
+void compose_resampled_view(const Bitmap& left, const Bitmap& right,
+                            const pair_resampling& resampling, layer_corrections& corrections,
                             Bitmap& result, const view_style& style) {
     if (left.empty() || right.empty() ||
-        !needs_resampling(correction, right.width(), right.height())) {
+        !needs_resampling(resampling, right.width(), right.height())) {
         compose_view(left, right, corrections, result, style);
         return;
     }
     // Writing into one of the pictures would overwrite rows before they are read.
     if (&result == &left || &result == &right) {
         Bitmap separate;
-        compose_corrected_view(left, right, correction, corrections, separate, style);
+        compose_resampled_view(left, right, resampling, corrections, separate, style);
         result = std::move(separate);
         return;
     }
-    const shared_area area = shared_area_of(left, right, correction);
+    const shared_area area = shared_area_of(left, right, resampling);
     if (area.empty()) {
         compose_view(Bitmap(), Bitmap(), corrections, result, style);
         return;

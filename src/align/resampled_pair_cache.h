@@ -1,6 +1,6 @@
 #pragma once
 
-#include "align/vertical_correction.h"
+#include "align/pair_resampling.h"
 #include "picture/bitmap.h"
 
 #include <cstdint>
@@ -8,15 +8,15 @@
 namespace plexa {
 
 // The last pair corrected by resampling, kept so that composing the same pictures with the same
-// correction again (every nudge of an aligned pair in the window) costs a look at the pictures
+// resampling again (every nudge of an aligned pair in the window) costs a look at the pictures
 // instead of resampling a camera picture anew. The pictures are recognised by their content, so
 // whatever loads, swaps or edits them in place, a changed picture is never composed from an old
 // copy.
-class corrected_pair_cache {
+class resampled_pair_cache {
 public:
-    // The pair as apply_vertical_correction makes it, resampled only when the pictures or the
-    // correction differ from the last call's.
-    void correct(const Bitmap& left, const Bitmap& right, const vertical_correction& correction);
+    // The pair as apply_resampling makes it, resampled only when the pictures or the
+    // resampling differ from the last call's.
+    void correct(const Bitmap& left, const Bitmap& right, const pair_resampling& resampling);
 
     // Lets go of the pair kept.
     void release();
@@ -30,16 +30,16 @@ private:
     bool filled_ = false;
     std::uint64_t left_print_ = 0;
     std::uint64_t right_print_ = 0;
-    vertical_correction correction_{};
+    pair_resampling correction_{};
     Bitmap left_;
     Bitmap right_;
     int resamplings_ = 0;
 };
 
-// Composes as compose_corrected_view does, the corrected pair taken from `cache` when there is
+// Composes as compose_resampled_view does, the corrected pair taken from `cache` when there is
 // one; a pair that needs no resampling lets go of what the cache kept.
-void compose_corrected_view(const Bitmap& left, const Bitmap& right,
-                            const vertical_correction& correction, layer_corrections& corrections,
-                            Bitmap& result, const view_style& style, corrected_pair_cache* cache);
+void compose_resampled_view(const Bitmap& left, const Bitmap& right,
+                            const pair_resampling& resampling, layer_corrections& corrections,
+                            Bitmap& result, const view_style& style, resampled_pair_cache* cache);
 
 } // namespace plexa

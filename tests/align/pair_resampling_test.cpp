@@ -1,5 +1,5 @@
 #include "align/pair_alignment.h"
-#include "align/vertical_correction.h"
+#include "align/pair_resampling.h"
 #include "compose/composer.h"
 #include "stereo_scene_support.h"
 
@@ -22,7 +22,7 @@ using testing::view_change;
 
 TEST(VerticalCorrection, OnlyAMoveOfATenthOfAPixelOrMoreIsWorthResampling) {
     struct resampling_case {
-        vertical_correction correction;
+        pair_resampling resampling;
         bool needed;
     };
     // On a picture 2000 wide, a keystone of 0.00005 moves its right edge by about 0.05 pixels.
@@ -43,32 +43,32 @@ TEST(VerticalCorrection, OnlyAMoveOfATenthOfAPixelOrMoreIsWorthResampling) {
         {{0, 1, 0, 0, 0, -0.0002}, true},
     };
     for (const resampling_case& each : cases) {
-        SCOPED_TRACE(correction_summary(each.correction));
-        EXPECT_EQ(needs_resampling(each.correction, 2000, 1334), each.needed);
+        SCOPED_TRACE(resampling_summary(each.resampling));
+        EXPECT_EQ(needs_resampling(each.resampling, 2000, 1334), each.needed);
     }
 }
 
 TEST(VerticalCorrection, TakesPointsWhereItsDescriptionSays) {
-    vertical_correction turned;
+    pair_resampling turned;
     turned.rotation_degrees = 90;
     // Half the width is the unit: (u, v) = (1, 0) is the middle of the right edge.
-    const picture_position edge = corrected_position(turned, 199.5, 49.5, 200, 100);
+    const picture_position edge = resampled_position(turned, 199.5, 49.5, 200, 100);
     EXPECT_NEAR(edge.x, 99.5, 1e-9);
     EXPECT_NEAR(edge.y, 149.5, 1e-9); // clockwise: the right edge goes down
-    vertical_correction keystone;
+    pair_resampling keystone;
     keystone.keystone_x = 0.5;
     keystone.row_offset = 3;
     // d = 1.5 at the right edge: heights there shrink to two thirds.
-    const picture_position corner = corrected_position(keystone, 199.5, 99.5, 200, 100);
+    const picture_position corner = resampled_position(keystone, 199.5, 99.5, 200, 100);
     EXPECT_NEAR(corner.x, 99.5 + 100 / 1.5, 1e-9);
     EXPECT_NEAR(corner.y, 49.5 + 50 / 1.5 + 3, 1e-9);
-    vertical_correction lens;
+    pair_resampling lens;
     lens.lens_distortion = 0.1;
     lens.row_offset = 3;
     // What a barrel lens shows at r = 1 lies at 1 / 0.9, in either picture; only the right one
     // moves on.
-    const picture_position right = corrected_position(lens, 199.5, 49.5, 200, 100);
-    const picture_position left = corrected_left_position(lens, 199.5, 49.5, 200, 100);
+    const picture_position right = resampled_position(lens, 199.5, 49.5, 200, 100);
+    const picture_position left = resampled_left_position(lens, 199.5, 49.5, 200, 100);
     EXPECT_NEAR(right.x, 99.5 + 100 / 0.9, 1e-9);
     EXPECT_NEAR(right.y, 49.5 + 3, 1e-9);
     EXPECT_NEAR(left.x, 99.5 + 100 / 0.9, 1e-9);
@@ -102,12 +102,12 @@ TEST(VerticalCorrection, StraighteningBothPicturesTakesOutTheirLensesDistortion)
         cv::Mat seen_view(height, width, CV_8UC3, seen.data(), seen.row_bytes());
         cv::remap(scene, seen_view, to_scene, cv::noArray(), cv::INTER_CUBIC, cv::BORDER_REPLICATE);
 
-        vertical_correction lens;
+        pair_resampling lens;
         lens.lens_distortion = distortion;
         ASSERT_TRUE(needs_resampling(lens, width, height));
         Bitmap left;
         Bitmap right;
-        apply_vertical_correction(seen, seen, lens, left, right);
+        apply_resampling(seen, seen, lens, left, right);
         ASSERT_FALSE(left.empty());
         EXPECT_EQ(left, right);
         // Straightened, the pair shows the scene again where both cover it (a pincushion lens
@@ -145,7 +145,7 @@ TEST(VerticalCorrection, AlignedTurnedPairsComposeWithCoincidingLayersCroppedToT
         change.scale = each.scale;
         const stereo_pair pair = make_pair(1200, 800, change);
         const alignment_result result = align_pair(pair.left, pair.right);
-        SCOPED_TRACE(correction_summary(result.correction));
+        SCOPED_TRACE(resampling_summary(result.resampling));
         ASSERT_TRUE(result.matched);
         ASSERT_TRUE(result.turned_or_scaled);
         EXPECT_NEAR(result.rotation_degrees, each.turn_degrees, 0.02);
@@ -156,7 +156,7 @@ TEST(VerticalCorrection, AlignedTurnedPairsComposeWithCoincidingLayersCroppedToT
         compose_anaglyph(pair.left, pair.right, plain, uncorrected);
         layer_corrections corrections = result.corrections;
         Bitmap corrected;
-        compose_corrected_anaglyph(pair.left, pair.right, result.correction, corrections,
+        compose_resampled_anaglyph(pair.left, pair.right, result.resampling, corrections,
                                    corrected);
         // What the corrected right picture does not cover is cut off, and nothing else: the
         // shared area loses at most what the turn, the change of size and the shifts take.
@@ -179,13 +179,13 @@ TEST(VerticalCorrection, PairsThatNeedOnlyShiftsComposeByteForByteAsWithoutIt) {
         const stereo_pair pair = make_pair(960, 640, change);
         const alignment_result result = align_pair(pair.left, pair.right);
         ASSERT_TRUE(result.matched);
-        EXPECT_EQ(result.correction, vertical_correction{});
+        EXPECT_EQ(result.resampling, pair_resampling{});
         layer_corrections plain_corrections = result.corrections;
         Bitmap plain;
         compose_anaglyph(pair.left, pair.right, plain_corrections, plain);
         layer_corrections corrections = result.corrections;
         Bitmap corrected;
-        compose_corrected_anaglyph(pair.left, pair.right, result.correction, corrections,
+        compose_resampled_anaglyph(pair.left, pair.right, result.resampling, corrections,
                                    corrected);
         EXPECT_EQ(corrections, plain_corrections);
         ASSERT_EQ(corrected.byte_count(), plain.byte_count());
@@ -241,11 +241,11 @@ TEST(VerticalCorrection, TheSharedAreaIsTheLargestUprightRectangleBothPicturesCo
         }
         Bitmap right(each.width, each.height);
         right.fill(128);
-        vertical_correction turned;
+        pair_resampling turned;
         turned.rotation_degrees = each.turn_degrees;
         Bitmap left_part;
         Bitmap right_part;
-        apply_vertical_correction(left, right, turned, left_part, right_part);
+        apply_resampling(left, right, turned, left_part, right_part);
         ASSERT_FALSE(left_part.empty());
         EXPECT_EQ((picture_size{left_part.width(), left_part.height()}),
                   shared_size(left, right, turned));
@@ -286,22 +286,22 @@ TEST(VerticalCorrection, TheSharedAreaIsTheLargestUprightRectangleBothPicturesCo
 // with shifts that crop either side and rows enough for several bands.
 TEST(VerticalCorrection, ComposingAsRowsAreReadGivesWhatTheWholeCorrectedPairGives) {
     const stereo_pair pair = make_pair(300, 230, {5, -3});
-    vertical_correction turned;
+    pair_resampling turned;
     turned.rotation_degrees = -1.2;
     turned.scale = 1.015;
     turned.keystone_x = 0.01;
     turned.row_offset = 2.5;
-    vertical_correction through_lenses = turned;
+    pair_resampling through_lenses = turned;
     through_lenses.lens_distortion = 0.08;
-    for (const vertical_correction& correction : {turned, through_lenses}) {
+    for (const pair_resampling& resampling : {turned, through_lenses}) {
         Bitmap left_part;
         Bitmap right_part;
-        apply_vertical_correction(pair.left, pair.right, correction, left_part, right_part);
+        apply_resampling(pair.left, pair.right, resampling, left_part, right_part);
         ASSERT_FALSE(right_part.empty());
         for (const viewing_layout layout : viewing_layouts) {
             for (const layer_corrections& shifts :
                  {layer_corrections{0, 0, 0, 0}, layer_corrections{3, -2, -7, 4}}) {
-                SCOPED_TRACE(::testing::Message() << correction_summary(correction) << ' '
+                SCOPED_TRACE(::testing::Message() << resampling_summary(resampling) << ' '
                                                   << viewing_layout_label(layout) << " red_x "
                                                   << shifts.red_x_correction);
                 const view_style style{anaglyph_glasses::red_cyan, colour_method::dubois, layout};
@@ -310,7 +310,7 @@ TEST(VerticalCorrection, ComposingAsRowsAreReadGivesWhatTheWholeCorrectedPairGiv
                 compose_view(left_part, right_part, whole_corrections, whole, style);
                 layer_corrections read_corrections = shifts;
                 Bitmap read;
-                compose_corrected_view(pair.left, pair.right, correction, read_corrections, read,
+                compose_resampled_view(pair.left, pair.right, resampling, read_corrections, read,
                                        style);
                 EXPECT_EQ(read_corrections, whole_corrections);
                 EXPECT_EQ(read, whole);

@@ -1,4 +1,4 @@
-#include "align/corrected_pair_cache.h"
+#include "align/resampled_pair_cache.h"
 #include "compose/composer.h"
 #include "stereo_scene_support.h"
 
@@ -8,24 +8,24 @@ namespace plexa {
 namespace {
 
 // A nudge of an aligned pair composes it again from the pair the cache kept; whatever changed
-// since (one pixel of a picture, the correction) makes it resample, and the anaglyph is always
+// since (one pixel of a picture, the resampling) makes it resample, and the anaglyph is always
 // the one composing without a cache gives.
-TEST(corrected_pair_cache, composes_as_without_it_and_resamples_only_what_changed) {
+TEST(resampled_pair_cache, composes_as_without_it_and_resamples_only_what_changed) {
     testing::stereo_pair pair = testing::make_pair(320, 240, {});
-    vertical_correction turned;
+    pair_resampling turned;
     turned.rotation_degrees = 1.5;
     const view_style style{anaglyph_glasses::red_cyan, colour_method::colour,
                            viewing_layout::anaglyph};
-    corrected_pair_cache cache;
+    resampled_pair_cache cache;
 
-    const auto expect_as_without_cache = [&](const vertical_correction& correction,
+    const auto expect_as_without_cache = [&](const pair_resampling& resampling,
                                              layer_corrections corrections) {
         layer_corrections plain_corrections = corrections;
         Bitmap plain;
-        compose_corrected_view(pair.left, pair.right, correction, plain_corrections, plain,
+        compose_resampled_view(pair.left, pair.right, resampling, plain_corrections, plain,
                                style);
         Bitmap cached;
-        compose_corrected_view(pair.left, pair.right, correction, corrections, cached, style,
+        compose_resampled_view(pair.left, pair.right, resampling, corrections, cached, style,
                                &cache);
         EXPECT_EQ(cached, plain);
         EXPECT_EQ(corrections, plain_corrections);

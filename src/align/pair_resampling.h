@@ -16,19 +16,21 @@ namespace plexa {
 // b = scale cos(turn) and d = 1 + keystone_x u + keystone_y v.
 //
 // Before that, the lenses' radial distortion is taken out of both pictures: what a lens shows at
-// distance r from the middle (in the same unit) lies at r / (1 - lens_distortion r^2). Near and far things lie at different places in the two views, so a lens that bends
-// rows bends them differently in each, which no turn or keystone can undo.
-struct vertical_correction {
+// distance r from the middle (in the same unit) lies at r / (1 - lens_distortion r^2). Near and
+// far things lie at different places in the two views, so a lens that bends rows bends them
+// differently in each, which no turn or keystone can undo.
+struct pair_resampling {
     // Clockwise on screen.
     double rotation_degrees = 0;
     double scale = 1;
     double keystone_x = 0;
     double keystone_y = 0;
     double row_offset = 0;
-    // Negative for barrel distortion, positive for pincushion; the same for both lenses.
+    // Positive for barrel distortion (the rim squeezed in), negative for pincushion; the same for
+    // both lenses.
     double lens_distortion = 0;
 
-    friend bool operator==(const vertical_correction&, const vertical_correction&) = default;
+    friend bool operator==(const pair_resampling&, const pair_resampling&) = default;
 };
 
 struct picture_position {
@@ -36,41 +38,41 @@ struct picture_position {
     double y = 0;
 };
 
-// Where the correction takes the point (x, y) of a right picture of the given size.
-picture_position corrected_position(const vertical_correction& correction, double x, double y,
+// Where the resampling takes the point (x, y) of a right picture of the given size.
+picture_position resampled_position(const pair_resampling& resampling, double x, double y,
                                     int width, int height);
-// The same for the left picture, which only the lens correction moves.
-picture_position corrected_left_position(const vertical_correction& correction, double x, double y,
+// The same for the left picture, which only the lens resampling moves.
+picture_position resampled_left_position(const pair_resampling& resampling, double x, double y,
                                          int width, int height);
 
-// True when, beyond a move up or down, the correction moves some part of a picture of this size
+// True when, beyond a move up or down, the resampling moves some part of a picture of this size
 // (left or right) by a tenth of a pixel or more: less is not worth resampling for, and a pair that
 // needs only shifts keeps its pixels as they are.
-bool needs_resampling(const vertical_correction& correction, int width, int height);
+bool needs_resampling(const pair_resampling& resampling, int width, int height);
 
 // The pair as it is composed once corrected: the right picture resampled (bicubic), and the left
 // one too when the lenses are corrected, then both cut to the area they share (an upright
 // rectangle of the left picture's pixels that both cover, however far the right one is turned),
 // so that the composer's whole-pixel shifts act on top as they do on any pair. Pictures of
 // different sizes are left as they are.
-void apply_vertical_correction(const Bitmap& left, const Bitmap& right,
-                               const vertical_correction& correction, Bitmap& left_out,
+void apply_resampling(const Bitmap& left, const Bitmap& right,
+                               const pair_resampling& resampling, Bitmap& left_out,
                                Bitmap& right_out);
 
-// The size apply_vertical_correction gives both pictures, found without resampling anything.
+// The size apply_resampling gives both pictures, found without resampling anything.
 picture_size shared_size(const Bitmap& left, const Bitmap& right,
-                         const vertical_correction& correction);
+                         const pair_resampling& resampling);
 
 // Composes as compose_anaglyph does, the pictures corrected first when they need resampling;
 // otherwise the pictures are composed as they are, byte for byte as without it.
-void compose_corrected_anaglyph(const Bitmap& left, const Bitmap& right,
-                                const vertical_correction& correction,
+void compose_resampled_anaglyph(const Bitmap& left, const Bitmap& right,
+                                const pair_resampling& resampling,
                                 layer_corrections& corrections, Bitmap& result,
                                 colour_method method = colour_method::colour);
 // The same for any glasses and layout: the views of a side-by-side or a wiggle are corrected
 // as the anaglyph's are.
-void compose_corrected_view(const Bitmap& left, const Bitmap& right,
-                            const vertical_correction& correction, layer_corrections& corrections,
+void compose_resampled_view(const Bitmap& left, const Bitmap& right,
+                            const pair_resampling& resampling, layer_corrections& corrections,
                             Bitmap& result, const view_style& style);
 
 } // namespace plexa

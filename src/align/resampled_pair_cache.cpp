@@ -1,4 +1,4 @@
-#include "align/corrected_pair_cache.h"
+#include "align/resampled_pair_cache.h"
 
 #include "platform/core/parallel.h"
 
@@ -39,44 +39,44 @@ std::uint64_t content_print(const Bitmap& picture) {
 
 } // namespace
 
-void corrected_pair_cache::correct(const Bitmap& left, const Bitmap& right,
-                                   const vertical_correction& correction) {
+void resampled_pair_cache::correct(const Bitmap& left, const Bitmap& right,
+                                   const pair_resampling& resampling) {
     std::uint64_t prints[2] = {0, 0};
     run_in_parallel(2, processor_count(), [&](std::size_t side) {
         prints[side] = content_print(side == 0 ? left : right);
     });
     if (filled_ && prints[0] == left_print_ && prints[1] == right_print_ &&
-        correction == correction_) {
+        resampling == correction_) {
         return;
     }
     filled_ = false; // until the new pair is made: a failure leaves nothing to reuse
-    apply_vertical_correction(left, right, correction, left_, right_);
+    apply_resampling(left, right, resampling, left_, right_);
     ++resamplings_;
     left_print_ = prints[0];
     right_print_ = prints[1];
-    correction_ = correction;
+    correction_ = resampling;
     filled_ = true;
 }
 
-void corrected_pair_cache::release() {
+void resampled_pair_cache::release() {
     filled_ = false;
     left_ = Bitmap();
     right_ = Bitmap();
 }
 
-void compose_corrected_view(const Bitmap& left, const Bitmap& right,
-                            const vertical_correction& correction, layer_corrections& corrections,
-                            Bitmap& result, const view_style& style, corrected_pair_cache* cache) {
+void compose_resampled_view(const Bitmap& left, const Bitmap& right,
+                            const pair_resampling& resampling, layer_corrections& corrections,
+                            Bitmap& result, const view_style& style, resampled_pair_cache* cache) {
     if (cache == nullptr) {
-        compose_corrected_view(left, right, correction, corrections, result, style);
+        compose_resampled_view(left, right, resampling, corrections, result, style);
         return;
     }
-    if (!needs_resampling(correction, right.width(), right.height())) {
+    if (!needs_resampling(resampling, right.width(), right.height())) {
         cache->release();
         compose_view(left, right, corrections, result, style);
         return;
     }
-    cache->correct(left, right, correction);
+    cache->correct(left, right, resampling);
     compose_view(cache->left(), cache->right(), corrections, result, style);
 }
 

@@ -16,7 +16,9 @@ struct batch_pair {
     std::string right;
 };
 
-struct pair_outcome {
+// What plexa-cli tells of one pair: the runner's pair_outcome put into words at the command
+// line's edge.
+struct pair_report {
     bool written = false; // or up to date already, when skipped
     bool skipped = false;
     std::string output_path; // beside the left picture, also when the pair failed
@@ -49,11 +51,11 @@ struct batch_settings {
     bool skip_existing = false;
     // Called one pair at a time (on one of the run's threads), in the order the pairs finish,
     // with the pair's position in the whole list.
-    std::function<void(std::size_t index, const pair_outcome&)> pair_finished;
+    std::function<void(std::size_t index, const pair_report&)> pair_finished;
 };
 
 struct batch_result {
-    std::vector<pair_outcome> outcomes; // in the order of the shard's pairs
+    std::vector<pair_report> reports; // in the order of the shard's pairs
     std::size_t failed = 0;
     std::size_t skipped = 0;
     std::string set_file_failure; // empty when the set file was written

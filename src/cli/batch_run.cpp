@@ -1,10 +1,10 @@
-#include "cli/batch_runner.h"
+#include "cli/batch_run.h"
 
 #include "batch/batch_runner.h"
 #include "batch/output_checks.h"
 #include "batch/output_naming.h"
 #include "batch/set_listing.h"
-#include "cli/batch_messages.h"
+#include "cli/batch_command_messages.h"
 #include "cli/command_line.h"
 #include "platform/core/error.h"
 #include "platform/core/native_path.h"
@@ -41,7 +41,7 @@ std::vector<std::size_t> shard_positions(std::size_t count, const batch_shard& s
 namespace {
 
 // Why a pair failed, as plexa-cli says it: the error's own message, which names the file.
-std::string failure_text(const plexa::pair_outcome& outcome) {
+std::string failure_text(const pair_outcome& outcome) {
     try {
         std::rethrow_exception(outcome.cause);
     } catch (const std::exception& failure) {
@@ -61,9 +61,9 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
         const record_names names = make_record_names(list[position].left, list[position].right, settings.layout);
         pairs.push_back(
             {list[position].left, list[position].right, names.output_folder + names.output_name});
-        pair_outcome outcome;
+        pair_report outcome;
         outcome.output_path = pairs.back().output;
-        result.outcomes.push_back(outcome);
+        result.reports.push_back(outcome);
     }
     const std::size_t count = pairs.size();
 
@@ -96,9 +96,9 @@ batch_result run_batch(const std::vector<batch_pair>& list, const batch_settings
         };
     }
     batch_runner* runner = nullptr;
-    options.deliver = [&](plexa::pair_outcome&& finished) {
+    options.deliver = [&](pair_outcome&& finished) {
         const std::size_t index = finished.index;
-        pair_outcome& outcome = result.outcomes[index];
+        pair_report& outcome = result.reports[index];
         outcome.skipped = finished.skipped;
         outcome.written = finished.written || finished.skipped;
         outcome.warning = std::move(finished.note);
