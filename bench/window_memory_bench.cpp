@@ -116,11 +116,11 @@ void window_batch_memory(benchmark::State& state) {
         bench::window_session session;
         Tfiles_form& dialog = *files_form;
         dialog.set_lists(lefts, {}, rights);
-        dialog.save_check->setChecked(true);
-        dialog.ram_check->setChecked(false);
+        dialog.findChild<QCheckBox*>("save_check")->setChecked(true);
+        dialog.findChild<QCheckBox*>("ram_check")->setChecked(false);
         dialog.show();
         reset_peak_resident();
-        session.click(dialog.process_button);
+        session.click(dialog.findChild<QPushButton*>("process_button"));
         while (dialog.processing()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }

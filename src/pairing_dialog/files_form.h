@@ -62,18 +62,6 @@ public:
     // A run still under way is cancelled and its threads waited for.
     ~Tfiles_form() override;
 
-    // Components, owned by the window; positions inside open_panel as designed.
-    QFrame* open_panel;
-    QListWidget* left_list;
-    image_view* display_image;
-    QProgressBar* process_progress;
-    QListWidget* middle_list;
-    QPushButton* process_button;
-    QPushButton* reset_button;
-    QCheckBox* ram_check;
-    QCheckBox* save_check;
-    QListWidget* right_list;
-
     // The pairing state (left_paths, left_selected, ...) is the pairing_lists base: each list
     // box shows bare names, its path list the full path of the same picture at the same index.
 
@@ -98,14 +86,8 @@ public:
     // caller then hides the dialog.
     bool select_files(const std::string& folder, const std::string& name);
 
-    // The middle list's menu, also reached by keys while the dialog is active.
-    QAction* pair_by_name_action;
-    QAction* align_each_pair_action; // checked: every pair of a run is aligned on its own
-
     // Moves the middle list's pictures that pair by their names to the ends of the side lists.
     void pair_by_nameClick();
-    // The middle list's context menu, built afresh; the caller pops it up.
-    QMenu* middle_list_menu();
 
     // Appends pictures, as chosen or dropped on the middle list: stereo files to both side lists,
     // each a pair by itself, the rest to the middle list.
@@ -141,6 +123,25 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Components, owned by the window; positions inside open_panel as designed. Outside code
+    // finds them by object name, as a screen reader or a test does, or goes through the
+    // dialog's commands.
+    QFrame* open_panel;
+    QListWidget* left_list;
+    image_view* display_image;
+    QProgressBar* process_progress;
+    QListWidget* middle_list;
+    QPushButton* process_button;
+    QPushButton* reset_button;
+    QCheckBox* ram_check;
+    QCheckBox* save_check;
+    QListWidget* right_list;
+    // The middle list's menu, also reached by keys while the dialog is active.
+    QAction* pair_by_name_action;
+    QAction* align_each_pair_action; // checked: every pair of a run is aligned on its own
+
+    // The middle list's context menu, built afresh; the caller pops it up.
+    QMenu* middle_list_menu();
     QListWidget* list_box(pairing_side side) const;
     // Shows every path list in its list box again, the armed items highlighted.
     void show_lists();

@@ -20,6 +20,7 @@
 namespace plexa {
 namespace {
 
+using testing::child;
 using testing::click;
 using testing::click_child;
 using testing::plexa_session;
@@ -85,18 +86,18 @@ protected:
         session.dialogs.choose_pictures(chosen);
         click_child(&window, "path_button");
         // The item after a moved one is armed at once, so one press moves each of the rest.
-        press_item(files_form->middle_list, 0);
+        press_item(child<QListWidget>(files_form, "middle_list"), 0);
         for (std::size_t moved = 0; moved < pairs.size(); ++moved) {
-            press_item(files_form->middle_list, 0);
+            press_item(child<QListWidget>(files_form, "middle_list"), 0);
         }
         for (std::size_t moved = 0; moved < pairs.size(); ++moved) {
-            press_item(files_form->middle_list, 0, Qt::RightButton);
+            press_item(child<QListWidget>(files_form, "middle_list"), 0, Qt::RightButton);
         }
     }
 
     void process(bool minimal_ram, bool save_to_disk) {
-        files_form->ram_check->setChecked(minimal_ram);
-        files_form->save_check->setChecked(save_to_disk);
+        child<QCheckBox>(files_form, "ram_check")->setChecked(minimal_ram);
+        child<QCheckBox>(files_form, "save_check")->setChecked(save_to_disk);
         testing::run_batch();
         ASSERT_FALSE(files_form->isVisible()) << "the run ends with the dialog hidden";
     }
@@ -201,7 +202,8 @@ TEST_F(batch_browser, choosing_pictures_leaves_the_pairing_dialog_open_with_them
     session.dialogs.choose_pictures({pictures + "a.bmp", pictures + "b.bmp"});
     click_child(&window, "path_button");
     EXPECT_TRUE(files_form->isVisible());
-    EXPECT_EQ(texts_of(files_form->middle_list), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+    EXPECT_EQ(texts_of(child<QListWidget>(files_form, "middle_list")),
+              (std::vector<std::string>{"a.bmp", "b.bmp"}));
 }
 
 TEST_F(batch_browser, a_set_read_after_a_run_appends_entries_that_show_their_own_pairs) {
@@ -470,7 +472,8 @@ TEST_F(batch_browser, clear_asks_first_and_then_empties_list_and_table_only) {
     EXPECT_EQ(window.file_listbox->count(), 0);
     EXPECT_EQ(files_form->records().count(), 0);
     expect_on_show(right, left, composed(right, left));
-    EXPECT_EQ(texts_of(files_form->left_list), (std::vector<std::string>{"left.bmp", "right.bmp"}))
+    EXPECT_EQ(texts_of(child<QListWidget>(files_form, "left_list")),
+              (std::vector<std::string>{"left.bmp", "right.bmp"}))
         << "the pairing dialog keeps its lists";
 
     click_child(&window, "clear_batch_button");

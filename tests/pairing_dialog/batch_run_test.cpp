@@ -27,6 +27,7 @@ namespace {
 using testing::anaglyph_of;
 using testing::browser_entries;
 using testing::browser_entry;
+using testing::child;
 using testing::make_folder;
 using testing::picture_files;
 using testing::plexa_session;
@@ -96,7 +97,8 @@ std::vector<set_entry> sections_of_pairs(int first, int last) {
 }
 
 bool bar_full() {
-    return files_form->process_progress->value() == files_form->process_progress->maximum();
+    return child<QProgressBar>(files_form, "process_progress")->value() ==
+           child<QProgressBar>(files_form, "process_progress")->maximum();
 }
 
 void expect_resource_error(const message_box_request& box) {
@@ -122,7 +124,8 @@ TEST(batch_run, composes_every_pair_lists_it_and_writes_the_set) {
             const std::string older_set = batch.session.folder.file("older.plexa");
             testing::write_whole_file(older_set, set);
             batch.session.dialogs.choose_file(older_set);
-            testing::click_child(anaglyph_form, "mode_button"); // the set buttons show in batch mode
+            // The set buttons show in batch mode.
+            testing::click_child(anaglyph_form, "mode_button");
             testing::click_child(anaglyph_form, "plexa_button");
             ASSERT_EQ(browser_entries(), expected_entries);
         }
@@ -211,7 +214,7 @@ TEST(batch_run, waits_for_the_answer_to_a_load_failure_without_holding_the_windo
     std::filesystem::remove(to_native_path(batch.rights[1]));
     held_boxes boxes;
 
-    testing::click(files_form->process_button);
+    testing::click(child<QPushButton>(files_form, "process_button"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.opened.empty(); }, 30000));
     QTest::qWait(100);
     EXPECT_TRUE(files_form->processing()) << "the run waits for the answer";
@@ -237,7 +240,8 @@ TEST(batch_run, cancel_stops_after_the_next_pair_and_leaves_the_dialog_open) {
     for (const auto& each : cases) {
         SCOPED_TRACE(::testing::Message() << each.pairs << " pairs");
         batch_session batch(each.pairs);
-        testing::at_next_pending_step([] { testing::click_only(files_form->reset_button); });
+        testing::at_next_pending_step(
+            [] { testing::click_only(child<QPushButton>(files_form, "reset_button")); });
 
         batch.process();
 
@@ -250,7 +254,7 @@ TEST(batch_run, cancel_stops_after_the_next_pair_and_leaves_the_dialog_open) {
         EXPECT_EQ(batch.set_count(), each.sections);
         EXPECT_EQ(batch.set_sections(each.sections + 1)[each.sections], (set_entry{"-", "-", "-"}));
 
-        testing::click(files_form->reset_button);
+        testing::click(child<QPushButton>(files_form, "reset_button"));
         EXPECT_FALSE(files_form->isVisible()) << "a second Cancel, after the run, hides";
     }
 }
@@ -284,7 +288,7 @@ TEST(batch_run, after_ok_the_program_ends_and_the_run_finishes_first) {
     batch.session.boxes.answer(message_box_result::ok);
     QTimer::singleShot(0, qApp, [&] {
         testing::at_next_pending_step([] { anaglyph_form->close(); });
-        testing::click(files_form->process_button);
+        testing::click(child<QPushButton>(files_form, "process_button"));
     });
     QTimer watchdog;
     watchdog.setSingleShot(true);
@@ -332,8 +336,8 @@ TEST(batch_run, the_two_boxes_free_and_save_as_they_say) {
     for (const auto& each : cases) {
         SCOPED_TRACE(each.save ? "minimal RAM, save" : "minimal RAM only");
         batch_session batch(2);
-        files_form->ram_check->setChecked(true);
-        files_form->save_check->setChecked(each.save);
+        child<QCheckBox>(files_form, "ram_check")->setChecked(true);
+        child<QCheckBox>(files_form, "save_check")->setChecked(each.save);
 
         batch.process();
 
@@ -375,7 +379,7 @@ TEST(batch_run, past_its_memory_budget_the_oldest_records_let_go_and_show_the_sa
         rights.push_back(testing::write_test_picture(batch.rights.back(), 150, 100, 2 * i + 1));
     }
     files_form->set_lists(batch.lefts, {}, batch.rights);
-    files_form->save_check->setChecked(true);
+    child<QCheckBox>(files_form, "save_check")->setChecked(true);
     batch.process();
 
     const record_table& records = files_form->records();
@@ -428,7 +432,7 @@ TEST(batch_run, works_on_the_pairs_it_started_with_and_ignores_a_second_process)
     batch_session batch(3);
     batch.session.dialogs.cancel_pictures();
     testing::at_next_pending_step([&] {
-        testing::click_only(files_form->process_button);
+        testing::click_only(child<QPushButton>(files_form, "process_button"));
         EXPECT_FALSE(files_form->select_files(batch.left_folder, "*.bmp"));
     });
 
@@ -466,7 +470,7 @@ TEST(batch_run, an_error_it_does_not_catch_still_finishes_the_set_file) {
     {
         SCOPED_TRACE("an anaglyph that cannot be written");
         batch_session batch(3);
-        files_form->save_check->setChecked(true);
+        child<QCheckBox>(files_form, "save_check")->setChecked(true);
         std::filesystem::create_directory(to_native_path(batch.left_folder + "l2-plexa.bmp"));
 
         batch.process();
@@ -479,7 +483,7 @@ TEST(batch_run, an_error_it_does_not_catch_still_finishes_the_set_file) {
         EXPECT_EQ(browser_entries(), (std::vector<browser_entry>{{"l1.bmp", 0}}));
         EXPECT_EQ(batch.set_count(), 1);
         EXPECT_TRUE(files_form->isVisible());
-        testing::click(files_form->reset_button);
+        testing::click(child<QPushButton>(files_form, "reset_button"));
         EXPECT_FALSE(files_form->isVisible()) << "no run is under way any more";
     }
     {
@@ -531,7 +535,7 @@ TEST(batch_run, leaves_the_window_with_the_corrections_its_last_composition_left
     {
         SCOPED_TRACE("the only anaglyph cannot be written");
         batch_session batch(1);
-        files_form->save_check->setChecked(true);
+        child<QCheckBox>(files_form, "save_check")->setChecked(true);
         std::filesystem::create_directory(to_native_path(batch.left_folder + "l1-plexa.bmp"));
         anaglyph_form->set_corrections(given);
         batch.process();

@@ -17,6 +17,7 @@ namespace plexa {
 namespace {
 
 using testing::anaglyph_of;
+using testing::child;
 using testing::make_folder;
 using testing::picture_files;
 using testing::plexa_session;
@@ -62,8 +63,8 @@ TEST(record_table, the_two_boxes_decide_what_is_freed_and_what_is_saved) {
         picture_files files;
         const std::string left = files.add(folder, "hall_l.bmp");
         const std::string right = files.add(folder, "hall_r.bmp");
-        files_form->ram_check->setChecked(each.minimal_ram);
-        files_form->save_check->setChecked(each.save);
+        child<QCheckBox>(files_form, "ram_check")->setChecked(each.minimal_ram);
+        child<QCheckBox>(files_form, "save_check")->setChecked(each.save);
 
         run_pairs({left}, {right});
         EXPECT_TRUE(session.boxes.shown().empty());
@@ -102,7 +103,7 @@ TEST(record_table, a_saved_anaglyph_lies_beside_the_left_picture_in_its_format) 
     ASSERT_TRUE(png.save(QString::fromStdString(left), "PNG"));
     picture_files files;
     const std::string right = files.add(right_folder, "photo.bmp");
-    files_form->save_check->setChecked(true);
+    child<QCheckBox>(files_form, "save_check")->setChecked(true);
 
     run_pairs({left}, {right});
     ASSERT_EQ(files_form->records().count(), 1);
@@ -126,7 +127,7 @@ TEST(record_table, a_stereo_file_as_both_sides_is_composed_from_its_two_views) {
     const std::string mpo = folder + "trip.mpo";
     testing::write_whole_file(
         mpo, testing::stereo_mpo(testing::encode_jpeg(left), testing::encode_jpeg(right)));
-    files_form->save_check->setChecked(true);
+    child<QCheckBox>(files_form, "save_check")->setChecked(true);
 
     run_pairs({mpo}, {mpo});
     ASSERT_EQ(files_form->records().count(), 1);
@@ -154,7 +155,7 @@ TEST(record_table, a_picture_that_fails_is_reported_once_and_its_record_still_co
             each.left_exists ? files.add(folder, "l.bmp") : folder + "missing_l.bmp";
         const std::string right =
             each.right_exists ? files.add(folder, "r.bmp") : folder + "missing_r.bmp";
-        files_form->save_check->setChecked(true);
+        child<QCheckBox>(files_form, "save_check")->setChecked(true);
 
         run_pairs({left}, {right});
         ASSERT_EQ(session.boxes.shown().size(), 1u);
@@ -188,7 +189,7 @@ TEST(record_table, an_error_it_lets_out_leaves_the_count_and_the_entry_is_reused
     const std::string left = files.add(folder, "l.bmp");
     const std::string right = files.add(folder, "r.bmp");
     std::filesystem::create_directory(to_native_path(folder + "l-plexa.bmp"));
-    files_form->save_check->setChecked(true);
+    child<QCheckBox>(files_form, "save_check")->setChecked(true);
 
     run_pairs({left}, {right});
     ASSERT_EQ(session.boxes.shown().size(), 1u);
