@@ -4,7 +4,8 @@
 // ratio, and the longest time the window's event loop went without turning (a 1 ms timer on the UI
 // thread) during the run. The machine is shared, so processor time is counted beside wall time: the
 // window's whole process (its worker threads and the UI thread), the UI thread alone, and the
-// plexa-cli child.
+// plexa-cli child. idle_stall_ms is the same probe while plexa-cli does the same work and the
+// window does nothing: on a busy machine, how late a tick comes anyway.
 #include "app/program_windows.h"
 #include "bench_pictures.h"
 #include "main_window/anaglyph_form.h"
@@ -18,6 +19,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QProcess>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -113,6 +115,7 @@ void window_batch_against_cli(benchmark::State& state) {
     // The first run is also the first time the process touches memory for pictures of this
     // size, which this machine hands out slowly; its stall is shown apart.
     qint64 longest_later_stall = 0;
+    qint64 idle_stall = 0;
     bool first_run = true;
     for (auto _ : state) {
         dialog.show();
@@ -158,10 +161,23 @@ void window_batch_against_cli(benchmark::State& state) {
 
         const double children_before = processor_seconds(RUSAGE_CHILDREN);
         const auto cli_start = std::chrono::steady_clock::now();
-        const int status = std::system(cli.c_str());
+        QProcess child;
+        child.start("/bin/sh", {"-c", QString::fromStdString(cli)});
+        QTimer idle_ticks;
+        QElapsedTimer since_idle_tick;
+        QObject::connect(&idle_ticks, &QTimer::timeout, [&] {
+            idle_stall = std::max(idle_stall, since_idle_tick.restart());
+        });
+        idle_ticks.start(1);
+        since_idle_tick.start();
+        while (child.state() != QProcess::NotRunning) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        }
+        idle_ticks.stop();
+        const bool cli_ok = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
         cli_seconds += seconds_since(cli_start);
         cli_processor += processor_seconds(RUSAGE_CHILDREN) - children_before;
-        if (status != 0) {
+        if (!cli_ok) {
             state.SkipWithError("plexa-cli batch failed");
             return;
         }
@@ -180,6 +196,7 @@ void window_batch_against_cli(benchmark::State& state) {
     state.counters["cpu_ratio"] = window_processor / cli_processor;
     state.counters["longest_stall_ms"] = static_cast<double>(longest_stall);
     state.counters["later_runs_stall_ms"] = static_cast<double>(longest_later_stall);
+    state.counters["idle_stall_ms"] = static_cast<double>(idle_stall);
 }
 BENCHMARK(window_batch_against_cli)
     ->ArgName("minimal_ram")

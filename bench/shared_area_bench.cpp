@@ -41,7 +41,7 @@ void compose_resampled_camera_pair(benchmark::State& state) {
     Bitmap result;
     for (auto _ : state) {
         layer_corrections corrections{0, 0, -20, 0};
-        compose_resampled_anaglyph(left, right, resampling, corrections, result);
+        compose_resampled_view(left, right, resampling, corrections, result, view_style{});
         benchmark::DoNotOptimize(result.data());
     }
 }

@@ -542,14 +542,6 @@ picture_size shared_size(const Bitmap& left, const Bitmap& right,
     return area.empty() ? picture_size{} : picture_size{area.width, area.height};
 }
 
-void compose_resampled_anaglyph(const Bitmap& left, const Bitmap& right,
-                                const pair_resampling& resampling,
-                                layer_corrections& corrections, Bitmap& result,
-                                colour_method method) {
-    compose_resampled_view(left, right, resampling, corrections, result,
-                           {anaglyph_glasses::red_cyan, method, viewing_layout::anaglyph});
-}
-
 void compose_resampled_view(const Bitmap& left, const Bitmap& right,
                             const pair_resampling& resampling, layer_corrections& corrections,
                             Bitmap& result, const view_style& style) {

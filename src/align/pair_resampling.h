@@ -63,14 +63,9 @@ void apply_resampling(const Bitmap& left, const Bitmap& right,
 picture_size shared_size(const Bitmap& left, const Bitmap& right,
                          const pair_resampling& resampling);
 
-// Composes as compose_anaglyph does, the pictures corrected first when they need resampling;
-// otherwise the pictures are composed as they are, byte for byte as without it.
-void compose_resampled_anaglyph(const Bitmap& left, const Bitmap& right,
-                                const pair_resampling& resampling,
-                                layer_corrections& corrections, Bitmap& result,
-                                colour_method method = colour_method::colour);
-// The same for any glasses and layout: the views of a side-by-side or a wiggle are corrected
-// as the anaglyph's are.
+// Composes as compose_view does, the pictures resampled first when they need it (the views of a
+// side-by-side or a wiggle as the anaglyph's are); otherwise the pictures are composed as they
+// are, byte for byte as without it.
 void compose_resampled_view(const Bitmap& left, const Bitmap& right,
                             const pair_resampling& resampling, layer_corrections& corrections,
                             Bitmap& result, const view_style& style);

@@ -121,7 +121,7 @@ void add_picture_options(command_line& options, colour_method& method,
         } catch (const usage_error&) {
             // Not a number at all gets the same message as one out of range.
         }
-        if (quality < 1 || quality > 100) {
+        if (!is_jpeg_quality(quality)) {
             throw usage_error(format_message(messages::bad_quality, value));
         }
         write.jpeg_quality = quality;

@@ -194,7 +194,7 @@ void read_stereo_kind(const std::string& path, stereo_view view, Bitmap& picture
 }
 
 void check_quality(int quality) {
-    if (quality < 1 || quality > 100) {
+    if (!is_jpeg_quality(quality)) {
         throw error(format_message(picture_messages::bad_quality, std::to_string(quality)));
     }
 }

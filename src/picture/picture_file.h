@@ -52,6 +52,9 @@ void write_bmp_file(const Bitmap& picture, const std::string& path);
 enum class picture_format { bmp, png, jpeg, tiff, mpo, jps, gif, webp, heic };
 
 inline constexpr int default_jpeg_quality = 92;
+// The qualities the lossy writers take; the command line, the settings file and the writers all
+// ask this one test.
+constexpr bool is_jpeg_quality(long long quality) { return quality >= 1 && quality <= 100; }
 
 inline constexpr int default_wiggle_frame_ms = 150;
 inline constexpr int min_wiggle_ms = 10;

@@ -40,7 +40,7 @@ anaglyph_options read_anaglyph_options(const ini_file& file) {
         options.method = colour_method_from_name(*name).value_or(options.method);
     }
     if (const auto quality = file.find_integer(anaglyph_section, "jpeg_quality");
-        quality && *quality >= 1 && *quality <= 100) {
+        quality && is_jpeg_quality(*quality)) {
         options.jpeg_quality = *quality;
     }
     options.match_colours = file.read_bool(anaglyph_section, "match_colours", false);

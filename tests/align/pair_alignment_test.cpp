@@ -369,8 +369,8 @@ TEST(AlignPair, SaysWhenTheDepthIsUnknownOrTheCorrectionsKeepLittleOfThePictures
         // The message says what is left: the size the anaglyph comes out.
         layer_corrections corrections = result.corrections;
         Bitmap anaglyph;
-        compose_resampled_anaglyph(each.pair.left, each.pair.right, result.resampling, corrections,
-                                   anaglyph);
+        compose_resampled_view(each.pair.left, each.pair.right, result.resampling, corrections,
+                                   anaglyph, view_style{});
         char kept[128];
         std::snprintf(kept, sizeof kept, "keep only %d × %d of the pictures' %d × %d",
                       anaglyph.width(), anaglyph.height(), each.pair.right.width(),

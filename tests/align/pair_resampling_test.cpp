@@ -156,8 +156,8 @@ TEST(VerticalCorrection, AlignedTurnedPairsComposeWithCoincidingLayersCroppedToT
         compose_anaglyph(pair.left, pair.right, plain, uncorrected);
         layer_corrections corrections = result.corrections;
         Bitmap corrected;
-        compose_resampled_anaglyph(pair.left, pair.right, result.resampling, corrections,
-                                   corrected);
+        compose_resampled_view(pair.left, pair.right, result.resampling, corrections,
+                                   corrected, view_style{});
         // What the corrected right picture does not cover is cut off, and nothing else: the
         // shared area loses at most what the turn, the change of size and the shifts take.
         const double turn = std::abs(each.turn_degrees) * 3.14159265 / 180;
@@ -185,8 +185,8 @@ TEST(VerticalCorrection, PairsThatNeedOnlyShiftsComposeByteForByteAsWithoutIt) {
         compose_anaglyph(pair.left, pair.right, plain_corrections, plain);
         layer_corrections corrections = result.corrections;
         Bitmap corrected;
-        compose_resampled_anaglyph(pair.left, pair.right, result.resampling, corrections,
-                                   corrected);
+        compose_resampled_view(pair.left, pair.right, result.resampling, corrections,
+                                   corrected, view_style{});
         EXPECT_EQ(corrections, plain_corrections);
         ASSERT_EQ(corrected.byte_count(), plain.byte_count());
         EXPECT_TRUE(std::equal(plain.data(), plain.data() + plain.byte_count(), corrected.data()));

@@ -153,7 +153,7 @@ TEST_F(method_and_align, align_corrects_a_turned_pair_nudges_act_on_top_and_rese
     EXPECT_EQ(window.resampling(), alignment.resampling);
     const auto corrected = [&](layer_corrections corrections) {
         Bitmap result;
-        compose_resampled_anaglyph(left, right, alignment.resampling, corrections, result);
+        compose_resampled_view(left, right, alignment.resampling, corrections, result, view_style{});
         return result;
     };
     EXPECT_EQ(window.result_work_image(), corrected(alignment.corrections));
