@@ -35,7 +35,7 @@ pairing_dialog_link link_to_pairing_dialog() {
         files_form->ask_during_run(request, std::move(answered));
     };
     link.report_load_failure = [](const std::string& path, std::exception_ptr failure) {
-        Tfiles_form::report_load_failure(path, std::move(failure));
+        files_form->report_load_failure(path, std::move(failure));
     };
     return link;
 }

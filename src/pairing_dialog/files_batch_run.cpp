@@ -138,15 +138,11 @@ void Tfiles_form::take_delivered_pairs() {
 }
 
 // Every cause (a missing file, an unknown kind, damaged data, a real lack of memory) gets the
-// same words; the details say which file and what really went wrong.
+// same words; the details say which file and what really went wrong. The box may come while a
+// run goes on (the run's own pairs, the browser showing a pair again), so it never waits inside
+// the handler that tells it.
 void Tfiles_form::report_load_failure(const std::string& path, std::exception_ptr failure) {
-    plexa::report_load_failure(path, failure, files_messages::resource_error,
-                               files_messages::resource_error_caption);
-}
-
-void Tfiles_form::open_load_failure(batch_run& run, const std::string& path,
-                                    std::exception_ptr failure) {
-    if (run.ending) {
+    if (run_ && run_->ending) {
         return;
     }
     std::string detail;
@@ -218,11 +214,11 @@ void Tfiles_form::take_pair(batch_run& run, delivered_pair& delivered) {
 
     entry.left_picture = std::make_shared<Bitmap>(std::move(pair.pictures.left));
     if (!pair.left_loaded) {
-        open_load_failure(run, run.lefts[i], pair.cause);
+        report_load_failure(run.lefts[i], pair.cause);
     } else {
         entry.right_picture = std::make_shared<Bitmap>(std::move(pair.pictures.right));
         if (!pair.right_loaded) {
-            open_load_failure(run, run.rights[i], pair.cause);
+            report_load_failure(run.rights[i], pair.cause);
         }
     }
     if (pair.composed) {

@@ -98,8 +98,9 @@ public:
     void middle_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void right_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
 
-    // Tells that `path` could not be read, with the failure caught elsewhere.
-    static void report_load_failure(const std::string& path, std::exception_ptr failure);
+    // Tells that `path` could not be read, with the failure caught elsewhere. The box opens
+    // without waiting for its answer; a run under way takes no pair until it is answered.
+    void report_load_failure(const std::string& path, std::exception_ptr failure);
 
     // Starts a batch run, which goes on while events are handled, and returns.
     void process_buttonClick();
@@ -149,8 +150,6 @@ private:
     void preview(const std::string& path);
     std::string set_file_path() const;
     struct batch_run;
-    // The load failure's box, opened: the run takes no pair until it is answered.
-    void open_load_failure(batch_run& run, const std::string& path, std::exception_ptr failure);
     // Takes the pairs delivered so far, in order, until a box the run waits for is open.
     void take_delivered_pairs();
     void take_pair(batch_run& run, delivered_pair& delivered);

@@ -228,6 +228,40 @@ TEST(batch_run, waits_for_the_answer_to_a_load_failure_without_holding_the_windo
     EXPECT_FALSE(files_form->isVisible());
 }
 
+// A picture the browser cannot read again while a run goes on is told the dialog's way, without
+// waiting: the run takes no pair until the box is answered, as with its own boxes.
+TEST(batch_run, a_load_failure_told_during_the_run_waits_for_its_answer_without_holding_it) {
+    batch_session batch(3);
+    held_boxes boxes;
+    const std::string missing = batch.left_folder + "gone.bmp";
+    std::exception_ptr failure;
+    try {
+        read_picture_file(missing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::int32_t records_when_told = -1;
+    testing::at_next_pending_step([&] {
+        records_when_told = files_form->records().count();
+        files_form->report_load_failure(missing, failure);
+    });
+
+    testing::click(child<QPushButton>(files_form, "process_button"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.opened.empty(); }, 30000));
+    QTest::qWait(100);
+    EXPECT_TRUE(files_form->processing()) << "the run waits for the answer";
+    EXPECT_EQ(files_form->records().count(), records_when_told);
+    ASSERT_EQ(boxes.opened.size(), 1u);
+    expect_resource_error(boxes.opened[0]);
+    EXPECT_EQ(boxes.opened[0].detail, missing + "\n" + testing::reading_failure(missing));
+
+    boxes.answer();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !files_form->processing(); }, 30000));
+    EXPECT_EQ(files_form->records().count(), 3);
+    EXPECT_EQ(batch.set_count(), 3);
+    EXPECT_EQ(boxes.opened.size(), 1u);
+}
+
 // Cancel acts between two pairs: the run notices it once the next pair is made, which keeps
 // its record but gets no section and no entry. Cancelled while the only pair is made, the run
 // has nothing left to skip.
