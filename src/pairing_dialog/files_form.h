@@ -124,6 +124,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Every handler of the dialog's controls runs through this: an error it lets out is shown
+    // in the default error box, as run_handler does, but during a run without waiting.
+    void handle(const std::function<void()>& handler);
+
     // Components, owned by the window; positions inside open_panel as designed. Outside code
     // finds them by object name, as a screen reader or a test does, or goes through the
     // dialog's commands.

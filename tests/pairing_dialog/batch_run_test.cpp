@@ -262,6 +262,37 @@ TEST(batch_run, a_load_failure_told_during_the_run_waits_for_its_answer_without_
     EXPECT_EQ(boxes.opened.size(), 1u);
 }
 
+// An error of the dialog's own handlers while a run goes on (here a picture to preview that has
+// gone) opens the default error box without waiting; the run waits for the answer.
+TEST(batch_run, an_error_of_a_press_during_the_run_opens_its_box_without_waiting) {
+    batch_session batch(3, 1);
+    std::filesystem::remove(to_native_path(batch.lefts[3]));
+    held_boxes boxes;
+    QListWidget* lefts = child<QListWidget>(files_form, "left_list");
+    std::int32_t records_when_told = -1;
+    testing::at_next_pending_step([&] {
+        records_when_told = files_form->records().count();
+        QTest::mouseClick(lefts->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          lefts->visualItemRect(lefts->item(3)).center());
+    });
+
+    testing::click(child<QPushButton>(files_form, "process_button"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.opened.empty(); }, 30000));
+    QTest::qWait(100);
+    EXPECT_TRUE(files_form->processing()) << "the run waits for the answer";
+    EXPECT_EQ(files_form->records().count(), records_when_told);
+    ASSERT_EQ(boxes.opened.size(), 1u);
+    EXPECT_EQ(boxes.opened[0].caption, "Plexa");
+    EXPECT_EQ(boxes.opened[0].icon, message_box_icon::error);
+    EXPECT_EQ(boxes.opened[0].text, error_box_text(testing::reading_failure(batch.lefts[3])));
+    EXPECT_EQ(files_form->lists().left_selected, -1) << "a preview that fails arms nothing";
+
+    boxes.answer();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !files_form->processing(); }, 30000));
+    EXPECT_EQ(files_form->records().count(), 3);
+    EXPECT_EQ(batch.set_count(), 3);
+}
+
 // Cancel acts between two pairs: the run notices it once the next pair is made, which keeps
 // its record but gets no section and no entry. Cancelled while the only pair is made, the run
 // has nothing left to skip.
