@@ -227,6 +227,18 @@ double gloss_of(const camera_rig& rig, const vec3& viewer, const vec3& point) {
            std::exp(-(dx * dx + dy * dy) / (2 * reflection_size * reflection_size));
 }
 
+// Bricks `length` long and a third as high, every course moved on by half a brick, in pale
+// mortar joints a tenth of a brick's height thick: alike in every course and along it.
+double brick_shade(double x, double y, double length) {
+    const double height = length / 3;
+    const double joint = height / 10;
+    const double course = std::floor(y / height);
+    const double along = x / length + (std::fmod(std::abs(course), 2.0) == 1 ? 0.5 : 0);
+    const double in_course = y - course * height;
+    const double in_brick = (along - std::floor(along)) * length;
+    return in_course < joint || in_brick < joint ? 200 : 95;
+}
+
 double shade_of(const hit& found, const vec3& viewer, const wall_texture& wall,
                 const panel_texture& panel, const camera_rig& rig) {
     switch (found.what) {
@@ -242,10 +254,18 @@ double shade_of(const hit& found, const vec3& viewer, const wall_texture& wall,
     case surface::wall:
         break;
     }
-    if (rig.wall_squares > 0) {
-        const long column = std::lround(std::floor(found.point.x / rig.wall_squares));
-        const long row = std::lround(std::floor(found.point.y / rig.wall_squares));
+    const bool in_pattern =
+        std::abs(found.point.x) < rig.pattern_half_width && found.point.y > rig.pattern_top;
+    switch (in_pattern ? rig.wall : camera_rig::pattern::rectangles) {
+    case camera_rig::pattern::checkerboard: {
+        const long column = std::lround(std::floor(found.point.x / rig.wall_period));
+        const long row = std::lround(std::floor(found.point.y / rig.wall_period));
         return (column + row) % 2 == 0 ? 40 : 215;
+    }
+    case camera_rig::pattern::bricks:
+        return brick_shade(found.point.x, found.point.y, rig.wall_period);
+    case camera_rig::pattern::rectangles:
+        break;
     }
     return wall.at(found.point.x, found.point.y);
 }

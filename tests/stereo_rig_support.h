@@ -39,9 +39,16 @@ struct camera_rig {
     // the middle of the reflection), which lies at another place of the surface for each camera.
     double panel_shade = 128;
     double panel_gloss = 0;
-    // When above zero, the back wall is a checkerboard of squares this many metres wide instead
-    // of rectangles of every size: a pattern that repeats across the whole frame.
-    double wall_squares = 0;
+    // The back wall's pattern: rectangles of every size, or one that repeats, each repeat
+    // `wall_period` metres wide, over the part of the wall less than `pattern_half_width` metres
+    // beside the cameras' axis and below `pattern_top` (negative above the cameras): by default
+    // most of the frame, with the rectangles beside and above it, as a tiled wall or a board held
+    // up in a room is seen.
+    enum class pattern { rectangles, checkerboard, bricks };
+    pattern wall = pattern::rectangles;
+    double wall_period = 0.15;
+    double pattern_half_width = 5.0;
+    double pattern_top = -3.3;
 };
 
 // The scene: a checkered floor 1.5 m below the cameras, a back wall of overlapping rectangles

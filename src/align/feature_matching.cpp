@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -30,9 +31,15 @@ constexpr int pyramid_levels = 4;
 constexpr int corner_threshold = 10;
 constexpr double contrast_limit = 2.0;
 // A pairing counts when clearly better than the runner-up; when it is not (tiles, brickwork,
-// fabric repeat the same detail), it still counts if each side is the other's best, and the
-// fit of rows sorts out the repeats that land on another row.
+// fabric repeat the same detail), it still counts if each side is the other's best.
 constexpr float distinctness = 0.8f;
+// Runners-up this close to the best are the same detail found again (at another scale of the
+// detector's pyramid, or a pixel over), not a repeat of it.
+constexpr float same_place = 3.0f;
+// A detail no clearer than that against the likest one elsewhere, in the other picture or in
+// its own, repeats: on a fine pattern most such pairings land a repeat away and gather, row
+// for row, as many as the true ones, so the fit is told what is unique.
+constexpr int runners_up = 6;
 // Below this, a reduced copy has no room for the detector's patches.
 constexpr int smallest_side = 64;
 
@@ -126,6 +133,33 @@ double full_resolution_y(float reduced, int reduction) {
     return reduced * reduction + row_read(reduction);
 }
 
+// The descriptor distance from the candidate `at` to the nearest one among `found` that lies at
+// another place of the picture; unbounded when there is none.
+float nearest_elsewhere(const std::vector<cv::DMatch>& found, const features& in, int at) {
+    const cv::Point2f& place = in.points[static_cast<std::size_t>(at)].pt;
+    for (const cv::DMatch& other : found) {
+        const cv::Point2f offset = in.points[static_cast<std::size_t>(other.trainIdx)].pt - place;
+        if (offset.dot(offset) > same_place * same_place) {
+            return other.distance;
+        }
+    }
+    return std::numeric_limits<float>::infinity();
+}
+
+// How like each detail is to the likest one elsewhere in its own picture: a detail with a twin
+// cannot be told from it by its look in the other picture either.
+std::vector<float> twin_distances(const features& found) {
+    std::vector<std::vector<cv::DMatch>> nearest;
+    cv::BFMatcher(cv::NORM_HAMMING).knnMatch(found.descriptors, found.descriptors, nearest,
+                                             runners_up);
+    std::vector<float> distances;
+    distances.reserve(nearest.size());
+    for (std::size_t i = 0; i < nearest.size(); ++i) {
+        distances.push_back(nearest_elsewhere(nearest[i], found, static_cast<int>(i)));
+    }
+    return distances;
+}
+
 } // namespace
 
 coarse_matching match_features(const Bitmap& left, const Bitmap& right) {
@@ -157,10 +191,12 @@ coarse_matching match_features(const Bitmap& left, const Bitmap& right) {
     }
     std::vector<std::vector<cv::DMatch>> candidates;
     cv::BFMatcher(cv::NORM_HAMMING)
-        .knnMatch(left_features.descriptors, right_features.descriptors, candidates, 2);
+        .knnMatch(left_features.descriptors, right_features.descriptors, candidates, runners_up);
     std::vector<cv::DMatch> backwards;
     cv::BFMatcher(cv::NORM_HAMMING)
         .match(right_features.descriptors, left_features.descriptors, backwards);
+    const std::vector<float> left_twins = twin_distances(left_features);
+    const std::vector<float> right_twins = twin_distances(right_features);
     for (const std::vector<cv::DMatch>& pair : candidates) {
         if (pair.empty()) {
             continue;
@@ -172,12 +208,16 @@ coarse_matching match_features(const Bitmap& left, const Bitmap& right) {
         if (!distinct && !mutual) {
             continue;
         }
-        const cv::Point2f& at_left = left_features.points[best.queryIdx].pt;
+        const float twin = std::min({nearest_elsewhere(pair, right_features, best.trainIdx),
+                                     left_twins[static_cast<std::size_t>(best.queryIdx)],
+                                     right_twins[static_cast<std::size_t>(best.trainIdx)]});
         const cv::Point2f& at_right = right_features.points[best.trainIdx].pt;
+        const cv::Point2f& at_left = left_features.points[best.queryIdx].pt;
         result.matches.push_back({full_resolution_x(at_left.x, result.reduction),
                                   full_resolution_y(at_left.y, result.reduction),
                                   full_resolution_x(at_right.x, result.reduction),
-                                  full_resolution_y(at_right.y, result.reduction)});
+                                  full_resolution_y(at_right.y, result.reduction),
+                                  best.distance >= distinctness * twin});
     }
     return result;
 }

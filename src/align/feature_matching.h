@@ -10,7 +10,8 @@ struct coarse_matching {
     int reduction = 1;
     // Distinct details paired between reduced grey copies of the two pictures, in
     // full-resolution coordinates; these are only as precise as the reduction allows, and not
-    // yet checked against each other.
+    // yet checked against each other. A detail no clearer against its match than against the
+    // likest one elsewhere, in either picture, is marked as one that repeats.
     point_matches matches;
 };
 

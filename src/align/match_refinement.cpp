@@ -100,7 +100,7 @@ std::optional<point_match> refine(const Bitmap& left, const Bitmap& right,
                     likeness.at<float>(at.y + 1, at.x));
     return point_match{static_cast<double>(left_x), static_cast<double>(left_y),
                        right_x - search_radius + at.x + x_offset,
-                       right_y - search_radius + at.y + y_offset};
+                       right_y - search_radius + at.y + y_offset, coarse.repeats};
 }
 
 } // namespace

@@ -67,7 +67,21 @@ unit_frame frame_of(int width, int height) {
 
 struct unit_match {
     double u, v, left_v;
+    bool repeats;
 };
+
+// A detail that repeats may be paired with a repeat of its match, and a fit a repeat away
+// gathers as many of those as the true one: what decides between fits is the support of the
+// details that are unique, each of which weighs as much as this many that repeat.
+constexpr std::size_t unique_weight = 4;
+
+std::size_t weight_of(const std::vector<unit_match>& units, const std::vector<std::size_t>& which) {
+    std::size_t weight = 0;
+    for (std::size_t i : which) {
+        weight += units[i].repeats ? 1 : unique_weight;
+    }
+    return weight;
+}
 
 using parameters = cv::Vec<double, sample_size>;
 
@@ -174,7 +188,7 @@ std::vector<unit_match> units_of(const point_matches& matches, double lens, cons
         const lens_point at_left = left_lens.straightened({match.left_x, match.left_y});
         units.push_back({(at_right.x - frame.centre_x) / frame.unit,
                          (at_right.y - frame.centre_y) / frame.unit,
-                         (at_left.y - frame.centre_y) / frame.unit});
+                         (at_left.y - frame.centre_y) / frame.unit, match.repeats});
     }
     return units;
 }
@@ -208,7 +222,7 @@ std::vector<std::size_t> polished(const std::vector<unit_match>& units,
             break;
         }
         std::vector<std::size_t> more = agreeing(units, x, unit_tolerance);
-        if (more.size() <= support.size()) {
+        if (weight_of(units, more) <= weight_of(units, support)) {
             break;
         }
         support = std::move(more);
@@ -247,7 +261,7 @@ std::optional<unit_fit> fit_units(const std::vector<unit_match>& units, double u
             continue;
         }
         std::vector<std::size_t> support = guessed_support(units, a, b, unit_tolerance);
-        if (support.size() > best.size()) {
+        if (weight_of(units, support) > weight_of(units, best)) {
             best = polished(units, std::move(support), unit_tolerance);
             draws = std::min(draws, draws_for(share(), guess_size));
         }
@@ -264,7 +278,7 @@ std::optional<unit_fit> fit_units(const std::vector<unit_match>& units, double u
             continue;
         }
         std::vector<std::size_t> support = agreeing(units, x, unit_tolerance);
-        if (support.size() > best.size()) {
+        if (weight_of(units, support) > weight_of(units, best)) {
             best = std::move(support);
             draws = std::min(draws, draws_for(share(), sample_size));
         }

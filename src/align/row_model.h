@@ -22,7 +22,9 @@ struct row_fit {
 // depth, rows do not, so rows show a turn, a change of size or a keystone between the views
 // undisturbed by the scene's depth, however flat or deep it is. Matches farther than
 // `tolerance` pixels from the best-supported resampling are left out, and the resampling is
-// refined on the rest. `width` and `height` are the right picture's.
+// refined on the rest; in that support a match that repeats weighs a quarter of a unique one,
+// since a pattern's details paired a repeat away support a fit a repeat away. `width` and
+// `height` are the right picture's.
 row_fit fit_row_model(const point_matches& matches, double tolerance, int width, int height);
 
 // How many of the matches a resampling fitted as fit_row_model does gathers by chance alone: the

@@ -83,21 +83,52 @@ aligned_geometry measure(const camera_rig& rig, const alignment_result& result) 
     return found;
 }
 
+struct rig_case {
+    const char* name;
+    camera_rig rig;
+    double row_tolerance;
+    bool resampled;
+    // A wall of one pattern repeated from edge to edge matches a repeat away as well as in
+    // place, and its depth is not told.
+    bool depth_told = true;
+    // Where the window goes is checked too; not yet for a pattern finer than the detector's
+    // reduced copies, whose every part matches many repeats along the row.
+    bool window_told = true;
+};
+
+camera_rig rig_with(auto change) {
+    camera_rig rig;
+    change(rig);
+    return rig;
+}
+
+void check_alignment(const rig_case& each) {
+    SCOPED_TRACE(each.name);
+    const rig_pair pair = render_rig_pair(each.rig);
+    const alignment_result result = align_pair(pair.left, pair.right);
+    SCOPED_TRACE(describe(result));
+    ASSERT_TRUE(result.matched);
+    EXPECT_EQ(result.turned_or_scaled, each.resampled);
+    EXPECT_EQ(needs_resampling(result.resampling, each.rig.width, each.rig.height),
+              each.resampled);
+    const aligned_geometry geometry = measure(each.rig, result);
+    ASSERT_GT(geometry.points, 5000);
+    EXPECT_LE(geometry.worst_row_error, each.row_tolerance);
+    if (!each.window_told) {
+        return;
+    }
+    EXPECT_GE(geometry.panel_front, -2.0);
+    EXPECT_LE(geometry.panel_front, 5.0);
+    // What the frame cuts must not stand out in front of the window.
+    EXPECT_GE(geometry.cut_front, -1.0);
+    if (each.depth_told) {
+        const double true_span = geometry.farthest - geometry.nearest;
+        EXPECT_NEAR(result.depth.farthest - result.depth.nearest, true_span, 0.05 * true_span);
+        EXPECT_NEAR(result.depth.nearest, geometry.nearest, 0.05 * true_span);
+    }
+}
+
 TEST(RigAlignment, RowsLineUpAndTheNearestObjectSitsAtTheWindow) {
-    struct rig_case {
-        const char* name;
-        camera_rig rig;
-        double row_tolerance;
-        bool resampled;
-        // A wall of one pattern repeated from edge to edge matches a repeat away as well as in
-        // place, and its depth is not told.
-        bool depth_told = true;
-    };
-    const auto rig_with = [](auto change) {
-        camera_rig rig;
-        change(rig);
-        return rig;
-    };
     const rig_case cases[] = {
         {"parallel cameras", {}, 1.0, false},
         {"rolled", rig_with([](camera_rig& r) { r.roll_degrees = 3; }), 1.0, true},
@@ -141,10 +172,12 @@ TEST(RigAlignment, RowsLineUpAndTheNearestObjectSitsAtTheWindow) {
          }),
          1.0, true},
         // Squares a repeat up or down line up as well as the true ones: the rows must not end
-        // a square apart.
+        // a square apart. The whole wall is squares.
         {"checkerboard wall, the right sensor lower",
          rig_with([](camera_rig& r) {
-             r.wall_squares = 0.15;
+             r.wall = camera_rig::pattern::checkerboard;
+             r.pattern_half_width = 1e9;
+             r.pattern_top = -1e9;
              r.vertical_offset = 10;
              r.roll_degrees = 0.5;
          }),
@@ -203,26 +236,39 @@ TEST(RigAlignment, RowsLineUpAndTheNearestObjectSitsAtTheWindow) {
          1.0, true},
     };
     for (const rig_case& each : cases) {
-        SCOPED_TRACE(each.name);
-        const rig_pair pair = render_rig_pair(each.rig);
-        const alignment_result result = align_pair(pair.left, pair.right);
-        SCOPED_TRACE(describe(result));
-        ASSERT_TRUE(result.matched);
-        EXPECT_EQ(result.turned_or_scaled, each.resampled);
-        EXPECT_EQ(needs_resampling(result.resampling, each.rig.width, each.rig.height),
-                  each.resampled);
-        const aligned_geometry geometry = measure(each.rig, result);
-        ASSERT_GT(geometry.points, 5000);
-        EXPECT_LE(geometry.worst_row_error, each.row_tolerance);
-        EXPECT_GE(geometry.panel_front, -2.0);
-        EXPECT_LE(geometry.panel_front, 5.0);
-        // What the frame cuts must not stand out in front of the window.
-        EXPECT_GE(geometry.cut_front, -1.0);
-        if (each.depth_told) {
-            const double true_span = geometry.farthest - geometry.nearest;
-            EXPECT_NEAR(result.depth.farthest - result.depth.nearest, true_span, 0.05 * true_span);
-            EXPECT_NEAR(result.depth.nearest, geometry.nearest, 0.05 * true_span);
-        }
+        check_alignment(each);
+    }
+}
+
+// A pattern that repeats over most of the frame, under a real rig's turn, keystone and lenses:
+// every detail of it matches a repeat away as well as in place, and only what it does not cover
+// tells where the rows lie.
+TEST(RigAlignment, RepeatingPatternsLineUpInPlaceNotAPeriodAway) {
+    const rig_case cases[] = {
+        {"fine checkerboard wall",
+         rig_with([](camera_rig& r) {
+             r.wall = camera_rig::pattern::checkerboard;
+             r.wall_period = 0.05;
+             r.toe_in_degrees = 1.5;
+             r.roll_degrees = 1;
+             r.vertical_offset = 9;
+             r.k1 = -0.1;
+         }),
+         1.0, true, false, false},
+        {"brick wall",
+         rig_with([](camera_rig& r) {
+             r.wall = camera_rig::pattern::bricks;
+             r.wall_period = 0.24;
+             r.toe_in_degrees = 1;
+             r.roll_degrees = -1.5;
+             r.focal_ratio = 1.02;
+             r.vertical_offset = -11;
+             r.k1 = -0.1;
+         }),
+         1.0, true, false},
+    };
+    for (const rig_case& each : cases) {
+        check_alignment(each);
     }
 }
 

@@ -66,6 +66,33 @@ TEST(RowModel, FindsTheCorrectionWhenFewerThanOneMatchInTenAgree) {
               static_cast<double>(fit.inliers.size()));
 }
 
+// A repeating pattern over most of the picture: its details paired a repeat up or down agree
+// with a fit a repeat away more often than its true pairings with the true one, which the few
+// unique details around the pattern support.
+TEST(RowModel, UniqueDetailsOutweighAPatternMatchedARepeatAway) {
+    const pair_resampling truth = rig_correction();
+    pair_resampling repeat_away = truth;
+    repeat_away.row_offset += 30;
+    const auto repeating = [](point_matches matches) {
+        for (point_match& match : matches) {
+            match.repeats = true;
+        }
+        return matches;
+    };
+    point_matches matches = rig_matches(truth, 40, 0, 7);
+    for (const point_matches& more : {repeating(rig_matches(repeat_away, 70, 0, 8)),
+                                      repeating(rig_matches(truth, 20, 100, 9))}) {
+        matches.insert(matches.end(), more.begin(), more.end());
+    }
+    const row_fit fit = fit_row_model(matches, 1.0, width, height);
+    ASSERT_TRUE(fit.found);
+    SCOPED_TRACE(resampling_summary(fit.resampling));
+    EXPECT_NEAR(fit.resampling.row_offset, truth.row_offset, 0.5);
+    EXPECT_NEAR(fit.resampling.rotation_degrees, truth.rotation_degrees, 0.02);
+    // The pattern's true pairings still count towards the fit.
+    EXPECT_GE(fit.inliers.size(), 55U);
+}
+
 TEST(RowModel, FindsTheLensesThatBendRowsAndNoneWhereNoneDo) {
     for (const double lens : {0.1, 0.03, -0.02, 0.0}) {
         SCOPED_TRACE(lens);
