@@ -98,8 +98,8 @@ void window_batch_against_cli(benchmark::State& state) {
     bench::window_session session;
     Tfiles_form& dialog = session.pairing_dialog();
     dialog.set_lists(pairs.lefts, {}, pairs.rights);
-    dialog.save_check->setChecked(true);
-    dialog.ram_check->setChecked(state.range(0) != 0);
+    dialog.findChild<QCheckBox*>("save_check")->setChecked(true);
+    dialog.findChild<QCheckBox*>("ram_check")->setChecked(state.range(0) != 0);
 
     std::string cli = PLEXA_CLI_PATH " batch --quiet --jobs 2 --set '" + pairs.set_file + "'";
     for (int i = 0; i < pair_count; ++i) {
@@ -142,7 +142,7 @@ void window_batch_against_cli(benchmark::State& state) {
         const double ui_before = thread_processor_seconds();
         const auto window_start = std::chrono::steady_clock::now();
         // The click returns at once; the run goes on while the loop turns, as for the user.
-        session.click(dialog.process_button);
+        session.click(dialog.findChild<QPushButton*>("process_button"));
         while (dialog.processing()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }

@@ -117,17 +117,18 @@ void window_batch_memory(benchmark::State& state) {
         bench::window_session session;
         Tfiles_form& dialog = session.pairing_dialog();
         dialog.set_lists(lefts, {}, rights);
-        dialog.save_check->setChecked(true);
-        dialog.ram_check->setChecked(false);
+        dialog.findChild<QCheckBox*>("save_check")->setChecked(true);
+        dialog.findChild<QCheckBox*>("ram_check")->setChecked(false);
         dialog.show();
         reset_peak_resident();
-        session.click(dialog.process_button);
+        session.click(dialog.findChild<QPushButton*>("process_button"));
         while (dialog.processing()) {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         }
         session.wait_until_idle();
         peak = peak_resident_megabytes();
-        if (!session.boxes.first_text.empty() || dialog.records().record_count != pair_count) {
+        if (!session.boxes.first_text.empty() ||
+            dialog.records().count() != pair_count) {
             state.SkipWithError(("the run failed: " + session.boxes.first_text).c_str());
             return;
         }

@@ -27,11 +27,8 @@ pairing_dialog_link link_to_pairing_dialog(const std::unique_ptr<Tfiles_form>& d
                                     message_box_answer answered) {
         dialog->ask_during_run(request, std::move(answered));
     };
-    link.load_image = [&dialog](Bitmap& slot, const std::string& path, stereo_view view) {
-        return dialog->load_image(slot, path, view);
-    };
-    link.report_load_failure = [](const std::string& path, std::exception_ptr failure) {
-        Tfiles_form::report_load_failure(path, std::move(failure));
+    link.report_load_failure = [&dialog](const std::string& path, std::exception_ptr failure) {
+        dialog->report_load_failure(path, std::move(failure));
     };
     return link;
 }

@@ -1,8 +1,9 @@
 #include "batch/record_table.h"
 
 #include "batch/output_naming.h"
-#include "platform/core/checked_math.h"
 #include "platform/core/error.h"
+
+#include <algorithm>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -14,10 +15,14 @@
 
 namespace plexa {
 
+record_table::record_table(std::int32_t capacity) : capacity_(std::max(capacity, 0)) {}
+
 image_record& record_table::start_record(const std::string& left_path,
                                          const std::string& right_path, viewing_layout layout) {
     // The count must be able to take the entry before the entry is made.
-    checked_add(record_count, 1);
+    if (record_count >= capacity_) {
+        throw overflow_error();
+    }
     const auto index = static_cast<std::size_t>(record_count);
     image_records.resize(index + 1);
     image_record& record = image_records[index];
@@ -33,9 +38,10 @@ image_record& record_table::start_record(const std::string& left_path,
 }
 
 std::int32_t record_table::count_started() {
-    const std::int32_t index = record_count;
-    record_count = checked_add(record_count, 1);
-    return index;
+    if (image_records.size() != static_cast<std::size_t>(record_count) + 1) {
+        throw error(messages::range_check);
+    }
+    return record_count++;
 }
 
 std::int32_t record_table::add_names_only(const std::string& left_path,
@@ -49,8 +55,7 @@ image_record& record_table::at(std::int32_t index) {
 }
 
 const image_record& record_table::at(std::int32_t index) const {
-    if (index < 0 || index >= record_count ||
-        static_cast<std::size_t>(index) >= image_records.size()) {
+    if (index < 0 || index >= record_count) {
         throw error(messages::range_check);
     }
     return image_records[static_cast<std::size_t>(index)];

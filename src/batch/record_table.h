@@ -4,25 +4,33 @@
 #include "compose/viewing_layout.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace plexa {
 
-// The batch items, addressed by index only: entries 0 .. record_count - 1 are in use. Entries
-// are never removed one by one, so an index given out (a browser entry keeps one) stays valid
-// until the table is emptied. The array may move whenever it grows: hold indices, never
-// references, across anything that can add an entry.
-struct record_table {
-    std::vector<image_record> image_records;
-    std::int32_t record_count = 0;
+// The batch items, addressed by index only. An entry is made in two steps, started and then
+// counted, and only counted entries are reached by index; an entry is never removed on its
+// own, so an index given out (a browser entry keeps one) stays valid until the table is
+// emptied. Entries may move whenever one is started: hold indices, never references, across
+// anything that can start one.
+class record_table {
+public:
+    // The most entries the table takes; indices are 32-bit, as the browser keeps them.
+    explicit record_table(std::int32_t capacity = std::numeric_limits<std::int32_t>::max());
 
-    // Starts entry record_count afresh with the names made from the two paths. It is counted
-    // only by count_started(): after an error in between the count is as it was, and the next
-    // start reuses the entry, the pictures it had made going with it.
+    // How many entries are counted: indices 0 .. count() - 1 are in use.
+    std::int32_t count() const { return record_count; }
+
+    // Starts the entry after the counted ones afresh, with the names made from the two paths.
+    // It is counted only by count_started(): after an error in between the count is as it was,
+    // and the next start reuses the entry, the pictures it had made going with it. A full table
+    // is "Integer overflow", and nothing is started.
     image_record& start_record(const std::string& left_path, const std::string& right_path,
                                viewing_layout layout = viewing_layout::anaglyph);
-    // Counts the entry that start_record began and returns its index.
+    // Counts the entry that start_record began and returns its index; without one started it
+    // is "Range check error".
     std::int32_t count_started();
 
     // Appends an entry with names only and returns its index.
@@ -32,7 +40,8 @@ struct record_table {
     image_record& at(std::int32_t index);
     const image_record& at(std::int32_t index) const;
 
-    // Empties the table; the records' pictures go with them.
+    // Empties the table, an entry started and not counted too; the records' pictures go with
+    // them.
     void clear();
 
     // How many bytes the records' pictures may take together: a quarter of the machine's
@@ -54,15 +63,19 @@ struct record_table {
         return generation == generation_ && index >= 0 && index < record_count;
     }
 
+    // A quarter of the machine's memory; a gigabyte when the system does not tell.
+    static std::uint64_t default_picture_budget();
+
 private:
+    // Entries 0 .. record_count - 1 are counted; one more, at record_count, is there while it
+    // is started and not yet counted. Nothing else lies in the vector.
+    std::vector<image_record> image_records;
+    std::int32_t record_count = 0;
+    std::int32_t capacity_;
     std::uint64_t generation_ = 0;
     std::uint64_t picture_budget_ = default_picture_budget();
     // Records before this one hold no picture that keep_within_budget() may let go.
     std::int32_t oldest_held_ = 0;
-
-public:
-    // A quarter of the machine's memory; a gigabyte when the system does not tell.
-    static std::uint64_t default_picture_budget();
 };
 
 } // namespace plexa

@@ -145,7 +145,7 @@ void Tanaglyph_form::show_record(std::int32_t index) {
 // moves the bar. The results are shared with the records, so Clear or a run meanwhile changes
 // nothing of what is written.
 void Tanaglyph_form::save_batch_buttonClick() {
-    const std::int32_t count = records_->record_count;
+    const std::int32_t count = records_->count();
     if (count <= 0) {
         return;
     }
@@ -180,7 +180,7 @@ void Tanaglyph_form::save_batch_buttonClick() {
 
 // The pair on show, the pairing dialog's lists and every file stay as they are.
 void Tanaglyph_form::clear_batch_buttonClick() {
-    if (records_->record_count <= 0) {
+    if (records_->count() <= 0) {
         return;
     }
     if (show_message_box(anaglyph_messages::delete_question, anaglyph_messages::delete_caption,

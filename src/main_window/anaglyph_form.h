@@ -54,9 +54,6 @@ struct pairing_dialog_link {
     // Opens a question; a batch run under way waits for its answer.
     std::function<void(const message_box_request& request, message_box_answer answered)>
         ask_during_run;
-    // Reads a picture (a stereo file's `view`) into a work picture, reporting a failure the
-    // pairing dialog's way.
-    std::function<bool(Bitmap& slot, const std::string& path, stereo_view view)> load_image;
     // Tells, the pairing dialog's way, that reading `path` failed with `failure`.
     std::function<void(const std::string& path, std::exception_ptr failure)> report_load_failure;
 };

@@ -28,7 +28,7 @@ std::string Tfiles_form::set_file_path() const {
 
 // The pairs are read, composed and written by the batch runner on threads of its own while the
 // window goes on answering input; each finished pair comes here by a queued call, in pair order,
-// and gets its record, set section and browser entry as in create_image_record. A pair's write
+// and gets its record, set section and browser entry. A pair's write
 // waits until the pair before it has been taken here: input acts as if it came between the pair
 // last taken and the next, so a Cancel lets the next pair be made and nothing after it is
 // written. Whatever input does, the run goes on with the pairs it started with, and a second
@@ -137,9 +137,12 @@ void Tfiles_form::take_delivered_pairs() {
     }
 }
 
-void Tfiles_form::open_load_failure(batch_run& run, const std::string& path,
-                                    std::exception_ptr failure) {
-    if (run.ending) {
+// Every cause (a missing file, an unknown kind, damaged data, a real lack of memory) gets the
+// same words; the details say which file and what really went wrong. The box may come while a
+// run goes on (the run's own pairs, the browser showing a pair again), so it never waits inside
+// the handler that tells it.
+void Tfiles_form::report_load_failure(const std::string& path, std::exception_ptr failure) {
+    if (run_ && run_->ending) {
         return;
     }
     std::string detail;
@@ -186,15 +189,12 @@ void Tfiles_form::take_pair(batch_run& run, delivered_pair& delivered) {
     const std::uint64_t pair_bytes = pair.pictures.left.byte_count() +
                                      pair.pictures.right.byte_count() +
                                      pair.pictures.result.byte_count();
-    const std::int32_t k = records_.record_count;
-    records_.start_record(run.lefts[i], run.rights[i], run.layout);
-    const auto entry = [&]() -> image_record& {
-        return records_.image_records.at(static_cast<std::size_t>(k));
-    };
+    // Held until it is counted: nothing in between starts another entry or empties the table.
+    image_record& entry = records_.start_record(run.lefts[i], run.rights[i], run.layout);
 
     // Every pair that reached the composer leaves the window's corrections as composing left
-    // them, and a composed one is shown, as in create_image_record: also when its anaglyph could
-    // not be written or composing failed part way. A pair aligned on its own leaves them as
+    // them, and a composed one is shown: also when its anaglyph could not be written or
+    // composing failed part way. A pair aligned on its own leaves them as
     // they were.
     if (pair.right_loaded) {
         const layer_corrections& after =
@@ -212,26 +212,26 @@ void Tfiles_form::take_pair(batch_run& run, delivered_pair& delivered) {
         std::rethrow_exception(pair.cause);
     }
 
-    entry().left_picture = std::make_shared<Bitmap>(std::move(pair.pictures.left));
+    entry.left_picture = std::make_shared<Bitmap>(std::move(pair.pictures.left));
     if (!pair.left_loaded) {
-        open_load_failure(run, run.lefts[i], pair.cause);
+        report_load_failure(run.lefts[i], pair.cause);
     } else {
-        entry().right_picture = std::make_shared<Bitmap>(std::move(pair.pictures.right));
+        entry.right_picture = std::make_shared<Bitmap>(std::move(pair.pictures.right));
         if (!pair.right_loaded) {
-            open_load_failure(run, run.rights[i], pair.cause);
+            report_load_failure(run.rights[i], pair.cause);
         }
     }
     if (pair.composed) {
-        entry().result_picture = std::make_shared<Bitmap>(std::move(pair.pictures.result));
-        entry().result_written = pair.written;
+        entry.result_picture = std::make_shared<Bitmap>(std::move(pair.pictures.result));
+        entry.result_written = pair.written;
         if (ram_check->isChecked()) {
-            run.runner->give_back(std::move(*entry().left_picture));
-            run.runner->give_back(std::move(*entry().right_picture));
-            entry().left_picture.reset();
-            entry().right_picture.reset();
+            run.runner->give_back(std::move(*entry.left_picture));
+            run.runner->give_back(std::move(*entry.right_picture));
+            entry.left_picture.reset();
+            entry.right_picture.reset();
             if (pair.written) {
-                run.runner->give_back(std::move(*entry().result_picture));
-                entry().result_picture.reset();
+                run.runner->give_back(std::move(*entry.result_picture));
+                entry.result_picture.reset();
             }
         }
     }

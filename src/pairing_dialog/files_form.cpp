@@ -144,17 +144,17 @@ Tfiles_form::Tfiles_form(record_table& table, main_window_link link)
     pair_by_name_action->setShortcutContext(Qt::WindowShortcut);
     addAction(pair_by_name_action);
     connect(pair_by_name_action, &QAction::triggered, this,
-            guarded([this] { pair_by_nameClick(); }));
+            [this] { handle([this] { pair_by_nameClick(); }); });
     align_each_pair_action = new QAction("Align each pair", this);
     align_each_pair_action->setObjectName("align_each_pair_action");
     align_each_pair_action->setCheckable(true);
     connect(align_each_pair_action, &QAction::triggered, this,
-            [this](bool checked) { run_handler([&] { align_each_pairClick(checked); }); });
+            [this](bool checked) { handle([&] { align_each_pairClick(checked); }); });
     middle_list->viewport()->setAcceptDrops(true);
     connect(process_button, &QAbstractButton::clicked, this,
-            guarded([this] { process_buttonClick(); }));
+            [this] { handle([this] { process_buttonClick(); }); });
     connect(reset_button, &QAbstractButton::clicked, this,
-            guarded([this] { reset_buttonClick(); }));
+            [this] { handle([this] { reset_buttonClick(); }); });
 }
 
 void Tfiles_form::FormCreate() {
@@ -302,6 +302,25 @@ void Tfiles_form::preview(const std::string& path) {
     display_image->invalidate();
 }
 
+// A box that waits for its answer inside a handler would let a run under way take its pairs
+// meanwhile, inside that handler; during a run the error box opens instead, and the run takes
+// no pair until it is answered.
+void Tfiles_form::handle(const std::function<void()>& handler) {
+    if (!run_) {
+        run_handler(handler);
+        return;
+    }
+    try {
+        handler();
+    } catch (...) {
+        try {
+            ask_during_run(current_error_box(), {});
+        } catch (...) {
+            // A box that cannot even be opened must still not carry an exception into Qt.
+        }
+    }
+}
+
 // The lists answer presses only through their handlers, so what is highlighted is always what
 // the handlers made so. Every press counts, the second one of a double click too.
 bool Tfiles_form::eventFilter(QObject* watched, QEvent* event) {
@@ -338,7 +357,7 @@ bool Tfiles_form::eventFilter(QObject* watched, QEvent* event) {
                 right_press_on_item_ = middle_list->itemAt(at) != nullptr;
             }
             each.list->setFocus(Qt::MouseFocusReason);
-            run_handler([&] {
+            handle([&] {
                 (this->*each.handler)(press->button(), press->modifiers(), at.x(), at.y());
             });
             return true;
@@ -355,8 +374,7 @@ bool Tfiles_form::eventFilter(QObject* watched, QEvent* event) {
             auto* drop = static_cast<QDropEvent*>(event);
             drop->acceptProposedAction();
             if (event->type() == QEvent::Drop) {
-                run_handler(
-                    [&] { add_middle_pictures(list_drop(dropped_files(*drop->mimeData()))); });
+                handle([&] { add_middle_pictures(list_drop(dropped_files(*drop->mimeData()))); });
             }
             return true;
         }

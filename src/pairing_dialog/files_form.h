@@ -4,7 +4,6 @@
 #include "batch/pairing_lists.h"
 #include "batch/record_table.h"
 #include "picture/bitmap.h"
-#include "picture/stereo_codec.h"
 #include "window_platform/form.h"
 #include "window_platform/message_box.h"
 
@@ -53,7 +52,7 @@ struct main_window_link {
 // items and runs the batch. Created hidden at start; closing it only hides it.
 //
 // Its methods are split by topic: files_form.cpp (components, creation, choosing and sorting
-// pictures), files_record_table.cpp and files_batch_run.cpp.
+// pictures) and files_batch_run.cpp (the run, which makes a record of every pair it takes).
 class Tfiles_form : public form, private pairing_lists {
     Q_OBJECT
 
@@ -63,22 +62,10 @@ public:
     // A run still under way is cancelled and its threads waited for.
     ~Tfiles_form() override;
 
-    // Components, owned by the window; positions inside open_panel as designed.
-    QFrame* open_panel;
-    QListWidget* left_list;
-    image_view* display_image;
-    QProgressBar* process_progress;
-    QListWidget* middle_list;
-    QPushButton* process_button;
-    QPushButton* reset_button;
-    QCheckBox* ram_check;
-    QCheckBox* save_check;
-    QListWidget* right_list;
-
     // The pairing state (left_paths, left_selected, ...) is the pairing_lists base: each list
     // box shows bare names, its path list the full path of the same picture at the same index.
 
-    // The batch items; entries 0 .. record_count - 1 are in use.
+    // The batch items.
     const record_table& records() const { return records_; }
     // A batch run is under way; the main window asks before it lets the program end.
     bool processing() const { return processing_; }
@@ -99,14 +86,8 @@ public:
     // caller then hides the dialog.
     bool select_files(const std::string& folder, const std::string& name);
 
-    // The middle list's menu, also reached by keys while the dialog is active.
-    QAction* pair_by_name_action;
-    QAction* align_each_pair_action; // checked: every pair of a run is aligned on its own
-
     // Moves the middle list's pictures that pair by their names to the ends of the side lists.
     void pair_by_nameClick();
-    // The middle list's context menu, built afresh; the caller pops it up.
-    QMenu* middle_list_menu();
 
     // Appends pictures, as chosen or dropped on the middle list: stereo files to both side lists,
     // each a pair by itself, the rest to the middle list.
@@ -117,25 +98,9 @@ public:
     void middle_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void right_listMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
 
-    // Appends a record for the pair. With `load`, both pictures are read (a stereo file's left
-    // and right view), composed with the main window's composer (which shows the result there)
-    // and, as the two check boxes say when they are read, freed or saved. True only when `load` was
-    // set and the pair was composed. A picture that fails to load has been reported; its record
-    // stays, counted, with its names. An error it lets out (an anaglyph that cannot be saved)
-    // leaves record_count as it was.
-    bool create_image_record(const std::string& left_path, const std::string& right_path,
-                             bool load);
-
-    // Reads a picture into a slot, creating the slot's picture when it has none. A failure of
-    // any kind shows the one "Resource error" message and returns false; a picture created for
-    // the load then stays, empty, and one that existed keeps what it held. A stereo file gives
-    // its `view`, any other picture itself: a record reads its left picture's left view and its
-    // right picture's right view, so that a stereo file named as both sides is a pair.
-    bool load_image(std::shared_ptr<Bitmap>& slot, const std::string& path,
-                    stereo_view view = stereo_view::left);
-    bool load_image(Bitmap& slot, const std::string& path, stereo_view view = stereo_view::left);
-    // Tells that `path` could not be read, with the failure caught elsewhere.
-    static void report_load_failure(const std::string& path, std::exception_ptr failure);
+    // Tells that `path` could not be read, with the failure caught elsewhere. The box opens
+    // without waiting for its answer; a run under way takes no pair until it is answered.
+    void report_load_failure(const std::string& path, std::exception_ptr failure);
 
     // Starts a batch run, which goes on while events are handled, and returns.
     void process_buttonClick();
@@ -159,6 +124,29 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Every handler of the dialog's controls runs through this: an error it lets out is shown
+    // in the default error box, as run_handler does, but during a run without waiting.
+    void handle(const std::function<void()>& handler);
+
+    // Components, owned by the window; positions inside open_panel as designed. Outside code
+    // finds them by object name, as a screen reader or a test does, or goes through the
+    // dialog's commands.
+    QFrame* open_panel;
+    QListWidget* left_list;
+    image_view* display_image;
+    QProgressBar* process_progress;
+    QListWidget* middle_list;
+    QPushButton* process_button;
+    QPushButton* reset_button;
+    QCheckBox* ram_check;
+    QCheckBox* save_check;
+    QListWidget* right_list;
+    // The middle list's menu, also reached by keys while the dialog is active.
+    QAction* pair_by_name_action;
+    QAction* align_each_pair_action; // checked: every pair of a run is aligned on its own
+
+    // The middle list's context menu, built afresh; the caller pops it up.
+    QMenu* middle_list_menu();
     QListWidget* list_box(pairing_side side) const;
     // Shows every path list in its list box again, the armed items highlighted.
     void show_lists();
@@ -166,8 +154,6 @@ private:
     void preview(const std::string& path);
     std::string set_file_path() const;
     struct batch_run;
-    // The load failure's box, opened: the run takes no pair until it is answered.
-    void open_load_failure(batch_run& run, const std::string& path, std::exception_ptr failure);
     // Takes the pairs delivered so far, in order, until a box the run waits for is open.
     void take_delivered_pairs();
     void take_pair(batch_run& run, delivered_pair& delivered);

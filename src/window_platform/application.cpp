@@ -42,33 +42,41 @@ std::string error_box_text(const std::string& message) {
     return message;
 }
 
-void show_error_box(const std::string& message, const std::string& detail) {
-    show_message_box(error_box_text(message), application_title, message_box_buttons::ok,
-                     message_box_icon::error, detail);
-}
-
 namespace {
 
-void report(const std::string& message, const std::string& detail = {}) {
-    try {
-        show_error_box(message, detail);
-    } catch (...) {
-        // A box that cannot even be shown must still not carry an exception into Qt.
-    }
+message_box_request error_box(const std::string& message, const std::string& detail) {
+    return {error_box_text(message), application_title, message_box_buttons::ok,
+            message_box_icon::error, detail};
 }
 
 } // namespace
+
+void show_error_box(const std::string& message, const std::string& detail) {
+    message_boxes().show(error_box(message, detail));
+}
+
+message_box_request current_error_box() {
+    try {
+        throw;
+    } catch (const std::exception& failure) {
+        // The box's text stays the error's own; what the system said is there on request.
+        const std::string full = message_with_reason(failure);
+        return error_box(failure.what(), full == failure.what() ? std::string() : full);
+    } catch (...) {
+        return error_box("Unexpected error", {});
+    }
+}
 
 bool run_handler(const std::function<void()>& handler) {
     try {
         handler();
         return true;
-    } catch (const std::exception& failure) {
-        // The box's text stays the error's own; what the system said is there on request.
-        const std::string full = message_with_reason(failure);
-        report(failure.what(), full == failure.what() ? std::string() : full);
     } catch (...) {
-        report("Unexpected error");
+        try {
+            message_boxes().show(current_error_box());
+        } catch (...) {
+            // A box that cannot even be shown must still not carry an exception into Qt.
+        }
     }
     return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "window_platform/message_box.h"
+
 #include <functional>
 #include <string>
 
@@ -27,6 +29,10 @@ std::string error_box_text(const std::string& message);
 // The default error box: the message (with error_box_text's full stop), the title as caption,
 // an error icon and OK; `detail`, when there is one, is shown on request (the system's reason).
 void show_error_box(const std::string& message, const std::string& detail = {});
+
+// The default error box for the exception being handled (call it inside a catch block): what
+// run_handler shows, for a handler that opens the box rather than waiting for its answer.
+message_box_request current_error_box();
 
 // Every event handler of the windows is entered through this: an exception it lets out is
 // shown in the default error box and stops there, so none ever crosses Qt's event loop.

@@ -20,6 +20,7 @@
 namespace plexa {
 namespace {
 
+using testing::child;
 using testing::click;
 using testing::click_child;
 using testing::plexa_session;
@@ -85,18 +86,18 @@ protected:
         session.dialogs.choose_pictures(chosen);
         click_child(&window, "path_button");
         // The item after a moved one is armed at once, so one press moves each of the rest.
-        press_item(files_form->middle_list, 0);
+        press_item(child<QListWidget>(files_form, "middle_list"), 0);
         for (std::size_t moved = 0; moved < pairs.size(); ++moved) {
-            press_item(files_form->middle_list, 0);
+            press_item(child<QListWidget>(files_form, "middle_list"), 0);
         }
         for (std::size_t moved = 0; moved < pairs.size(); ++moved) {
-            press_item(files_form->middle_list, 0, Qt::RightButton);
+            press_item(child<QListWidget>(files_form, "middle_list"), 0, Qt::RightButton);
         }
     }
 
     void process(bool minimal_ram, bool save_to_disk) {
-        files_form->ram_check->setChecked(minimal_ram);
-        files_form->save_check->setChecked(save_to_disk);
+        child<QCheckBox>(files_form, "ram_check")->setChecked(minimal_ram);
+        child<QCheckBox>(files_form, "save_check")->setChecked(save_to_disk);
         testing::run_batch();
         ASSERT_FALSE(files_form->isVisible()) << "the run ends with the dialog hidden";
     }
@@ -194,7 +195,7 @@ TEST_F(batch_browser, both_buttons_open_their_dialogs_where_the_box_points) {
         EXPECT_EQ(set_request.filter, "Plexa format (*.plexa)|*.plexa");
     }
     EXPECT_EQ(testing::child<QListWidget>(&window, "file_listbox")->count(), 0);
-    EXPECT_EQ(files_form->records().record_count, 0);
+    EXPECT_EQ(files_form->records().count(), 0);
     EXPECT_TRUE(session.boxes.shown().empty());
 }
 
@@ -202,7 +203,8 @@ TEST_F(batch_browser, choosing_pictures_leaves_the_pairing_dialog_open_with_them
     session.dialogs.choose_pictures({pictures + "a.bmp", pictures + "b.bmp"});
     click_child(&window, "path_button");
     EXPECT_TRUE(files_form->isVisible());
-    EXPECT_EQ(texts_of(files_form->middle_list), (std::vector<std::string>{"a.bmp", "b.bmp"}));
+    EXPECT_EQ(texts_of(child<QListWidget>(files_form, "middle_list")),
+              (std::vector<std::string>{"a.bmp", "b.bmp"}));
 }
 
 TEST_F(batch_browser, a_set_read_after_a_run_appends_entries_that_show_their_own_pairs) {
@@ -227,8 +229,8 @@ TEST_F(batch_browser, a_set_read_after_a_run_appends_entries_that_show_their_own
               (std::vector<std::string>{"l1.bmp", "l2.bmp", "l3.bmp", "hall_l-plexa.bmp",
                                         "tree-plexa.left.bmp"}));
     EXPECT_EQ(entry_records(), (std::vector<std::int32_t>{0, 1, 2, 3, 4}));
-    ASSERT_EQ(files_form->records().record_count, 5);
-    const image_record& first_of_set = files_form->records().image_records[3];
+    ASSERT_EQ(files_form->records().count(), 5);
+    const image_record& first_of_set = files_form->records().at(3);
     EXPECT_EQ(first_of_set.left_folder, set_folder);
     EXPECT_EQ(first_of_set.left_name, "hall_l.bmp");
     EXPECT_EQ(first_of_set.right_name, "hall_r.bmp");
@@ -255,7 +257,7 @@ TEST_F(batch_browser, entries_follow_their_record_index_past_records_without_an_
     std::filesystem::remove(to_native_path(pictures + "gone.bmp"));
     process(false, false);
     ASSERT_EQ(session.boxes.shown().size(), 1u);
-    ASSERT_EQ(files_form->records().record_count, 2);
+    ASSERT_EQ(files_form->records().count(), 2);
 
     read_set(write_set("swapped.plexa", pictures, 1,
                        "[image1]\nmain=swapped\nleft=right.bmp\nright=left.bmp\n"));
@@ -284,9 +286,9 @@ TEST_F(batch_browser, a_set_lists_each_complete_section_as_often_as_it_is_read) 
     EXPECT_EQ(texts_of(testing::child<QListWidget>(&window, "file_listbox")),
               (std::vector<std::string>{"a", "c", "a", "c"}));
     EXPECT_EQ(entry_records(), (std::vector<std::int32_t>{0, 1, 2, 3}));
-    ASSERT_EQ(files_form->records().record_count, 4);
-    EXPECT_EQ(files_form->records().image_records[2].left_name, "a_l.bmp");
-    EXPECT_EQ(files_form->records().image_records[3].left_name, "c_l.bmp");
+    ASSERT_EQ(files_form->records().count(), 4);
+    EXPECT_EQ(files_form->records().at(2).left_name, "a_l.bmp");
+    EXPECT_EQ(files_form->records().at(3).left_name, "c_l.bmp");
 
     press_entry(3);
     expect_on_show(c_l, c_r, composed(c_l, c_r));
@@ -302,7 +304,7 @@ TEST_F(batch_browser, only_a_chosen_name_ending_in_plexa_is_read) {
     read_set(write_set("set.plexa.txt", pictures, 1, images));
     read_set(file("missing.plexa"));
     EXPECT_EQ(testing::child<QListWidget>(&window, "file_listbox")->count(), 0);
-    EXPECT_EQ(files_form->records().record_count, 0);
+    EXPECT_EQ(files_form->records().count(), 0);
     EXPECT_TRUE(session.boxes.shown().empty());
 
     read_set(write_set("set.plexa", pictures, 1, images));
@@ -339,7 +341,7 @@ TEST_F(batch_browser, a_set_entry_reads_and_composes_anew_at_every_press) {
     const Bitmap expected = composed(new_left, right);
     EXPECT_NE(expected, composed(left, right));
     expect_on_show(new_left, right, expected);
-    EXPECT_TRUE(holds_no_picture(files_form->records().image_records[0])) << "nothing flows back";
+    EXPECT_TRUE(holds_no_picture(files_form->records().at(0))) << "nothing flows back";
 }
 
 TEST_F(batch_browser, a_run_entry_shows_what_its_record_holds) {
@@ -362,8 +364,8 @@ TEST_F(batch_browser, a_minimal_ram_entry_reads_its_pictures_but_shows_the_runs_
     const Bitmap right = picture("right.bmp");
     run_batch({{"left.bmp", "right.bmp"}}, true);
     const Bitmap run_result = composed(left, right);
-    ASSERT_TRUE(files_form->records().image_records[0].result_picture);
-    ASSERT_FALSE(files_form->records().image_records[0].left_picture);
+    ASSERT_TRUE(files_form->records().at(0).result_picture);
+    ASSERT_FALSE(files_form->records().at(0).left_picture);
 
     click_child(&window, "red_left_correction_button");
     click_child(&window, "red_left_correction_button");
@@ -371,7 +373,7 @@ TEST_F(batch_browser, a_minimal_ram_entry_reads_its_pictures_but_shows_the_runs_
     press_entry(0);
     expect_on_show(left, new_right, run_result);
     EXPECT_NE(run_result, composed(left, new_right));
-    EXPECT_FALSE(files_form->records().image_records[0].left_picture) << "nothing flows back";
+    EXPECT_FALSE(files_form->records().at(0).left_picture) << "nothing flows back";
 }
 
 TEST_F(batch_browser, a_missing_left_picture_is_reported_and_the_previous_one_is_used) {
@@ -442,7 +444,7 @@ TEST_F(batch_browser, a_result_that_cannot_be_written_stops_save_with_the_error)
     const std::string elsewhere = folder("elsewhere");
     write_test_picture(elsewhere + "far.bmp", width, height, 50);
     run_batch({{"left.bmp", "right.bmp"}, {native("../elsewhere/far.bmp"), "right.bmp"}});
-    ASSERT_EQ(files_form->records().record_count, 2);
+    ASSERT_EQ(files_form->records().count(), 2);
     std::filesystem::remove_all(to_native_path(elsewhere));
 
     click_child(&window, "save_batch_button");
@@ -472,16 +474,16 @@ TEST_F(batch_browser, clear_asks_first_and_then_empties_list_and_table_only) {
     EXPECT_EQ(question.buttons, message_box_buttons::ok_cancel);
     EXPECT_EQ(question.icon, message_box_icon::none);
     EXPECT_EQ(testing::child<QListWidget>(&window, "file_listbox")->count(), 2);
-    EXPECT_EQ(files_form->records().record_count, 2);
+    EXPECT_EQ(files_form->records().count(), 2);
 
     session.boxes.answer(message_box_result::ok);
     click_child(&window, "clear_batch_button");
     EXPECT_EQ(session.boxes.shown().size(), 2u);
     EXPECT_EQ(testing::child<QListWidget>(&window, "file_listbox")->count(), 0);
-    EXPECT_EQ(files_form->records().record_count, 0);
-    EXPECT_TRUE(files_form->records().image_records.empty());
+    EXPECT_EQ(files_form->records().count(), 0);
     expect_on_show(right, left, composed(right, left));
-    EXPECT_EQ(texts_of(files_form->left_list), (std::vector<std::string>{"left.bmp", "right.bmp"}))
+    EXPECT_EQ(texts_of(child<QListWidget>(files_form, "left_list")),
+              (std::vector<std::string>{"left.bmp", "right.bmp"}))
         << "the pairing dialog keeps its lists";
 
     click_child(&window, "clear_batch_button");

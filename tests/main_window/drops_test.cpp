@@ -15,6 +15,7 @@
 namespace plexa {
 namespace {
 
+using testing::child;
 using testing::plexa_session;
 using testing::process_events;
 using testing::write_test_picture;
@@ -197,19 +198,20 @@ TEST_F(drops, pictures_dropped_on_the_middle_list_are_added_to_it) {
     files_form->show();
     process_events();
     files_form->add_middle_pictures({file("scene_left.bmp")});
-    QWidget* middle = files_form->middle_list->viewport();
+    QListWidget* middle_list = child<QListWidget>(files_form, "middle_list");
+    QWidget* middle = middle_list->viewport();
     drop(middle, files({file("scene_right.bmp"), file("scene_left.bmp")}));
     EXPECT_EQ(files_form->lists().middle_paths,
               (std::vector<std::string>{file("scene_left.bmp"), file("scene_right.bmp"),
                                         file("scene_left.bmp")}));
-    ASSERT_EQ(files_form->middle_list->count(), 3);
-    EXPECT_EQ(files_form->middle_list->item(1)->text(), "scene_right.bmp");
+    ASSERT_EQ(middle_list->count(), 3);
+    EXPECT_EQ(middle_list->item(1)->text(), "scene_right.bmp");
     EXPECT_TRUE(session.boxes.shown().empty());
 
     drop(middle, files({file("scene_right.bmp"), file("notes.txt")}));
     expect_refused("notes.txt is not a picture Plexa can read.");
     EXPECT_EQ(files_form->lists().middle_paths.size(), 3u);
-    EXPECT_EQ(files_form->middle_list->count(), 3);
+    EXPECT_EQ(middle_list->count(), 3);
     EXPECT_TRUE(files_form->lists().left_paths.empty());
     EXPECT_TRUE(files_form->lists().right_paths.empty());
 }

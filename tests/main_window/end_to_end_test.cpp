@@ -22,6 +22,7 @@
 namespace plexa {
 namespace {
 
+using testing::child;
 using testing::click;
 using testing::click_child;
 using testing::write_test_picture;
@@ -113,18 +114,18 @@ protected:
 
         // The first press arms; after each move the next picture stands armed in its place, so
         // left and right presses take the pictures alternately to their sides.
-        press_item(files_form->middle_list, 0, Qt::LeftButton);
+        press_item(child<QListWidget>(files_form, "middle_list"), 0, Qt::LeftButton);
         for (int pair = 0; pair < 3; ++pair) {
-            press_item(files_form->middle_list, 0, Qt::LeftButton);
-            press_item(files_form->middle_list, 0, Qt::RightButton);
+            press_item(child<QListWidget>(files_form, "middle_list"), 0, Qt::LeftButton);
+            press_item(child<QListWidget>(files_form, "middle_list"), 0, Qt::RightButton);
         }
-        EXPECT_EQ(texts_of(files_form->left_list),
+        EXPECT_EQ(texts_of(child<QListWidget>(files_form, "left_list")),
                   (std::vector<std::string>{"hall1_l.bmp", "hall2_l.bmp", "hall3_l.bmp"}));
-        EXPECT_EQ(texts_of(files_form->right_list),
+        EXPECT_EQ(texts_of(child<QListWidget>(files_form, "right_list")),
                   (std::vector<std::string>{"hall1_r.bmp", "hall2_r.bmp", "hall3_r.bmp"}));
 
         click_child(files_form, "save_check");
-        ASSERT_TRUE(files_form->save_check->isChecked());
+        ASSERT_TRUE(child<QCheckBox>(files_form, "save_check")->isChecked());
         testing::run_batch();
 
         EXPECT_FALSE(files_form->isVisible());

@@ -27,6 +27,7 @@ namespace {
 using testing::anaglyph_of;
 using testing::browser_entries;
 using testing::browser_entry;
+using testing::child;
 using testing::make_folder;
 using testing::picture_files;
 using testing::plexa_session;
@@ -96,7 +97,8 @@ std::vector<set_entry> sections_of_pairs(int first, int last) {
 }
 
 bool bar_full() {
-    return files_form->process_progress->value() == files_form->process_progress->maximum();
+    return child<QProgressBar>(files_form, "process_progress")->value() ==
+           child<QProgressBar>(files_form, "process_progress")->maximum();
 }
 
 void expect_resource_error(const message_box_request& box) {
@@ -111,11 +113,21 @@ TEST(batch_run, composes_every_pair_lists_it_and_writes_the_set) {
         SCOPED_TRACE(::testing::Message() << records_before << " records before");
         batch_session batch(3);
         std::vector<browser_entry> expected_entries;
-        for (int i = 0; i < records_before; ++i) {
-            files_form->create_image_record(batch.left_folder + "old_l.bmp",
-                                            batch.right_folder + "old_r.bmp", false);
-            anaglyph_form->add_browser_entry("old-plexa.bmp", i);
-            expected_entries.push_back({"old-plexa.bmp", i});
+        if (records_before > 0) {
+            std::string set = "[main]\npath=" + batch.left_folder +
+                              "\ncount=" + std::to_string(records_before) + "\n";
+            for (int i = 0; i < records_before; ++i) {
+                set += "[image" + std::to_string(i + 1) +
+                       "]\nmain=old-plexa.bmp\nleft=old_l.bmp\nright=old_r.bmp\n";
+                expected_entries.push_back({"old-plexa.bmp", i});
+            }
+            const std::string older_set = batch.session.folder.file("older.plexa");
+            testing::write_whole_file(older_set, set);
+            batch.session.dialogs.choose_file(older_set);
+            // The set buttons show in batch mode.
+            testing::click_child(anaglyph_form, "mode_button");
+            testing::click_child(anaglyph_form, "plexa_button");
+            ASSERT_EQ(browser_entries(), expected_entries);
         }
 
         batch.process();
@@ -124,9 +136,9 @@ TEST(batch_run, composes_every_pair_lists_it_and_writes_the_set) {
         EXPECT_FALSE(files_form->isVisible());
         EXPECT_FALSE(files_form->processing());
         EXPECT_TRUE(bar_full());
-        ASSERT_EQ(files_form->records().record_count, records_before + 3);
+        ASSERT_EQ(files_form->records().count(), records_before + 3);
         for (int i = 0; i < 3; ++i) {
-            const image_record& record = files_form->records().image_records[records_before + i];
+            const image_record& record = files_form->records().at(records_before + i);
             EXPECT_EQ(record.left_folder + record.left_name, batch.lefts[i]);
             EXPECT_EQ(record.right_folder + record.right_name, batch.rights[i]);
             ASSERT_NE(record.result_picture, nullptr);
@@ -137,7 +149,7 @@ TEST(batch_run, composes_every_pair_lists_it_and_writes_the_set) {
         }
         EXPECT_EQ(browser_entries(), expected_entries);
         EXPECT_EQ(testing::child<zoom_view>(anaglyph_form, "main_image")->picture(),
-                  *files_form->records().image_records.back().result_picture);
+                  *files_form->records().at(files_form->records().count() - 1).result_picture);
 
         EXPECT_EQ(batch.set_folder(), batch.left_folder);
         EXPECT_EQ(batch.set_count(), 3);
@@ -156,8 +168,8 @@ TEST(batch_run, a_picture_that_does_not_load_ends_the_run_at_its_pair) {
 
     ASSERT_EQ(batch.session.boxes.shown().size(), 1u);
     expect_resource_error(batch.session.boxes.shown()[0]);
-    ASSERT_EQ(files_form->records().record_count, 2);
-    const image_record& failed = files_form->records().image_records[1];
+    ASSERT_EQ(files_form->records().count(), 2);
+    const image_record& failed = files_form->records().at(1);
     EXPECT_EQ(failed.right_name, "r2.bmp");
     ASSERT_NE(failed.left_picture, nullptr);
     EXPECT_EQ(*failed.left_picture, batch.files[batch.lefts[1]]);
@@ -202,11 +214,11 @@ TEST(batch_run, waits_for_the_answer_to_a_load_failure_without_holding_the_windo
     std::filesystem::remove(to_native_path(batch.rights[1]));
     held_boxes boxes;
 
-    testing::click(files_form->process_button);
+    testing::click(child<QPushButton>(files_form, "process_button"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.opened.empty(); }, 30000));
     QTest::qWait(100);
     EXPECT_TRUE(files_form->processing()) << "the run waits for the answer";
-    EXPECT_EQ(files_form->records().record_count, 2);
+    EXPECT_EQ(files_form->records().count(), 2);
     ASSERT_EQ(boxes.opened.size(), 1u);
     expect_resource_error(boxes.opened[0]);
 
@@ -214,6 +226,71 @@ TEST(batch_run, waits_for_the_answer_to_a_load_failure_without_holding_the_windo
     EXPECT_TRUE(QTest::qWaitFor([] { return !files_form->processing(); }, 30000));
     EXPECT_EQ(batch.set_count(), 1);
     EXPECT_FALSE(files_form->isVisible());
+}
+
+// A picture the browser cannot read again while a run goes on is told the dialog's way, without
+// waiting: the run takes no pair until the box is answered, as with its own boxes.
+TEST(batch_run, a_load_failure_told_during_the_run_waits_for_its_answer_without_holding_it) {
+    batch_session batch(3);
+    held_boxes boxes;
+    const std::string missing = batch.left_folder + "gone.bmp";
+    std::exception_ptr failure;
+    try {
+        read_picture_file(missing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    std::int32_t records_when_told = -1;
+    testing::at_next_pending_step([&] {
+        records_when_told = files_form->records().count();
+        files_form->report_load_failure(missing, failure);
+    });
+
+    testing::click(child<QPushButton>(files_form, "process_button"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.opened.empty(); }, 30000));
+    QTest::qWait(100);
+    EXPECT_TRUE(files_form->processing()) << "the run waits for the answer";
+    EXPECT_EQ(files_form->records().count(), records_when_told);
+    ASSERT_EQ(boxes.opened.size(), 1u);
+    expect_resource_error(boxes.opened[0]);
+    EXPECT_EQ(boxes.opened[0].detail, missing + "\n" + testing::reading_failure(missing));
+
+    boxes.answer();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !files_form->processing(); }, 30000));
+    EXPECT_EQ(files_form->records().count(), 3);
+    EXPECT_EQ(batch.set_count(), 3);
+    EXPECT_EQ(boxes.opened.size(), 1u);
+}
+
+// An error of the dialog's own handlers while a run goes on (here a picture to preview that has
+// gone) opens the default error box without waiting; the run waits for the answer.
+TEST(batch_run, an_error_of_a_press_during_the_run_opens_its_box_without_waiting) {
+    batch_session batch(3, 1);
+    std::filesystem::remove(to_native_path(batch.lefts[3]));
+    held_boxes boxes;
+    QListWidget* lefts = child<QListWidget>(files_form, "left_list");
+    std::int32_t records_when_told = -1;
+    testing::at_next_pending_step([&] {
+        records_when_told = files_form->records().count();
+        QTest::mouseClick(lefts->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          lefts->visualItemRect(lefts->item(3)).center());
+    });
+
+    testing::click(child<QPushButton>(files_form, "process_button"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.opened.empty(); }, 30000));
+    QTest::qWait(100);
+    EXPECT_TRUE(files_form->processing()) << "the run waits for the answer";
+    EXPECT_EQ(files_form->records().count(), records_when_told);
+    ASSERT_EQ(boxes.opened.size(), 1u);
+    EXPECT_EQ(boxes.opened[0].caption, "Plexa");
+    EXPECT_EQ(boxes.opened[0].icon, message_box_icon::error);
+    EXPECT_EQ(boxes.opened[0].text, error_box_text(testing::reading_failure(batch.lefts[3])));
+    EXPECT_EQ(files_form->lists().left_selected, -1) << "a preview that fails arms nothing";
+
+    boxes.answer();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !files_form->processing(); }, 30000));
+    EXPECT_EQ(files_form->records().count(), 3);
+    EXPECT_EQ(batch.set_count(), 3);
 }
 
 // Cancel acts between two pairs: the run notices it once the next pair is made, which keeps
@@ -228,7 +305,8 @@ TEST(batch_run, cancel_stops_after_the_next_pair_and_leaves_the_dialog_open) {
     for (const auto& each : cases) {
         SCOPED_TRACE(::testing::Message() << each.pairs << " pairs");
         batch_session batch(each.pairs);
-        testing::at_next_pending_step([] { testing::click_only(files_form->reset_button); });
+        testing::at_next_pending_step(
+            [] { testing::click_only(child<QPushButton>(files_form, "reset_button")); });
 
         batch.process();
 
@@ -236,12 +314,12 @@ TEST(batch_run, cancel_stops_after_the_next_pair_and_leaves_the_dialog_open) {
         EXPECT_FALSE(files_form->processing());
         EXPECT_TRUE(files_form->abort_requested());
         EXPECT_TRUE(bar_full());
-        EXPECT_EQ(files_form->records().record_count, each.records);
+        EXPECT_EQ(files_form->records().count(), each.records);
         EXPECT_EQ(static_cast<int>(browser_entries().size()), each.sections);
         EXPECT_EQ(batch.set_count(), each.sections);
         EXPECT_EQ(batch.set_sections(each.sections + 1)[each.sections], (set_entry{"-", "-", "-"}));
 
-        testing::click(files_form->reset_button);
+        testing::click(child<QPushButton>(files_form, "reset_button"));
         EXPECT_FALSE(files_form->isVisible()) << "a second Cancel, after the run, hides";
     }
 }
@@ -262,7 +340,7 @@ TEST(batch_run, closing_the_main_window_during_a_run_asks_first) {
         EXPECT_EQ(quit_requested(), ok);
         EXPECT_EQ(anaglyph_form->isVisible(), !ok);
         // After OK the run stops like after Cancel; otherwise it goes on to its end.
-        EXPECT_EQ(files_form->records().record_count, ok ? 2 : 3);
+        EXPECT_EQ(files_form->records().count(), ok ? 2 : 3);
         EXPECT_EQ(batch.set_count(), ok ? 1 : 3);
         EXPECT_EQ(files_form->isVisible(), ok);
     }
@@ -275,7 +353,7 @@ TEST(batch_run, after_ok_the_program_ends_and_the_run_finishes_first) {
     batch.session.boxes.answer(message_box_result::ok);
     QTimer::singleShot(0, qApp, [&] {
         testing::at_next_pending_step([] { anaglyph_form->close(); });
-        testing::click(files_form->process_button);
+        testing::click(child<QPushButton>(files_form, "process_button"));
     });
     QTimer watchdog;
     watchdog.setSingleShot(true);
@@ -286,7 +364,7 @@ TEST(batch_run, after_ok_the_program_ends_and_the_run_finishes_first) {
     EXPECT_TRUE(quit_requested());
     files_form->wait_for_run_end(); // as the program does before it destroys its windows
     EXPECT_FALSE(files_form->processing());
-    EXPECT_EQ(files_form->records().record_count, 2);
+    EXPECT_EQ(files_form->records().count(), 2);
     EXPECT_EQ(batch.set_count(), 1);
 }
 
@@ -323,14 +401,14 @@ TEST(batch_run, the_two_boxes_free_and_save_as_they_say) {
     for (const auto& each : cases) {
         SCOPED_TRACE(each.save ? "minimal RAM, save" : "minimal RAM only");
         batch_session batch(2);
-        files_form->ram_check->setChecked(true);
-        files_form->save_check->setChecked(each.save);
+        child<QCheckBox>(files_form, "ram_check")->setChecked(true);
+        child<QCheckBox>(files_form, "save_check")->setChecked(each.save);
 
         batch.process();
 
-        ASSERT_EQ(files_form->records().record_count, 2);
+        ASSERT_EQ(files_form->records().count(), 2);
         for (int i = 0; i < 2; ++i) {
-            const image_record& record = files_form->records().image_records[i];
+            const image_record& record = files_form->records().at(i);
             EXPECT_EQ(record.left_picture, nullptr);
             EXPECT_EQ(record.right_picture, nullptr);
             EXPECT_EQ(record.result_picture != nullptr, each.result_held);
@@ -366,11 +444,11 @@ TEST(batch_run, past_its_memory_budget_the_oldest_records_let_go_and_show_the_sa
         rights.push_back(testing::write_test_picture(batch.rights.back(), 150, 100, 2 * i + 1));
     }
     files_form->set_lists(batch.lefts, {}, batch.rights);
-    files_form->save_check->setChecked(true);
+    child<QCheckBox>(files_form, "save_check")->setChecked(true);
     batch.process();
 
     const record_table& records = files_form->records();
-    ASSERT_EQ(records.record_count, pairs);
+    ASSERT_EQ(records.count(), pairs);
     EXPECT_EQ(records.picture_budget(), std::uint64_t{1} << 20);
     EXPECT_LE(records.held_picture_bytes(), records.picture_budget());
     const auto holds_none = [](const image_record& record) {
@@ -395,7 +473,7 @@ TEST(batch_run, past_its_memory_budget_the_oldest_records_let_go_and_show_the_sa
 TEST(batch_run, only_complete_pairs_are_processed) {
     batch_session batch(2, 1);
     batch.process();
-    EXPECT_EQ(files_form->records().record_count, 2);
+    EXPECT_EQ(files_form->records().count(), 2);
     EXPECT_EQ(browser_entries(), (std::vector<browser_entry>{{"l1.bmp", 0}, {"l2.bmp", 1}}));
     EXPECT_EQ(batch.set_count(), 2);
     EXPECT_TRUE(batch.session.boxes.shown().empty());
@@ -405,7 +483,7 @@ TEST(batch_run, only_complete_pairs_are_processed) {
 TEST(batch_run, without_a_complete_pair_nothing_happens) {
     batch_session batch(0, 2);
     batch.process();
-    EXPECT_EQ(files_form->records().record_count, 0);
+    EXPECT_EQ(files_form->records().count(), 0);
     EXPECT_TRUE(browser_entries().empty());
     EXPECT_FALSE(exists(batch.set_file()));
     EXPECT_TRUE(batch.session.boxes.shown().empty());
@@ -419,14 +497,14 @@ TEST(batch_run, works_on_the_pairs_it_started_with_and_ignores_a_second_process)
     batch_session batch(3);
     batch.session.dialogs.cancel_pictures();
     testing::at_next_pending_step([&] {
-        testing::click_only(files_form->process_button);
+        testing::click_only(child<QPushButton>(files_form, "process_button"));
         EXPECT_FALSE(files_form->select_files(batch.left_folder, "*.bmp"));
     });
 
     batch.process();
 
     EXPECT_TRUE(files_form->lists().left_paths.empty());
-    EXPECT_EQ(files_form->records().record_count, 3);
+    EXPECT_EQ(files_form->records().count(), 3);
     EXPECT_EQ(browser_entries(),
               (std::vector<browser_entry>{{"l1.bmp", 0}, {"l2.bmp", 1}, {"l3.bmp", 2}}));
     EXPECT_EQ(batch.set_sections(3), sections_of_pairs(1, 3));
@@ -444,8 +522,8 @@ TEST(batch_run, goes_on_after_the_table_is_emptied_in_the_middle) {
 
     batch.process();
 
-    EXPECT_EQ(files_form->records().record_count, 2);
-    EXPECT_EQ(files_form->records().image_records[0].left_name, "l2.bmp");
+    EXPECT_EQ(files_form->records().count(), 2);
+    EXPECT_EQ(files_form->records().at(0).left_name, "l2.bmp");
     EXPECT_EQ(browser_entries(), (std::vector<browser_entry>{{"l2.bmp", 0}, {"l3.bmp", 1}}));
     EXPECT_EQ(batch.set_sections(3), sections_of_pairs(1, 3));
     EXPECT_EQ(batch.set_count(), 3);
@@ -457,7 +535,7 @@ TEST(batch_run, an_error_it_does_not_catch_still_finishes_the_set_file) {
     {
         SCOPED_TRACE("an anaglyph that cannot be written");
         batch_session batch(3);
-        files_form->save_check->setChecked(true);
+        child<QCheckBox>(files_form, "save_check")->setChecked(true);
         std::filesystem::create_directory(to_native_path(batch.left_folder + "l2-plexa.bmp"));
 
         batch.process();
@@ -466,11 +544,11 @@ TEST(batch_run, an_error_it_does_not_catch_still_finishes_the_set_file) {
         EXPECT_EQ(batch.session.boxes.shown()[0].caption, "Plexa");
         EXPECT_EQ(batch.session.boxes.shown()[0].icon, message_box_icon::error);
         EXPECT_FALSE(files_form->processing());
-        EXPECT_EQ(files_form->records().record_count, 1);
+        EXPECT_EQ(files_form->records().count(), 1);
         EXPECT_EQ(browser_entries(), (std::vector<browser_entry>{{"l1.bmp", 0}}));
         EXPECT_EQ(batch.set_count(), 1);
         EXPECT_TRUE(files_form->isVisible());
-        testing::click(files_form->reset_button);
+        testing::click(child<QPushButton>(files_form, "reset_button"));
         EXPECT_FALSE(files_form->isVisible()) << "no run is under way any more";
     }
     {
@@ -486,7 +564,7 @@ TEST(batch_run, an_error_it_does_not_catch_still_finishes_the_set_file) {
         EXPECT_EQ(batch.session.boxes.shown()[0].detail,
                   "Unable to write to " + batch.set_file() + ": Is a directory");
         EXPECT_FALSE(files_form->processing());
-        EXPECT_EQ(files_form->records().record_count, 1);
+        EXPECT_EQ(files_form->records().count(), 1);
         EXPECT_TRUE(browser_entries().empty());
     }
 }
@@ -501,7 +579,7 @@ TEST(batch_run, leaves_the_window_with_the_corrections_its_last_composition_left
     constexpr std::int32_t first_height = testing::picture_files::picture_height - 2;
     constexpr std::int32_t later_height = testing::picture_files::picture_height - 1;
     const auto result_height = [](int record) {
-        const image_record& made = files_form->records().image_records.at(record);
+        const image_record& made = files_form->records().at(record);
         return made.result_picture ? made.result_picture->height() : -1;
     };
     {
@@ -515,14 +593,14 @@ TEST(batch_run, leaves_the_window_with_the_corrections_its_last_composition_left
 
         files_form->show();
         batch.process();
-        ASSERT_EQ(files_form->records().record_count, 4);
+        ASSERT_EQ(files_form->records().count(), 4);
         EXPECT_EQ(result_height(2), later_height) << "the second run starts where the first ended";
         EXPECT_EQ(anaglyph_form->corrections(), rebased);
     }
     {
         SCOPED_TRACE("the only anaglyph cannot be written");
         batch_session batch(1);
-        files_form->save_check->setChecked(true);
+        child<QCheckBox>(files_form, "save_check")->setChecked(true);
         std::filesystem::create_directory(to_native_path(batch.left_folder + "l1-plexa.bmp"));
         anaglyph_form->set_corrections(given);
         batch.process();

@@ -21,6 +21,7 @@
 namespace plexa {
 namespace {
 
+using testing::child;
 using testing::click_child;
 using testing::plexa_session;
 using testing::texts_of;
@@ -58,7 +59,7 @@ std::vector<std::string> action_texts(const QMenu* menu) {
 // A right click at `at` in the middle list's drawing area and the platform's request for a menu
 // that comes with it, as they arrive from a user's click.
 void request_menu(QPoint at) {
-    QWidget* viewport = files_form->middle_list->viewport();
+    QWidget* viewport = child<QListWidget>(files_form, "middle_list")->viewport();
     QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, at);
     QContextMenuEvent request(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
     QApplication::sendEvent(viewport, &request);
@@ -109,21 +110,24 @@ TEST(camera_pairing, a_chosen_stereo_file_is_a_pair_and_pair_by_name_sorts_the_r
                    "lone-left.bmp"});
     EXPECT_EQ(files_form->lists().left_paths, camera.paths_of({"trip.mpo"}));
     EXPECT_EQ(files_form->lists().right_paths, camera.paths_of({"trip.mpo"}));
-    EXPECT_EQ(texts_of(files_form->left_list), names{"trip.mpo"});
-    EXPECT_EQ(texts_of(files_form->right_list), names{"trip.mpo"});
-    EXPECT_EQ(texts_of(files_form->middle_list),
+    EXPECT_EQ(texts_of(child<QListWidget>(files_form, "left_list")), names{"trip.mpo"});
+    EXPECT_EQ(texts_of(child<QListWidget>(files_form, "right_list")), names{"trip.mpo"});
+    EXPECT_EQ(texts_of(child<QListWidget>(files_form, "middle_list")),
               (names{"hall_R.bmp", "notes.bmp", "IMG7L.bmp", "hall_l.bmp", "IMG7R.bmp",
                      "lone-left.bmp"}));
 
     // The key while the dialog is active, as a user presses it.
     files_form->activateWindow();
-    files_form->middle_list->setFocus();
+    child<QListWidget>(files_form, "middle_list")->setFocus();
     testing::process_events();
-    QTest::keyClick(files_form->middle_list, Qt::Key_P, Qt::ControlModifier);
+    QTest::keyClick(child<QListWidget>(files_form, "middle_list"), Qt::Key_P, Qt::ControlModifier);
     testing::process_events();
-    EXPECT_EQ(texts_of(files_form->left_list), (names{"trip.mpo", "hall_l.bmp", "IMG7L.bmp"}));
-    EXPECT_EQ(texts_of(files_form->right_list), (names{"trip.mpo", "hall_R.bmp", "IMG7R.bmp"}));
-    EXPECT_EQ(texts_of(files_form->middle_list), (names{"notes.bmp", "lone-left.bmp"}));
+    EXPECT_EQ(texts_of(child<QListWidget>(files_form, "left_list")),
+              (names{"trip.mpo", "hall_l.bmp", "IMG7L.bmp"}));
+    EXPECT_EQ(texts_of(child<QListWidget>(files_form, "right_list")),
+              (names{"trip.mpo", "hall_R.bmp", "IMG7R.bmp"}));
+    EXPECT_EQ(texts_of(child<QListWidget>(files_form, "middle_list")),
+              (names{"notes.bmp", "lone-left.bmp"}));
     EXPECT_EQ(files_form->lists().left_paths,
               camera.paths_of({"trip.mpo", "hall_l.bmp", "IMG7L.bmp"}));
     EXPECT_EQ(files_form->lists().right_paths,
@@ -131,13 +135,13 @@ TEST(camera_pairing, a_chosen_stereo_file_is_a_pair_and_pair_by_name_sorts_the_r
     EXPECT_EQ(files_form->lists().middle_paths, camera.paths_of({"notes.bmp", "lone-left.bmp"}));
 
     // The click rules still work on what is left.
-    const QListWidget* middle = files_form->middle_list;
+    const QListWidget* middle = child<QListWidget>(files_form, "middle_list");
     QTest::mouseClick(middle->viewport(), Qt::LeftButton, Qt::NoModifier,
                       middle->visualItemRect(middle->item(1)).center());
     QTest::mouseClick(middle->viewport(), Qt::LeftButton, Qt::NoModifier,
                       middle->visualItemRect(middle->item(1)).center());
     testing::process_events();
-    EXPECT_EQ(texts_of(files_form->left_list),
+    EXPECT_EQ(texts_of(child<QListWidget>(files_form, "left_list")),
               (names{"trip.mpo", "hall_l.bmp", "IMG7L.bmp", "lone-left.bmp"}));
     EXPECT_EQ(camera.session.boxes.shown().size(), 0u);
 }
@@ -147,7 +151,7 @@ TEST(camera_pairing, the_middle_lists_menu_opens_off_the_items_and_pairs_by_name
     camera.files.add(camera.folder, "a_l.bmp");
     camera.files.add(camera.folder, "a_r.bmp");
     camera.choose({"a_r.bmp", "a_l.bmp"});
-    QListWidget* middle = files_form->middle_list;
+    QListWidget* middle = child<QListWidget>(files_form, "middle_list");
 
     // A right press on an item belongs to the click rules: no menu.
     request_menu(middle->visualItemRect(middle->item(0)).center());
@@ -177,8 +181,8 @@ TEST(camera_pairing, a_stereo_pair_runs_writes_its_set_and_reads_back_as_its_two
     ASSERT_EQ(files_form->lists().left_paths, camera.paths_of({"trip.mpo", "x_l.bmp"}));
 
     testing::run_batch();
-    ASSERT_EQ(files_form->records().record_count, 2);
-    const image_record& stereo = files_form->records().image_records[0];
+    ASSERT_EQ(files_form->records().count(), 2);
+    const image_record& stereo = files_form->records().at(0);
     ASSERT_NE(stereo.result_picture, nullptr);
     EXPECT_EQ(*stereo.left_picture, views.left);
     EXPECT_EQ(*stereo.right_picture, views.right);
@@ -196,7 +200,7 @@ TEST(camera_pairing, a_stereo_pair_runs_writes_its_set_and_reads_back_as_its_two
     click_child(anaglyph_form, "clear_batch_button");
     click_child(anaglyph_form, "plexa_button");
     ASSERT_EQ(testing::child<QListWidget>(anaglyph_form, "file_listbox")->count(), 2);
-    EXPECT_EQ(files_form->records().image_records[0].left_picture, nullptr);
+    EXPECT_EQ(files_form->records().at(0).left_picture, nullptr);
     QListWidget* browser = testing::child<QListWidget>(anaglyph_form, "file_listbox");
     QTest::mouseClick(browser->viewport(), Qt::LeftButton, Qt::NoModifier,
                       browser->visualItemRect(browser->item(0)).center());
@@ -216,9 +220,10 @@ TEST(camera_pairing, align_each_pair_is_remembered_and_aligns_every_pair_on_its_
     {
         camera_session camera;
         testing::write_whole_file(camera.session.folder.file("plexa.ini"), "[main]\nmonitor=0\n");
-        EXPECT_FALSE(files_form->align_each_pair_action->isChecked()) << "off unless kept";
-        files_form->align_each_pair_action->trigger();
-        EXPECT_TRUE(files_form->align_each_pair_action->isChecked());
+        EXPECT_FALSE(child<QAction>(files_form, "align_each_pair_action")->isChecked())
+            << "off unless kept";
+        child<QAction>(files_form, "align_each_pair_action")->trigger();
+        EXPECT_TRUE(child<QAction>(files_form, "align_each_pair_action")->isChecked());
         EXPECT_EQ(testing::non_empty_lines(camera.settings_text()),
                   (names{"[main]", "monitor=0", "[batch]", "align=1"}))
             << "a section of its own, the main section untouched";
@@ -237,7 +242,7 @@ TEST(camera_pairing, align_each_pair_is_remembered_and_aligns_every_pair_on_its_
         files_form->pair_by_nameClick();
         testing::run_batch();
 
-        ASSERT_EQ(files_form->records().record_count, 2);
+        ASSERT_EQ(files_form->records().count(), 2);
         for (const auto& [index, left, right] :
              {std::tuple{0, &far_left, &far_right}, std::tuple{1, &near_left, &near_right}}) {
             const alignment_result alignment = align_pair(*left, *right);
@@ -246,7 +251,7 @@ TEST(camera_pairing, align_each_pair_is_remembered_and_aligns_every_pair_on_its_
             EXPECT_NE(own.cyan_y_correction - own.red_y_correction, 0) << index;
             Bitmap expected;
             compose_anaglyph(*left, *right, own, expected);
-            EXPECT_EQ(*files_form->records().image_records[index].result_picture, expected)
+            EXPECT_EQ(*files_form->records().at(index).result_picture, expected)
                 << index;
         }
         EXPECT_EQ(anaglyph_form->corrections().red_x_correction, 2);
@@ -258,7 +263,7 @@ TEST(camera_pairing, align_each_pair_is_remembered_and_aligns_every_pair_on_its_
         EXPECT_TRUE(settings.read_bool("batch", "align", false));
         EXPECT_TRUE(settings.find_integer("main", "width").has_value());
         camera.session.windows.emplace();
-        EXPECT_TRUE(files_form->align_each_pair_action->isChecked());
+        EXPECT_TRUE(child<QAction>(files_form, "align_each_pair_action")->isChecked());
     }
 }
 

@@ -67,7 +67,7 @@ void at_next_pending_step(std::function<void()> step) {
 }
 
 void run_batch() {
-    click(files_form->process_button);
+    click(child<QPushButton>(files_form, "process_button"));
     if (!QTest::qWaitFor([] { return !files_form->processing(); }, 30000)) {
         ADD_FAILURE() << "the batch run did not end";
     }

@@ -39,9 +39,12 @@ std::vector<std::string> bare_names(const std::vector<std::string>& paths) {
 
 // Every list box shows the bare names of its path list, in the same order.
 void expect_lists_in_step() {
-    EXPECT_EQ(texts_of(files_form->left_list), bare_names(files_form->lists().left_paths));
-    EXPECT_EQ(texts_of(files_form->middle_list), bare_names(files_form->lists().middle_paths));
-    EXPECT_EQ(texts_of(files_form->right_list), bare_names(files_form->lists().right_paths));
+    EXPECT_EQ(texts_of(child<QListWidget>(files_form, "left_list")),
+              bare_names(files_form->lists().left_paths));
+    EXPECT_EQ(texts_of(child<QListWidget>(files_form, "middle_list")),
+              bare_names(files_form->lists().middle_paths));
+    EXPECT_EQ(texts_of(child<QListWidget>(files_form, "right_list")),
+              bare_names(files_form->lists().right_paths));
 }
 
 QPoint centre_of(const QListWidget* list, int row) {
@@ -72,7 +75,9 @@ struct pairing_session {
         EXPECT_TRUE(files_form->select_files(folder, "*.bmp"));
     }
 
-    const Bitmap& previewed() const { return files_form->display_image->picture(); }
+    const Bitmap& previewed() const {
+        return child<image_view>(files_form, "display_image")->picture();
+    }
 
     plexa_session session;
     std::string folder;
@@ -104,20 +109,21 @@ TEST(pairing_dialog, is_created_hidden_with_every_control_at_its_place) {
     for (const auto& each : controls) {
         auto* control = child(files_form, each.name);
         ASSERT_NE(control, nullptr);
-        EXPECT_EQ(control->parentWidget(), files_form->open_panel) << each.name;
+        EXPECT_EQ(control->parentWidget(), child<QFrame>(files_form, "open_panel")) << each.name;
         EXPECT_EQ(control->geometry(), each.place) << each.name;
         if (each.caption != nullptr) {
             EXPECT_EQ(control->property("text").toString().toStdString(), each.caption);
         }
     }
-    for (const QCheckBox* check : {files_form->ram_check, files_form->save_check}) {
+    for (const QCheckBox* check :
+         {child<QCheckBox>(files_form, "ram_check"), child<QCheckBox>(files_form, "save_check")}) {
         EXPECT_LE(check->sizeHint().width(), check->width()) << "the whole caption shows";
     }
-    EXPECT_TRUE(files_form->process_button->font().bold());
-    EXPECT_TRUE(files_form->reset_button->font().bold());
-    EXPECT_FALSE(files_form->ram_check->isChecked());
-    EXPECT_FALSE(files_form->save_check->isChecked());
-    EXPECT_EQ(files_form->records().record_count, 0);
+    EXPECT_TRUE(child<QPushButton>(files_form, "process_button")->font().bold());
+    EXPECT_TRUE(child<QPushButton>(files_form, "reset_button")->font().bold());
+    EXPECT_FALSE(child<QCheckBox>(files_form, "ram_check")->isChecked());
+    EXPECT_FALSE(child<QCheckBox>(files_form, "save_check")->isChecked());
+    EXPECT_EQ(files_form->records().count(), 0);
     EXPECT_EQ(files_form->lists().left_selected, -1);
     EXPECT_EQ(files_form->lists().middle_selected, -1);
     EXPECT_EQ(files_form->lists().right_selected, -1);
@@ -126,19 +132,19 @@ TEST(pairing_dialog, is_created_hidden_with_every_control_at_its_place) {
 // The progress bar, between Cancel and the check boxes, takes no focus.
 TEST(pairing_dialog, tabbing_goes_through_the_lists_then_the_run_controls) {
     plexa_session session;
-    const std::vector<QWidget*> expected = {
-        files_form->left_list,      files_form->middle_list,  files_form->right_list,
-        files_form->process_button, files_form->reset_button, files_form->ram_check,
-        files_form->save_check,
-    };
+    std::vector<QWidget*> expected;
+    for (const char* name : {"left_list", "middle_list", "right_list", "process_button",
+                             "reset_button", "ram_check", "save_check"}) {
+        expected.push_back(child(files_form, name));
+    }
     std::vector<QWidget*> order;
-    QWidget* widget = files_form->left_list;
+    QWidget* widget = expected.front();
     do {
         if (std::find(expected.begin(), expected.end(), widget) != expected.end()) {
             order.push_back(widget);
         }
         widget = widget->nextInFocusChain();
-    } while (widget != files_form->left_list && order.size() <= expected.size());
+    } while (widget != expected.front() && order.size() <= expected.size());
     EXPECT_EQ(order, expected);
 }
 
@@ -156,7 +162,7 @@ TEST(pairing_dialog, closing_it_only_hides_it) {
 TEST(select_files, puts_the_chosen_pictures_in_the_middle_list_in_the_dialogs_order) {
     pairing_session pairing({"c.bmp", "a.bmp", "b.bmp"});
     EXPECT_TRUE(files_form->isVisible());
-    EXPECT_EQ(texts_of(files_form->middle_list),
+    EXPECT_EQ(texts_of(child<QListWidget>(files_form, "middle_list")),
               (std::vector<std::string>{"c.bmp", "a.bmp", "b.bmp"}));
     EXPECT_EQ(files_form->lists().middle_paths, pairing.paths);
     EXPECT_TRUE(files_form->lists().left_paths.empty());
@@ -191,17 +197,18 @@ TEST(select_files, leaves_the_pairing_dialog_on_top_and_active) {
 // Choosing again starts from empty lists, also when the user then cancels.
 TEST(select_files, empties_all_three_lists_first_and_says_when_the_user_cancels) {
     pairing_session pairing({"a.bmp", "b.bmp", "c.bmp", "d.bmp"});
-    press(files_form->middle_list, 0, Qt::LeftButton);
-    press(files_form->middle_list, 0, Qt::LeftButton);
-    press(files_form->middle_list, 0, Qt::RightButton);
+    press(child<QListWidget>(files_form, "middle_list"), 0, Qt::LeftButton);
+    press(child<QListWidget>(files_form, "middle_list"), 0, Qt::LeftButton);
+    press(child<QListWidget>(files_form, "middle_list"), 0, Qt::RightButton);
     ASSERT_EQ(files_form->lists().left_paths.size(), 1u);
     ASSERT_EQ(files_form->lists().right_paths.size(), 1u);
     ASSERT_EQ(files_form->lists().middle_selected, 0);
 
     pairing.session.dialogs.cancel_pictures();
     EXPECT_FALSE(files_form->select_files(pairing.folder, "*.jpg"));
-    for (const QListWidget* list :
-         {files_form->left_list, files_form->middle_list, files_form->right_list}) {
+    for (const QListWidget* list : {child<QListWidget>(files_form, "left_list"),
+                                    child<QListWidget>(files_form, "middle_list"),
+                                    child<QListWidget>(files_form, "right_list")}) {
         EXPECT_EQ(list->count(), 0);
     }
     EXPECT_TRUE(files_form->lists().left_paths.empty());
@@ -228,9 +235,9 @@ TEST(pairing_clicks, a_press_on_the_armed_item_moves_it_where_the_button_says) {
         {right, Qt::LeftButton, left},  {right, Qt::RightButton, middle},
     };
     const auto list_of = [](which side) {
-        return side == left     ? files_form->left_list
-               : side == middle ? files_form->middle_list
-                                : files_form->right_list;
+        return side == left     ? child<QListWidget>(files_form, "left_list")
+               : side == middle ? child<QListWidget>(files_form, "middle_list")
+                                : child<QListWidget>(files_form, "right_list");
     };
     const auto paths_of = [](which side) -> const std::vector<std::string>& {
         return side == left     ? files_form->lists().left_paths
@@ -278,7 +285,7 @@ TEST(pairing_clicks, a_press_on_the_armed_item_moves_it_where_the_button_says) {
 
 TEST(pairing_clicks, moving_the_last_item_leaves_nothing_armed_and_the_preview_as_it_was) {
     pairing_session pairing({"a.bmp", "b.bmp"});
-    QListWidget* middle = files_form->middle_list;
+    QListWidget* middle = child<QListWidget>(files_form, "middle_list");
     press(middle, 1, Qt::RightButton);
     press(middle, 1, Qt::RightButton);
     EXPECT_EQ(files_form->lists().right_paths, (std::vector<std::string>{pairing.paths[1]}));
@@ -300,7 +307,7 @@ TEST(pairing_clicks, moving_the_last_item_leaves_nothing_armed_and_the_preview_a
 // A right click and the platform's request for a menu that comes with it, as they arrive from a
 // user's click in the middle list.
 void right_click_asking_for_the_menu(QPoint at) {
-    QWidget* viewport = files_form->middle_list->viewport();
+    QWidget* viewport = child<QListWidget>(files_form, "middle_list")->viewport();
     QTest::mouseClick(viewport, Qt::RightButton, Qt::NoModifier, at);
     QContextMenuEvent request(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
     QApplication::sendEvent(viewport, &request);
@@ -311,7 +318,7 @@ void right_click_asking_for_the_menu(QPoint at) {
 // the menu is asked for: it still belongs to the click rules, so no menu swallows the next click.
 TEST(pairing_clicks, a_right_press_that_moves_the_last_item_opens_no_menu) {
     pairing_session pairing({"a.bmp", "b.bmp", "c.bmp"});
-    QListWidget* middle = files_form->middle_list;
+    QListWidget* middle = child<QListWidget>(files_form, "middle_list");
     const QPoint last = centre_of(middle, 2);
     for (int press_number = 1; press_number <= 2; ++press_number) {
         right_click_asking_for_the_menu(last);
@@ -335,14 +342,15 @@ TEST(pairing_clicks, a_right_press_that_moves_the_last_item_opens_no_menu) {
 
 TEST(pairing_clicks, a_press_below_the_items_or_with_the_middle_button_changes_nothing) {
     pairing_session pairing({"a.bmp", "b.bmp"});
-    QListWidget* middle = files_form->middle_list;
+    QListWidget* middle = child<QListWidget>(files_form, "middle_list");
     press(middle, 0, Qt::RightButton);
     ASSERT_EQ(files_form->lists().middle_selected, 0);
 
     press(middle, 1, Qt::MiddleButton);
     press(middle, 0, Qt::MiddleButton);
     press_below_the_items(middle, Qt::RightButton);
-    press_below_the_items(files_form->left_list, Qt::LeftButton); // an empty list
+    // An empty list.
+    press_below_the_items(child<QListWidget>(files_form, "left_list"), Qt::LeftButton);
     EXPECT_EQ(files_form->lists().middle_paths, pairing.paths);
     EXPECT_EQ(files_form->lists().middle_selected, 0);
     EXPECT_EQ(middle->currentRow(), 0);
@@ -358,14 +366,14 @@ TEST(pairing_clicks, an_item_whose_file_is_gone_is_reported_and_not_armed) {
     ASSERT_NE(std::filesystem::current_path(), to_native_path(pairing.folder));
     std::filesystem::remove(to_native_path(pairing.paths[1]));
 
-    press(files_form->middle_list, 1, Qt::LeftButton);
+    press(child<QListWidget>(files_form, "middle_list"), 1, Qt::LeftButton);
     ASSERT_EQ(pairing.session.boxes.shown().size(), 1u);
     EXPECT_EQ(pairing.session.boxes.shown()[0].caption, "Plexa");
     EXPECT_EQ(pairing.session.boxes.shown()[0].icon, message_box_icon::error);
     EXPECT_EQ(files_form->lists().middle_selected, -1);
     EXPECT_TRUE(pairing.previewed().empty());
 
-    press(files_form->middle_list, 0, Qt::LeftButton);
+    press(child<QListWidget>(files_form, "middle_list"), 0, Qt::LeftButton);
     EXPECT_EQ(files_form->lists().middle_selected, 0);
     EXPECT_EQ(pairing.previewed(), pairing.files[pairing.paths[0]]);
 }

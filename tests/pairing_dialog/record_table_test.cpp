@@ -3,6 +3,7 @@
 #include "pairing_dialog/files_form.h"
 #include "pairing_dialog/files_test_support.h"
 #include "picture/picture_file.h"
+#include "platform/core/error.h"
 #include "platform/core/native_path.h"
 #include "window_platform/image_view.h"
 
@@ -16,6 +17,7 @@ namespace plexa {
 namespace {
 
 using testing::anaglyph_of;
+using testing::child;
 using testing::make_folder;
 using testing::picture_files;
 using testing::plexa_session;
@@ -33,31 +35,12 @@ void expect_resource_error(const message_box_request& box, const std::string& pa
     EXPECT_EQ(box.detail, path + "\n" + testing::reading_failure(path));
 }
 
-TEST(record_table, without_loading_a_record_holds_names_only) {
-    plexa_session session;
-    const std::string folder = make_folder(session, "pairs");
-    ASSERT_FALSE(files_form->create_image_record(folder + "tree.left.bmp",
-                                                 folder + "tree.right.bmp", false));
-    ASSERT_FALSE(files_form->create_image_record(folder, "", false));
-
-    ASSERT_EQ(files_form->records().record_count, 2);
-    ASSERT_EQ(files_form->records().image_records.size(), 2u);
-    const image_record& pair = files_form->records().image_records[0];
-    EXPECT_EQ(pair.left_folder, folder);
-    EXPECT_EQ(pair.left_name, "tree.left.bmp");
-    EXPECT_EQ(pair.right_folder, folder);
-    EXPECT_EQ(pair.right_name, "tree.right.bmp");
-    EXPECT_EQ(pair.output_folder, folder);
-    EXPECT_EQ(pair.output_name, "tree-plexa.left.bmp");
-    const image_record& nameless = files_form->records().image_records[1];
-    EXPECT_EQ(nameless.left_name, "noname.nil");
-    EXPECT_EQ(nameless.right_folder, "");
-    EXPECT_EQ(nameless.right_name, "noname.nil");
-    EXPECT_EQ(nameless.output_name, "noname-plexa.nil");
-    for (const image_record& record : files_form->records().image_records) {
-        EXPECT_FALSE(record.left_picture || record.right_picture || record.result_picture);
-    }
-    EXPECT_TRUE(session.boxes.shown().empty()) << "no picture is opened";
+// Each pair a run takes becomes a record, as Process makes it: these cases give a run the
+// pairs and the boxes and look at the records it leaves.
+void run_pairs(std::vector<std::string> lefts, std::vector<std::string> rights) {
+    files_form->set_lists(std::move(lefts), {}, std::move(rights));
+    files_form->show();
+    testing::run_batch();
 }
 
 // What each combination of the two boxes leaves held, and whether the anaglyph was saved.
@@ -80,13 +63,13 @@ TEST(record_table, the_two_boxes_decide_what_is_freed_and_what_is_saved) {
         picture_files files;
         const std::string left = files.add(folder, "hall_l.bmp");
         const std::string right = files.add(folder, "hall_r.bmp");
-        files_form->ram_check->setChecked(each.minimal_ram);
-        files_form->save_check->setChecked(each.save);
+        child<QCheckBox>(files_form, "ram_check")->setChecked(each.minimal_ram);
+        child<QCheckBox>(files_form, "save_check")->setChecked(each.save);
 
-        ASSERT_TRUE(files_form->create_image_record(left, right, true));
+        run_pairs({left}, {right});
         EXPECT_TRUE(session.boxes.shown().empty());
-        ASSERT_EQ(files_form->records().record_count, 1);
-        const image_record& record = files_form->records().image_records[0];
+        ASSERT_EQ(files_form->records().count(), 1);
+        const image_record& record = files_form->records().at(0);
         const Bitmap expected = anaglyph_of(files[left], files[right]);
         EXPECT_EQ(testing::child<zoom_view>(anaglyph_form, "main_image")->picture(), expected)
             << "a run shows every anaglyph";
@@ -121,10 +104,11 @@ TEST(record_table, a_saved_anaglyph_lies_beside_the_left_picture_in_its_format) 
     ASSERT_TRUE(png.save(QString::fromStdString(left), "PNG"));
     picture_files files;
     const std::string right = files.add(right_folder, "photo.bmp");
-    files_form->save_check->setChecked(true);
+    child<QCheckBox>(files_form, "save_check")->setChecked(true);
 
-    ASSERT_TRUE(files_form->create_image_record(left, right, true));
-    const image_record& record = files_form->records().image_records[0];
+    run_pairs({left}, {right});
+    ASSERT_EQ(files_form->records().count(), 1);
+    const image_record& record = files_form->records().at(0);
     EXPECT_EQ(record.output_folder, left_folder);
     EXPECT_EQ(record.output_name, "photo-plexa.png");
     const std::string output = left_folder + "photo-plexa.png";
@@ -144,10 +128,11 @@ TEST(record_table, a_stereo_file_as_both_sides_is_composed_from_its_two_views) {
     const std::string mpo = folder + "trip.mpo";
     testing::write_whole_file(
         mpo, testing::stereo_mpo(testing::encode_jpeg(left), testing::encode_jpeg(right)));
-    files_form->save_check->setChecked(true);
+    child<QCheckBox>(files_form, "save_check")->setChecked(true);
 
-    ASSERT_TRUE(files_form->create_image_record(mpo, mpo, true));
-    const image_record& record = files_form->records().image_records[0];
+    run_pairs({mpo}, {mpo});
+    ASSERT_EQ(files_form->records().count(), 1);
+    const image_record& record = files_form->records().at(0);
     EXPECT_EQ(record.output_name, "trip-plexa.jpg");
     ASSERT_TRUE(record.left_picture && record.right_picture && record.result_picture);
     EXPECT_LE(testing::difference_from(*record.left_picture, {"ABC", "DEF"}), testing::close);
@@ -171,13 +156,13 @@ TEST(record_table, a_picture_that_fails_is_reported_once_and_its_record_still_co
             each.left_exists ? files.add(folder, "l.bmp") : folder + "missing_l.bmp";
         const std::string right =
             each.right_exists ? files.add(folder, "r.bmp") : folder + "missing_r.bmp";
-        files_form->save_check->setChecked(true);
+        child<QCheckBox>(files_form, "save_check")->setChecked(true);
 
-        EXPECT_FALSE(files_form->create_image_record(left, right, true));
+        run_pairs({left}, {right});
         ASSERT_EQ(session.boxes.shown().size(), 1u);
         expect_resource_error(session.boxes.shown()[0], each.left_exists ? right : left);
-        ASSERT_EQ(files_form->records().record_count, 1);
-        const image_record& record = files_form->records().image_records[0];
+        ASSERT_EQ(files_form->records().count(), 1);
+        const image_record& record = files_form->records().at(0);
         EXPECT_EQ(record.left_name, each.left_exists ? "l.bmp" : "missing_l.bmp");
         // The picture made for the failed load stays, empty; after a left failure the right one
         // is not even tried.
@@ -193,11 +178,12 @@ TEST(record_table, a_picture_that_fails_is_reported_once_and_its_record_still_co
         EXPECT_TRUE(testing::child<zoom_view>(anaglyph_form, "main_image")->picture().empty())
             << "nothing was composed";
         EXPECT_FALSE(exists(folder + "l-plexa.bmp"));
+        EXPECT_TRUE(testing::browser_entries().empty());
     }
 }
 
-// An anaglyph that cannot be written leaves the count as it was, so the next creation takes the
-// same entry over, pictures and all.
+// An anaglyph that cannot be written leaves the count as it was, so the next record (here one
+// of a set read in the browser) takes the same entry over, with nothing of the failed pair.
 TEST(record_table, an_error_it_lets_out_leaves_the_count_and_the_entry_is_reused) {
     plexa_session session;
     const std::string folder = make_folder(session, "pairs");
@@ -205,51 +191,26 @@ TEST(record_table, an_error_it_lets_out_leaves_the_count_and_the_entry_is_reused
     const std::string left = files.add(folder, "l.bmp");
     const std::string right = files.add(folder, "r.bmp");
     std::filesystem::create_directory(to_native_path(folder + "l-plexa.bmp"));
-    files_form->save_check->setChecked(true);
+    child<QCheckBox>(files_form, "save_check")->setChecked(true);
 
-    EXPECT_ANY_THROW(files_form->create_image_record(left, right, true));
-    EXPECT_EQ(files_form->records().record_count, 0);
-    ASSERT_EQ(files_form->records().image_records.size(), 1u);
-    EXPECT_NE(files_form->records().image_records[0].result_picture, nullptr);
+    run_pairs({left}, {right});
+    ASSERT_EQ(session.boxes.shown().size(), 1u);
+    EXPECT_EQ(session.boxes.shown()[0].icon, message_box_icon::error);
+    EXPECT_EQ(files_form->records().count(), 0);
+    EXPECT_THROW(files_form->records().at(0), error) << "the entry is not counted";
 
-    EXPECT_FALSE(files_form->create_image_record(folder + "x.bmp", folder + "y.bmp", false));
-    EXPECT_EQ(files_form->records().record_count, 1);
-    ASSERT_EQ(files_form->records().image_records.size(), 1u);
-    const image_record& reused = files_form->records().image_records[0];
+    const std::string set = session.folder.file("later.plexa");
+    testing::write_whole_file(set, "[main]\npath=" + folder +
+                                       "\ncount=1\n[image1]\nmain=x-plexa.bmp\nleft=x.bmp\nright="
+                                       "y.bmp\n");
+    session.dialogs.choose_file(set);
+    testing::click_child(anaglyph_form, "mode_button"); // the set buttons show in batch mode
+    testing::click_child(anaglyph_form, "plexa_button");
+    EXPECT_EQ(files_form->records().count(), 1);
+    const image_record& reused = files_form->records().at(0);
     EXPECT_EQ(reused.left_name, "x.bmp");
     EXPECT_FALSE(reused.left_picture || reused.right_picture || reused.result_picture);
-    EXPECT_TRUE(session.boxes.shown().empty());
-}
-
-// The browser passes the main window's work pictures, the record table its own slots.
-TEST(record_table, a_failed_load_keeps_what_a_slot_held) {
-    plexa_session session;
-    const std::string folder = make_folder(session, "pairs");
-    picture_files files;
-    const std::string first = files.add(folder, "first.bmp");
-    const std::string second = files.add(folder, "second.bmp");
-    const std::string missing = folder + "missing.bmp";
-
-    Bitmap work;
-    EXPECT_TRUE(files_form->load_image(work, first));
-    EXPECT_EQ(work, files[first]);
-    EXPECT_FALSE(files_form->load_image(work, missing));
-    EXPECT_EQ(work, files[first]);
-    EXPECT_TRUE(files_form->load_image(work, second));
-    EXPECT_EQ(work, files[second]);
-
-    std::shared_ptr<Bitmap> slot;
-    EXPECT_TRUE(files_form->load_image(slot, first, stereo_view::left));
-    ASSERT_NE(slot, nullptr);
-    const Bitmap* held = slot.get();
-    EXPECT_FALSE(files_form->load_image(slot, missing, stereo_view::right));
-    EXPECT_EQ(slot.get(), held);
-    EXPECT_EQ(*slot, files[first]);
-
-    ASSERT_EQ(session.boxes.shown().size(), 2u);
-    for (const auto& box : session.boxes.shown()) {
-        expect_resource_error(box, missing);
-    }
+    EXPECT_EQ(session.boxes.shown().size(), 1u);
 }
 
 } // namespace
