@@ -408,7 +408,7 @@ inline constexpr const char* list_index_out_of_bounds = "List index out of bound
 // The empty window's hint; a line naming the help key follows it.
 inline constexpr const char* first_step_hint = "Open a left and a right picture with Left and "
                                                "Right or drop them here, or one stereo camera "
-                                               "file (MPO, JPS).";
+                                               "file (MPO, JPS, a spatial photo).";
 inline constexpr const char* help_key_hint = " lists the keys.";
 // The line after it: where Align and the choices of colours and views are.
 inline constexpr const char* menu_hint = "Align, the colour methods, the glasses and the views "

@@ -19,6 +19,21 @@ struct start_arguments {
 start_arguments parse_start_arguments(const std::vector<std::string>& arguments);
 
 // What "plexa --help" prints.
-extern const char* const start_help_text;
+inline constexpr const char* start_help_text =
+    "Usage: plexa [PATH] [--open FILE...]\n"
+    "Makes red/cyan anaglyphs from stereo pairs.\n"
+    "\n"
+    "  PATH            the file dialogs start in this path's folder, unless the settings\n"
+    "                  hold one\n"
+    "  --open FILE...  loads what it is given, as a drop on the window does: one stereo\n"
+    "                  file (MPO, JPS, a spatial photo) as both pictures, two pictures as a\n"
+    "                  pair (a name marked left or right, else the order of the names,\n"
+    "                  decides), one picture as Left; set files (.plexa) are listed in the\n"
+    "                  browser.\n"
+    "                  Every argument after --open is a file.\n"
+    "  --help          shows this help and exits\n"
+    "  --version       shows the version and exits\n"
+    "\n"
+    "Qt's own options, such as -platform NAME and -style NAME, are understood too.\n";
 
 } // namespace plexa
