@@ -183,12 +183,15 @@ void Tanaglyph_form::clear_batch_buttonClick() {
     if (records_->count() <= 0) {
         return;
     }
-    if (show_message_box(anaglyph_messages::delete_question, anaglyph_messages::delete_caption,
-                         message_box_buttons::ok_cancel) != message_box_result::ok) {
-        return;
-    }
-    records_->clear();
-    file_listbox->clear();
+    // Answered in a slot: a batch run may be delivering pairs meanwhile.
+    open_message_box({anaglyph_messages::delete_question, anaglyph_messages::delete_caption,
+                      message_box_buttons::ok_cancel},
+                     [this](message_box_result answer) {
+                         if (answer == message_box_result::ok) {
+                             records_->clear();
+                             file_listbox->clear();
+                         }
+                     });
 }
 
 void Tanaglyph_form::add_browser_entry(const std::string& text, std::int32_t record_index) {

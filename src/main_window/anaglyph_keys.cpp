@@ -308,7 +308,7 @@ void Tanaglyph_form::open_main_image_menu(QPoint at, QPoint where) {
 }
 
 void Tanaglyph_form::show_shortcuts() {
-    show_message_box(shortcut_help_text(), shortcuts_caption, message_box_buttons::ok);
+    open_message_box({shortcut_help_text(), shortcuts_caption, message_box_buttons::ok}, {});
 }
 
 // An overflow that the next composition will report is no reason to leave the readout stale:

@@ -484,8 +484,9 @@ void Tanaglyph_form::save_image() {
         return;
     }
     if (result_work_image_->empty()) {
-        show_message_box(anaglyph_messages::nothing_to_export, application_title,
-                         message_box_buttons::ok);
+        open_message_box({anaglyph_messages::nothing_to_export, application_title,
+                          message_box_buttons::ok},
+                         {});
         return;
     }
     save_picture_dialog.file_name = to_std_string(path_edit->text());

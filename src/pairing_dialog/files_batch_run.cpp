@@ -145,14 +145,8 @@ void Tfiles_form::report_load_failure(const std::string& path, std::exception_pt
     if (run_ && run_->ending) {
         return;
     }
-    std::string detail;
-    try {
-        std::rethrow_exception(failure);
-    } catch (...) {
-        detail = file_failure_detail(path);
-    }
-    ask_during_run({files_messages::resource_error, files_messages::resource_error_caption,
-                    message_box_buttons::ok, message_box_icon::none, detail},
+    ask_during_run(load_failure_box(path, failure, files_messages::resource_error,
+                                    files_messages::resource_error_caption),
                    {});
 }
 

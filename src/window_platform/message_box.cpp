@@ -122,15 +122,20 @@ message_box_result show_message_box(const std::string& text, const std::string& 
     return message_boxes().show({text, caption, buttons, icon, detail});
 }
 
-void report_load_failure(const std::string& path, const std::exception_ptr& failure,
-                         const char* words, const char* caption) {
+message_box_request load_failure_box(const std::string& path, const std::exception_ptr& failure,
+                                     const char* words, const char* caption) {
     std::string detail;
     try {
         std::rethrow_exception(failure);
     } catch (...) {
         detail = file_failure_detail(path);
     }
-    show_message_box(words, caption, message_box_buttons::ok, message_box_icon::none, detail);
+    return {words, caption, message_box_buttons::ok, message_box_icon::none, detail};
+}
+
+void report_load_failure(const std::string& path, const std::exception_ptr& failure,
+                         const char* words, const char* caption) {
+    open_message_box(load_failure_box(path, failure, words, caption), {});
 }
 
 } // namespace plexa

@@ -47,8 +47,12 @@ message_box_result show_message_box(const std::string& text, const std::string& 
                                     message_box_icon icon = message_box_icon::none,
                                     const std::string& detail = {});
 
-// Tells that the picture at `path` could not be loaded: the window's own fixed `words` and
-// `caption`, and behind "Show Details..." which file and what really went wrong (`failure`).
+// The box that tells that the picture at `path` could not be loaded: the window's own fixed
+// `words` and `caption`, and behind "Show Details..." which file and what really went wrong
+// (`failure`).
+message_box_request load_failure_box(const std::string& path, const std::exception_ptr& failure,
+                                     const char* words, const char* caption);
+// Opens that box without waiting for it: a load fails while other work may be under way.
 void report_load_failure(const std::string& path, const std::exception_ptr& failure,
                          const char* words, const char* caption);
 

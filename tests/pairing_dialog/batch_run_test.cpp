@@ -228,6 +228,25 @@ TEST(batch_run, waits_for_the_answer_to_a_load_failure_without_holding_the_windo
     EXPECT_FALSE(files_form->isVisible());
 }
 
+// The main window's boxes open without waiting too: the run goes on while they are open, and
+// Clear empties the table only once it is answered.
+TEST(batch_run, the_main_windows_boxes_during_a_run_do_not_hold_it) {
+    batch_session batch(3);
+    held_boxes boxes;
+    testing::at_next_pending_step([] {
+        anaglyph_form->show_shortcuts();
+        anaglyph_form->clear_batch_buttonClick();
+    });
+
+    batch.process();
+
+    ASSERT_EQ(boxes.opened.size(), 2u);
+    EXPECT_EQ(boxes.opened[1].caption, "Delete confirmation");
+    EXPECT_EQ(files_form->records().count(), 3) << "nothing is cleared before the answer";
+    boxes.answer();
+    EXPECT_EQ(files_form->records().count(), 0);
+}
+
 // A picture the browser cannot read again while a run goes on is told the dialog's way, without
 // waiting: the run takes no pair until the box is answered, as with its own boxes.
 TEST(batch_run, a_load_failure_told_during_the_run_waits_for_its_answer_without_holding_it) {
@@ -516,9 +535,24 @@ TEST(batch_run, works_on_the_pairs_it_started_with_and_ignores_a_second_process)
 // record went with it keeps its section but gets no entry, and the run's next records start
 // again from index 0.
 TEST(batch_run, goes_on_after_the_table_is_emptied_in_the_middle) {
+    // The question opens without waiting, so the run goes on while it is open; this user
+    // answers OK before the next pair comes.
+    struct answered_at_once : message_box_service {
+        message_box_result show(const message_box_request&) override {
+            return message_box_result::ok;
+        }
+        void open(const message_box_request& request, message_box_answer answered) override {
+            answered(show(request));
+        }
+    };
     batch_session batch(3);
-    batch.session.boxes.answer(message_box_result::ok);
-    testing::at_next_pending_step([] { anaglyph_form->clear_batch_buttonClick(); });
+    testing::at_next_pending_step([] {
+        answered_at_once user;
+        message_box_service& before = message_boxes();
+        replace_message_boxes(&user);
+        anaglyph_form->clear_batch_buttonClick();
+        replace_message_boxes(&before);
+    });
 
     batch.process();
 
