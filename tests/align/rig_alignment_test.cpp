@@ -229,6 +229,16 @@ TEST(RigAlignment, RowsLineUpAndTheNearestObjectSitsAtTheWindow) {
              r.panel_x = -0.3;
          }),
          1.5, true},
+        // Turned towards the cameras, the panel's near end is a thin sliver where the frame's
+        // bottom cuts its nearer edge: it must stand behind the window all the same.
+        {"panel turned 50 degrees, its near end cut by the bottom edge",
+         rig_with([](camera_rig& r) {
+             r.panel_distance = 2.5;
+             r.panel_x = -0.6;
+             r.panel_turn_degrees = 50;
+             r.roll_degrees = 0.5;
+         }),
+         1.0, true},
         {"panel cut by the left edge",
          rig_with([](camera_rig& r) {
              r.panel_x = -1.75;
