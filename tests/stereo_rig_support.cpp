@@ -194,9 +194,20 @@ hit trace(const vec3& from, const vec3& direction, const camera_rig& rig) {
     const auto along = [&](double t) {
         return vec3{from.x + direction.x * t, from.y + direction.y * t, from.z + direction.z * t};
     };
-    const double to_panel = (panel_distance - from.z) / direction.z;
+    // The panel's plane: across it from its left edge by (cos, -sin) in x and z.
+    const double turn = radians(rig.panel_turn_degrees);
+    const vec3 across{std::cos(turn), 0, -std::sin(turn)};
+    const vec3 normal{std::sin(turn), 0, std::cos(turn)};
+    const vec3 edge{panel_x, 0, panel_distance};
+    const double towards = dot(normal, direction);
+    const double to_panel =
+        towards == 0
+            ? -1
+            : dot(normal, vec3{edge.x - from.x, edge.y - from.y, edge.z - from.z}) / towards;
     const vec3 on_panel = along(to_panel);
-    if (to_panel > 0 && on_panel.x >= panel_x && on_panel.x <= panel_x + panel_width &&
+    const double along_panel =
+        dot(across, vec3{on_panel.x - edge.x, on_panel.y - edge.y, on_panel.z - edge.z});
+    if (to_panel > 0 && along_panel >= 0 && along_panel <= panel_width &&
         on_panel.y >= panel_top && on_panel.y <= floor_depth) {
         return {on_panel, surface::panel};
     }
@@ -242,10 +253,13 @@ double brick_shade(double x, double y, double length) {
 double shade_of(const hit& found, const vec3& viewer, const wall_texture& wall,
                 const panel_texture& panel, const camera_rig& rig) {
     switch (found.what) {
-    case surface::panel:
-        return panel.at(found.point.x - rig.panel_x, found.point.y, rig.panel_shade,
-                        rig.panel_contrast) +
+    case surface::panel: {
+        // Where on the panel, across from its left edge.
+        const double across =
+            std::hypot(found.point.x - rig.panel_x, found.point.z - rig.panel_distance);
+        return panel.at(across, found.point.y, rig.panel_shade, rig.panel_contrast) +
                gloss_of(rig, viewer, found.point);
+    }
     case surface::floor: {
         const long tile_x = std::lround(std::floor(found.point.x / tile_size));
         const long tile_z = std::lround(std::floor(found.point.z / tile_size));

@@ -39,6 +39,8 @@ struct camera_rig {
     // the middle of the reflection), which lies at another place of the surface for each camera.
     double panel_shade = 128;
     double panel_gloss = 0;
+    // The panel turned about its left edge, its right edge coming nearer (negative: going away).
+    double panel_turn_degrees = 0;
     // The back wall's pattern: rectangles of every size, or one that repeats, each repeat
     // `wall_period` metres wide, over the part of the wall less than `pattern_half_width` metres
     // beside the cameras' axis and below `pattern_top` (negative above the cameras): by default

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -44,6 +45,8 @@ constexpr double least_share = 0.003;
 constexpr double least_edge_share = 0.01;
 // The band along the edges that counts as cut by them, as a share of the reduced width.
 constexpr double edge_band = 0.04;
+// Along an edge, what this many neighbours on either side agree on is what the frame cuts.
+constexpr int edge_neighbours = 4;
 constexpr std::size_t least_found = 200;
 // The mean difference across a block, on the evened copy (whose shades spread by 48 about their
 // mean), below which a block is taken for a smooth surface.
@@ -277,6 +280,64 @@ bool measured_at(std::int16_t value, const search& range) {
     return value >= range.least * 16;
 }
 
+// The nearest of what the frame cuts, followed along each edge: the median parallax across the
+// band of every column (along the top and bottom) or row (along the sides), then the median of
+// a few neighbours along the edge, so that a stray match counts for nothing while a surface
+// turned towards the cameras, whose near end a frame's corner cuts, counts up to that corner.
+std::optional<double> nearest_along_edges(const prepared_pair& pair, const search& range,
+                                          const cv::Mat& disparity, int band) {
+    std::optional<double> nearest;
+    std::vector<double> values;
+    std::vector<double> profile;
+    // One edge, the band from `from_depth` to `to_depth` pixels across it: at each step along
+    // it the band's median, or nothing where less than half of the band is measured.
+    const auto follow = [&](int steps, int from_depth, int to_depth, auto at) {
+        profile.assign(static_cast<std::size_t>(steps), std::numeric_limits<double>::quiet_NaN());
+        for (int step = 0; step < steps; ++step) {
+            values.clear();
+            for (int depth = from_depth; depth < to_depth; ++depth) {
+                const auto [x, y] = at(step, depth);
+                const std::int16_t value = disparity.at<std::int16_t>(y, x);
+                if (measured_at(value, range) && pair.usable.at<std::uint8_t>(y, x) != 0) {
+                    values.push_back(value / 16.0);
+                }
+            }
+            if (2 * values.size() >= static_cast<std::size_t>(to_depth - from_depth)) {
+                const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+                std::nth_element(values.begin(), middle, values.end());
+                profile[static_cast<std::size_t>(step)] = *middle;
+            }
+        }
+        for (int step = edge_neighbours; step + edge_neighbours < steps; ++step) {
+            values.clear();
+            for (int other = step - edge_neighbours; other <= step + edge_neighbours; ++other) {
+                const double value = profile[static_cast<std::size_t>(other)];
+                if (!std::isnan(value)) {
+                    values.push_back(value);
+                }
+            }
+            if (values.size() < static_cast<std::size_t>(2 * edge_neighbours + 1)) {
+                continue;
+            }
+            const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
+            std::nth_element(values.begin(), middle, values.end());
+            nearest = std::max(nearest.value_or(*middle), *middle);
+        }
+    };
+    const int cols = disparity.cols;
+    const int rows = disparity.rows;
+    // Near the left edge the right view shows a near detail only farther right.
+    const int first = std::min(cols - 1, std::max(0, range.most()));
+    follow(cols - first, 0, band,
+           [&](int step, int depth) { return cv::Point(first + step, depth); });
+    follow(cols - first, rows - band, rows,
+           [&](int step, int depth) { return cv::Point(first + step, depth); });
+    follow(rows, first, std::min(cols, first + band),
+           [&](int step, int depth) { return cv::Point(depth, step); });
+    follow(rows, cols - band, cols, [&](int step, int depth) { return cv::Point(depth, step); });
+    return nearest;
+}
+
 parallax_range range_of(const prepared_pair& pair, const search& range,
                         const cv::Mat& disparity) {
     parallax_range found;
@@ -314,6 +375,9 @@ parallax_range range_of(const prepared_pair& pair, const search& range,
     if (at_edges.total() >= least_found) {
         found.nearest =
             std::max(found.nearest, at_edges.gathering(least_edge_share, true).value_or(*nearest));
+    }
+    if (const std::optional<double> cut = nearest_along_edges(pair, range, disparity, band)) {
+        found.nearest = std::max(found.nearest, *cut);
     }
     found.nearest *= pair.reduction;
     found.farthest *= pair.reduction;

@@ -12,7 +12,8 @@ struct parallax_range {
     // Robust extremes of the whole scene; a smooth, plain surface counts by its outline and
     // whatever detail it holds, since its plain inside matches at any parallax. `nearest` is the
     // nearer of the scene's and that of what the picture's edges cut, which the window must not
-    // have in front of it.
+    // have in front of it; the edges are followed along their length for the latter, so that a
+    // surface turned towards the cameras counts up to where the frame cuts its nearest part.
     double nearest = 0;
     double farthest = 0;
     // How many of the pictures' pixels one pixel of the reduced copies stands for: the

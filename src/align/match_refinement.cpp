@@ -98,9 +98,12 @@ std::optional<point_match> refine(const Bitmap& left, const Bitmap& right,
     const double y_offset =
         peak_offset(likeness.at<float>(at.y - 1, at.x), likeness.at<float>(at.y, at.x),
                     likeness.at<float>(at.y + 1, at.x));
+    // The coarse fit has already chosen among a pattern's repeats, and this search, a few
+    // pixels about its choice, drops a detail that matches as well at another place: what is
+    // left is unique where it can land, and counts as much as any detail in the fine fit.
     return point_match{static_cast<double>(left_x), static_cast<double>(left_y),
                        right_x - search_radius + at.x + x_offset,
-                       right_y - search_radius + at.y + y_offset, coarse.repeats};
+                       right_y - search_radius + at.y + y_offset, false};
 }
 
 } // namespace

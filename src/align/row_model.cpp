@@ -321,7 +321,8 @@ row_fit row_fit_of(const unit_fit& fit, double lens, const point_matches& matche
 // How well rows line up through lenses of this distortion, from the matches `start` keeps:
 // the resampling is fitted to the matches that agree with it, again as it changes; each match
 // then scores the more the nearer its rows meet, and nothing beyond a limit, so that strays
-// weigh nothing.
+// weigh nothing. A lens that bends a pattern's repeats onto each other's rows would otherwise
+// win over the true one, so a unique match weighs as it does in the fit.
 double lens_score(const std::vector<unit_match>& units, std::vector<std::size_t> start,
                   double unit_tolerance) {
     const double limit = lens_widening * unit_tolerance;
@@ -335,7 +336,7 @@ double lens_score(const std::vector<unit_match>& units, std::vector<std::size_t>
     double score = 0;
     for (const unit_match& match : units) {
         const double error = (predicted_row(x, match) - match.left_v) / limit;
-        score += std::max(0.0, 1 - error * error);
+        score += (match.repeats ? 1.0 : double{unique_weight}) * std::max(0.0, 1 - error * error);
     }
     return score;
 }

@@ -37,7 +37,8 @@ std::size_t chance_support(const point_matches& matches, double tolerance, int w
 // pictures, lines the matches' rows up clearly better than `flat`, the fit without it, does;
 // when there is none, `flat` comes back as it is. Cheap lenses bend rows near the picture's
 // rim by several pixels, differently in each view wherever the scene's depth moves a detail
-// across, so a turn or keystone alone leaves them apart.
+// across, so a turn or keystone alone leaves them apart. Lenses are judged as the fit is, a
+// unique match weighing as much as four that repeat.
 row_fit fit_row_model_through_lenses(const point_matches& matches, const row_fit& flat,
                                      double tolerance, const picture_size& left,
                                      const picture_size& right);

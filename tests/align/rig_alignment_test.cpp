@@ -112,7 +112,8 @@ void check_alignment(const rig_case& each) {
     EXPECT_EQ(needs_resampling(result.resampling, each.rig.width, each.rig.height),
               each.resampled);
     const aligned_geometry geometry = measure(each.rig, result);
-    ASSERT_GT(geometry.points, 5000);
+    // Most of the picture, on the grid measure() samples (one point in 64 inside the rim).
+    ASSERT_GT(geometry.points, std::min(5000, each.rig.width * each.rig.height / 128));
     EXPECT_LE(geometry.worst_row_error, each.row_tolerance);
     if (!each.window_told) {
         return;
@@ -228,6 +229,16 @@ TEST(RigAlignment, RowsLineUpAndTheNearestObjectSitsAtTheWindow) {
              r.panel_x = -0.3;
          }),
          1.5, true},
+        // Turned towards the cameras, the panel's near end is a thin sliver where the frame's
+        // bottom cuts its nearer edge: it must stand behind the window all the same.
+        {"panel turned 50 degrees, its near end cut by the bottom edge",
+         rig_with([](camera_rig& r) {
+             r.panel_distance = 2.5;
+             r.panel_x = -0.6;
+             r.panel_turn_degrees = 50;
+             r.roll_degrees = 0.5;
+         }),
+         1.0, true},
         {"panel cut by the left edge",
          rig_with([](camera_rig& r) {
              r.panel_x = -1.75;
@@ -266,6 +277,23 @@ TEST(RigAlignment, RepeatingPatternsLineUpInPlaceNotAPeriodAway) {
              r.k1 = -0.1;
          }),
          1.0, true, false},
+        // Two webcams with strongly bent lenses before a wall of squares, as a board held up
+        // to calibrate them is seen: what decides the lens is the unique details beyond the
+        // squares. The right sensor's offset moves its lens's middle too, which a lens taken out
+        // about the middle of each picture cannot follow to the last pixel at the corners.
+        {"checkerboard wall through a webcam's barrel lenses",
+         rig_with([](camera_rig& r) {
+             r.width = 640;
+             r.height = 480;
+             r.focal = 640;
+             r.k1 = -0.3;
+             r.wall = camera_rig::pattern::checkerboard;
+             r.pattern_half_width = 1e9;
+             r.pattern_top = -1e9;
+             r.vertical_offset = 10;
+             r.roll_degrees = 0.5;
+         }),
+         1.5, true, false, false},
     };
     for (const rig_case& each : cases) {
         check_alignment(each);
