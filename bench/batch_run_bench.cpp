@@ -157,6 +157,7 @@ void window_batch_against_cli(benchmark::State& state) {
         }
         // Emptied as the user empties it, with the browser's Clear; its question is no failure.
         session.main_window().clear_batch_buttonClick();
+        session.wait_until_idle(); // the question opens, and is answered, from the event loop
         session.boxes.first_text.clear();
 
         const double children_before = processor_seconds(RUSAGE_CHILDREN);
