@@ -2,6 +2,7 @@
 
 #include "picture/picture_file.h"
 #include "platform/core/error.h"
+#include "platform/core/parallel.h"
 #include "window_platform/image_view.h"
 #include "window_platform/message_box.h"
 #include "window_platform/qt_text.h"
@@ -115,10 +116,13 @@ void Tanaglyph_form::show_record(std::int32_t index) {
     record_showing_.start([this, left, right, result, left_request,
                            right_request](const job_control& control) mutable
                           -> window_job::outcome {
-        read_if_not_held(left);
-        if (!control.cancelled()) {
-            read_if_not_held(right);
-        }
+        // Both at once, as Left and Right load: re-showing a let-go pair is no slower than
+        // loading it. A read never throws; its failure is kept with its side.
+        run_in_parallel(2, 2, [&](std::size_t side) {
+            if (!control.cancelled()) {
+                read_if_not_held(side == 0 ? left : right);
+            }
+        });
         return [this, left, right, result, left_request, right_request] {
             if (side_requests_[0] != left_request || side_requests_[1] != right_request) {
                 return;
