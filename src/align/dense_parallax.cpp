@@ -13,6 +13,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -38,6 +39,8 @@ constexpr double wide_farther = 0.15;
 // Once the first look has found the nearest part, the search reaches only a little beyond it: the
 // far end of a search gathers the mismatches of plain surfaces.
 constexpr double widened_nearer = 0.02;
+// A near end found this close (a share of the width) to where the search stopped may go on.
+constexpr double against_limit = 0.01;
 // Mismatches spread thinly over all parallaxes, a surface gathers at its own: the nearest and
 // farthest parallax are where this share of the scene (or of what the edges cut) gathers within
 // a pixel of the reduced copy either way.
@@ -48,6 +51,15 @@ constexpr double edge_band = 0.04;
 // Along an edge, what this many neighbours on either side agree on is what the frame cuts.
 constexpr int edge_neighbours = 4;
 constexpr std::size_t least_found = 200;
+// A plain surface cut by the frame counts by its outline when it covers this share of the copy,
+// and at least this share of its outline (a band this many pixels wide around it), of what the
+// search could measure, lies on one plane within this many pixels of parallax; that plane is
+// the best of this many tried.
+constexpr double least_plain_area = 0.01;
+constexpr int outline_width = 2;
+constexpr double least_on_plane = 0.5;
+constexpr double plane_tolerance = 1.0;
+constexpr int plane_attempts = 200;
 // The mean difference across a block, on the evened copy (whose shades spread by 48 about their
 // mean), below which a block is taken for a smooth surface.
 constexpr double least_detail = 8.0;
@@ -198,8 +210,9 @@ struct prepared_pair {
     int reduction = 1;
     cv::Mat left;
     cv::Mat right;
-    // What both views show, and where the left one holds detail enough.
+    // What both views show, and where the left one holds detail enough; and where it is plain.
     cv::Mat usable;
+    cv::Mat plain;
 };
 
 bool prepare(const Bitmap& left, const Bitmap& right, const pair_resampling& resampling,
@@ -235,7 +248,9 @@ bool prepare(const Bitmap& left, const Bitmap& right, const pair_resampling& res
     // the two views wherever it lies at another place in each, as near things do.
     even_out(left_grey, resampling.lens_distortion == 0 ? cv::Mat() : covered, pair.left);
     even_out(corrected, covered, pair.right);
-    pair.usable = covered & textured_blocks(pair.left);
+    const cv::Mat textured = textured_blocks(pair.left);
+    pair.usable = covered & textured;
+    pair.plain = covered & ~textured;
     return true;
 }
 
@@ -338,8 +353,160 @@ std::optional<double> nearest_along_edges(const prepared_pair& pair, const searc
     return nearest;
 }
 
-parallax_range range_of(const prepared_pair& pair, const search& range,
-                        const cv::Mat& disparity) {
+// Parallax over a plane of the scene seen by rectified cameras is a plane over the picture:
+// a x + b y + c at (x, y); `kept` samples lie on it.
+struct parallax_plane {
+    double a = 0;
+    double b = 0;
+    double c = 0;
+    std::size_t kept = 0;
+
+    double at(int x, int y) const { return a * x + b * y + c; }
+};
+
+std::optional<parallax_plane> least_squares_plane(const std::vector<cv::Point3d>& samples,
+                                                  const std::vector<char>& kept) {
+    cv::Matx33d normal = cv::Matx33d::zeros();
+    cv::Vec3d right_side(0, 0, 0);
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        if (kept[i] != 0) {
+            const cv::Vec3d row(samples[i].x, samples[i].y, 1);
+            normal += row * row.t();
+            right_side += row * samples[i].z;
+            ++count;
+        }
+    }
+    cv::Vec3d solved;
+    if (count < 3 || !cv::solve(normal, right_side, solved, cv::DECOMP_CHOLESKY)) {
+        return std::nullopt;
+    }
+    return parallax_plane{solved[0], solved[1], solved[2], count};
+}
+
+// Part of an outline may be mismatched (where the surface comes nearer than was searched, or
+// where what lies behind it shows in one view only): planes through three samples at a time are
+// tried, the one most samples lie on is kept and fitted again to those.
+std::optional<parallax_plane> fitted_plane(const std::vector<cv::Point3d>& samples,
+                                           double tolerance) {
+    if (samples.size() < 3) {
+        return std::nullopt;
+    }
+    // The same samples always give the same plane.
+    std::mt19937 random(1);
+    std::uniform_int_distribution<std::size_t> any(0, samples.size() - 1);
+    const auto on = [&](const parallax_plane& plane, std::vector<char>& kept) {
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            kept[i] = std::abs(plane.a * samples[i].x + plane.b * samples[i].y + plane.c -
+                               samples[i].z) <= tolerance;
+            count += kept[i] != 0 ? 1 : 0;
+        }
+        return count;
+    };
+    std::vector<char> kept(samples.size());
+    std::vector<char> best_kept;
+    std::size_t best = 0;
+    for (int attempt = 0; attempt < plane_attempts; ++attempt) {
+        std::vector<char> three(samples.size(), 0);
+        three[any(random)] = three[any(random)] = three[any(random)] = 1;
+        const std::optional<parallax_plane> plane = least_squares_plane(samples, three);
+        if (plane && plane->kept == 3) {
+            const std::size_t count = on(*plane, kept);
+            if (count > best) {
+                best = count;
+                best_kept = kept;
+            }
+        }
+    }
+    if (best < 3) {
+        return std::nullopt;
+    }
+    std::optional<parallax_plane> plane = least_squares_plane(samples, best_kept);
+    if (plane) {
+        plane->kept = on(*plane, kept);
+    }
+    return plane;
+}
+
+// The inside of a smooth, plain surface matches at any parallax and is left unmeasured, so where
+// the frame cuts such a surface turned towards the cameras nothing says how near it comes. Its
+// outline does, where the surface meets what lies around it: when most of the outline the search
+// could measure lies on one plane, the surface is taken for that plane, and the nearest of it
+// where the edges cut it is told, as far beyond the search as it may be.
+std::optional<double> nearest_of_cut_plain_surfaces(const prepared_pair& pair, const search& range,
+                                                    const cv::Mat& disparity, int band) {
+    cv::Mat labels;
+    cv::Mat stats;
+    cv::Mat centres;
+    const int count = cv::connectedComponentsWithStats(pair.plain, labels, stats, centres, 4);
+    const int cols = disparity.cols;
+    const int rows = disparity.rows;
+    const int left_band = band + std::max(0, range.most());
+    const auto in_band = [&](int x, int y) {
+        return x < left_band || y < band || x >= cols - band || y >= rows - band;
+    };
+    const auto least_area = static_cast<int>(least_plain_area * pair.plain.total());
+    const cv::Mat around = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
+    std::optional<double> nearest;
+    std::vector<cv::Point3d> samples;
+    for (int label = 1; label < count; ++label) {
+        const int x = stats.at<int>(label, cv::CC_STAT_LEFT);
+        const int y = stats.at<int>(label, cv::CC_STAT_TOP);
+        const int width = stats.at<int>(label, cv::CC_STAT_WIDTH);
+        const int height = stats.at<int>(label, cv::CC_STAT_HEIGHT);
+        if (stats.at<int>(label, cv::CC_STAT_AREA) < least_area ||
+            (x >= left_band && y >= band && x + width <= cols - band && y + height <= rows - band)) {
+            continue;
+        }
+        const cv::Mat surface = labels == label;
+        cv::Mat grown;
+        cv::dilate(surface, grown, around, cv::Point(-1, -1), outline_width);
+        const cv::Mat outline = grown & ~surface;
+        samples.clear();
+        std::size_t outline_pixels = 0;
+        for (int row = std::max(0, y - outline_width);
+             row < std::min(rows, y + height + outline_width); ++row) {
+            for (int col = std::max(0, x - outline_width);
+                 col < std::min(cols, x + width + outline_width); ++col) {
+                if (outline.at<std::uint8_t>(row, col) == 0) {
+                    continue;
+                }
+                ++outline_pixels;
+                const std::int16_t value = disparity.at<std::int16_t>(row, col);
+                if (measured_at(value, range) && pair.usable.at<std::uint8_t>(row, col) != 0) {
+                    samples.emplace_back(col, row, value / 16.0);
+                }
+            }
+        }
+        const std::optional<parallax_plane> plane = fitted_plane(samples, plane_tolerance);
+        if (!plane) {
+            continue;
+        }
+        // Only where the plane lies within the search could its outline have been measured.
+        const auto within_search = static_cast<double>(
+            std::count_if(samples.begin(), samples.end(), [&](const cv::Point3d& sample) {
+                const double expected = plane->a * sample.x + plane->b * sample.y + plane->c;
+                return expected >= range.least && expected < range.most();
+            }));
+        if (within_search == 0 || static_cast<double>(plane->kept) < least_on_plane * within_search) {
+            continue;
+        }
+        for (int row = y; row < y + height; ++row) {
+            for (int col = x; col < x + width; ++col) {
+                if (in_band(col, row) && surface.at<std::uint8_t>(row, col) != 0) {
+                    nearest = std::max(nearest.value_or(plane->at(col, row)), plane->at(col, row));
+                }
+            }
+        }
+    }
+    return nearest;
+}
+
+// With `outline_nearest`, the nearest a plain surface cut by the frame comes by its outline is
+// told there, apart from what was measured.
+parallax_range range_of(const prepared_pair& pair, const search& range, const cv::Mat& disparity,
+                        std::optional<double>* outline_nearest = nullptr) {
     parallax_range found;
     const int band = std::max(2, static_cast<int>(edge_band * pair.left.cols));
     parallax_histogram all(range.least, range.count);
@@ -379,6 +546,12 @@ parallax_range range_of(const prepared_pair& pair, const search& range,
     if (const std::optional<double> cut = nearest_along_edges(pair, range, disparity, band)) {
         found.nearest = std::max(found.nearest, *cut);
     }
+    if (outline_nearest != nullptr) {
+        *outline_nearest = nearest_of_cut_plain_surfaces(pair, range, disparity, band);
+        if (*outline_nearest) {
+            **outline_nearest *= pair.reduction;
+        }
+    }
     found.nearest *= pair.reduction;
     found.farthest *= pair.reduction;
     return found;
@@ -397,7 +570,9 @@ int reduction_for(const Bitmap& left, const Bitmap& right, int reduced_long_side
 // otherwise a search too wide for the matcher is cut short on the near side.
 parallax_range measured(const Bitmap& left, const Bitmap& right,
                         const pair_resampling& resampling, double low, double high,
-                        double nearer, bool whole_reach) {
+                        double nearer, bool whole_reach,
+                        std::optional<double>* outline_nearest = nullptr,
+                        double* searched_to = nullptr) {
     prepared_pair pair;
     const double reach = whole_reach ? high - low + (farther_margin + nearer) * left.width() : 0.0;
     if (!prepare(left, right, resampling,
@@ -405,7 +580,10 @@ parallax_range measured(const Bitmap& left, const Bitmap& right,
         return {};
     }
     const search range = search_for(pair, low, high, farther_margin, nearer);
-    return range_of(pair, range, disparity_of(pair, range));
+    if (searched_to != nullptr) {
+        *searched_to = range.most() * pair.reduction;
+    }
+    return range_of(pair, range, disparity_of(pair, range), outline_nearest);
 }
 
 } // namespace
@@ -415,26 +593,45 @@ parallax_range estimate_parallax(const Bitmap& left, const Bitmap& right,
     if (left.empty() || right.empty() || high < low) {
         return {};
     }
-    const parallax_range narrow =
-        measured(left, right, resampling, low, high, nearer_margin, false);
+    std::optional<double> outline_nearest;
+    double searched_to = 0;
+    const parallax_range narrow = measured(left, right, resampling, low, high, nearer_margin,
+                                           false, &outline_nearest, &searched_to);
+    if (!narrow.found) {
+        return narrow;
+    }
+    // A smooth surface cut by the frame may come nearer than was searched: its outline says so
+    // where the search reached only part of it, and so does a near end found against the
+    // search's limit, beyond which the rest of it lies unseen.
+    const double limit = searched_to - against_limit * left.width();
+    double nearer_than_searched = narrow.nearest;
+    if (outline_nearest && *outline_nearest >= limit) {
+        nearer_than_searched = *outline_nearest;
+    }
+    if (narrow.nearest >= limit) {
+        nearer_than_searched =
+            std::max(nearer_than_searched, narrow.nearest + against_limit * left.width());
+    }
     // Matched details may all lie on the background while a smooth near object fills half the
     // frame, and a hand-held pair's parallaxes span half the width: a first look at a small
     // copy searches that far nearer, and where it finds part of the scene nearer than what was
     // searched, the search is widened to it.
     prepared_pair pair;
     const double reach = high - low + (wide_farther + wide_nearer) * left.width();
-    if (!prepare(left, right, resampling,
-                 reduction_for(left, right, overview_long_side, reach), pair)) {
-        return narrow;
+    if (prepare(left, right, resampling, reduction_for(left, right, overview_long_side, reach),
+                pair)) {
+        const search wide = search_for(pair, low, high, wide_farther, wide_nearer);
+        const search within = search_for(pair, low, high, farther_margin, nearer_margin);
+        const parallax_range first_look = range_of(pair, wide, disparity_of(pair, wide));
+        if (first_look.found && first_look.nearest > within.most() * pair.reduction) {
+            nearer_than_searched = std::max(nearer_than_searched, first_look.nearest);
+        }
     }
-    const search wide = search_for(pair, low, high, wide_farther, wide_nearer);
-    const search within = search_for(pair, low, high, farther_margin, nearer_margin);
-    const parallax_range first_look = range_of(pair, wide, disparity_of(pair, wide));
-    if (!first_look.found || first_look.nearest <= within.most() * pair.reduction) {
+    if (nearer_than_searched <= narrow.nearest) {
         return narrow;
     }
     const parallax_range widened =
-        measured(left, right, resampling, low, first_look.nearest, widened_nearer, true);
+        measured(left, right, resampling, low, nearer_than_searched, widened_nearer, true);
     return widened.found ? widened : narrow;
 }
 

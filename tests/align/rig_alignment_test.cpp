@@ -239,6 +239,25 @@ TEST(RigAlignment, RowsLineUpAndTheNearestObjectSitsAtTheWindow) {
              r.roll_degrees = 0.5;
          }),
          1.0, true},
+        // Nearer, the panel turned towards the cameras comes nearer than the matched details
+        // suggest searching, and its plain inside says nothing: its outline tells how far the
+        // search must reach.
+        {"panel at 1.5 m turned 40 degrees, its near end cut by the bottom edge",
+         rig_with([](camera_rig& r) {
+             r.panel_distance = 1.5;
+             r.panel_x = -0.6;
+             r.panel_turn_degrees = 40;
+             r.roll_degrees = 0.5;
+         }),
+         1.0, true},
+        {"panel at 1.5 m turned 50 degrees, its near end cut by the bottom edge",
+         rig_with([](camera_rig& r) {
+             r.panel_distance = 1.5;
+             r.panel_x = -0.6;
+             r.panel_turn_degrees = 50;
+             r.roll_degrees = 0.5;
+         }),
+         1.0, true},
         {"panel cut by the left edge",
          rig_with([](camera_rig& r) {
              r.panel_x = -1.75;
