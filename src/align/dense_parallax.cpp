@@ -456,7 +456,8 @@ std::optional<double> nearest_of_cut_plain_surfaces(const prepared_pair& pair, c
         const int width = stats.at<int>(label, cv::CC_STAT_WIDTH);
         const int height = stats.at<int>(label, cv::CC_STAT_HEIGHT);
         if (stats.at<int>(label, cv::CC_STAT_AREA) < least_area ||
-            (x >= left_band && y >= band && x + width <= cols - band && y + height <= rows - band)) {
+            (x >= left_band && y >= band && x + width <= cols - band &&
+             y + height <= rows - band)) {
             continue;
         }
         const cv::Mat surface = labels == label;
@@ -489,7 +490,8 @@ std::optional<double> nearest_of_cut_plain_surfaces(const prepared_pair& pair, c
                 const double expected = plane->a * sample.x + plane->b * sample.y + plane->c;
                 return expected >= range.least && expected < range.most();
             }));
-        if (within_search == 0 || static_cast<double>(plane->kept) < least_on_plane * within_search) {
+        if (within_search == 0 ||
+            static_cast<double>(plane->kept) < least_on_plane * within_search) {
             continue;
         }
         for (int row = y; row < y + height; ++row) {
@@ -595,8 +597,8 @@ parallax_range estimate_parallax(const Bitmap& left, const Bitmap& right,
     }
     std::optional<double> outline_nearest;
     double searched_to = 0;
-    const parallax_range narrow = measured(left, right, resampling, low, high, nearer_margin,
-                                           false, &outline_nearest, &searched_to);
+    const parallax_range narrow = measured(left, right, resampling, low, high, nearer_margin, false,
+                                           &outline_nearest, &searched_to);
     if (!narrow.found) {
         return narrow;
     }
