@@ -51,10 +51,6 @@ message_box_request error_box(const std::string& message, const std::string& det
 
 } // namespace
 
-void show_error_box(const std::string& message, const std::string& detail) {
-    message_boxes().show(error_box(message, detail));
-}
-
 message_box_request current_error_box() {
     try {
         throw;
@@ -73,7 +69,8 @@ bool run_handler(const std::function<void()>& handler) {
         return true;
     } catch (...) {
         try {
-            message_boxes().show(current_error_box());
+            // Opened, not waited for: a run or a job may be handing in its results meanwhile.
+            open_message_box(current_error_box(), {});
         } catch (...) {
             // A box that cannot even be shown must still not carry an exception into Qt.
         }

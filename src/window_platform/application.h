@@ -26,16 +26,15 @@ void clear_quit_request();
 // the last character sorts after '.', so "x" gets one while "x." and "x!" stay as they are.
 std::string error_box_text(const std::string& message);
 
-// The default error box: the message (with error_box_text's full stop), the title as caption,
-// an error icon and OK; `detail`, when there is one, is shown on request (the system's reason).
-void show_error_box(const std::string& message, const std::string& detail = {});
-
-// The default error box for the exception being handled (call it inside a catch block): what
-// run_handler shows, for a handler that opens the box rather than waiting for its answer.
+// The default error box for the exception being handled (call it inside a catch block): the
+// error's message (with error_box_text's full stop), the title as caption, an error icon and OK;
+// what the system said, when anything, on request. run_handler opens it.
 message_box_request current_error_box();
 
 // Every event handler of the windows is entered through this: an exception it lets out is
-// shown in the default error box and stops there, so none ever crosses Qt's event loop.
+// shown in the default error box and stops there, so none ever crosses Qt's event loop. The box
+// is opened, not waited for: no loop runs inside the handler while work under way hands in
+// its results.
 // Returns false when the handler ended with an error.
 bool run_handler(const std::function<void()>& handler);
 

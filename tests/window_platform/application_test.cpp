@@ -38,7 +38,9 @@ TEST(application, handler_errors_end_in_the_default_error_box) {
     EXPECT_FALSE(run_handler([] { throw std::runtime_error("disk full!"); }));
     EXPECT_FALSE(run_handler([] { throw 42; }));
     EXPECT_TRUE(run_handler([] {}));
+    EXPECT_TRUE(boxes.shown().empty()) << "the boxes open from the event loop, not inside";
 
+    testing::process_events();
     ASSERT_EQ(boxes.shown().size(), 3u);
     EXPECT_EQ(boxes.shown()[0].text, "Range check error.");
     EXPECT_EQ(boxes.shown()[0].caption, "Plexa");

@@ -198,6 +198,7 @@ TEST(form, an_error_in_the_close_handler_refuses_the_close) {
     EXPECT_FALSE(window.close());
     EXPECT_TRUE(window.isVisible());
     EXPECT_FALSE(quit_requested());
+    process_events();
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].text, "Cannot close.");
 }
@@ -208,6 +209,7 @@ TEST(form, creation_errors_reach_the_error_box_and_destruction_hides_first) {
     window.create_fails = true;
     window.create_form();
     EXPECT_EQ(window.creates, 1);
+    process_events();
     ASSERT_EQ(boxes.shown().size(), 1u);
     EXPECT_EQ(boxes.shown()[0].text, "Creation failed.");
     EXPECT_EQ(boxes.shown()[0].caption, "Plexa");
