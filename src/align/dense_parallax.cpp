@@ -3,6 +3,7 @@
 #include "align/resampling_map.h"
 #include "align/lens_distortion.h"
 #include "align/opencv_view.h"
+#include "align/parallax_plane.h"
 #include "platform/core/parallel.h"
 
 #include <opencv2/calib3d.hpp>
@@ -13,7 +14,6 @@
 #include <cmath>
 #include <limits>
 #include <optional>
-#include <random>
 #include <utility>
 #include <vector>
 
@@ -59,7 +59,6 @@ constexpr double least_plain_area = 0.01;
 constexpr int outline_width = 2;
 constexpr double least_on_plane = 0.5;
 constexpr double plane_tolerance = 1.0;
-constexpr int plane_attempts = 200;
 // The mean difference across a block, on the evened copy (whose shades spread by 48 about their
 // mean), below which a block is taken for a smooth surface.
 constexpr double least_detail = 8.0;
@@ -353,82 +352,6 @@ std::optional<double> nearest_along_edges(const prepared_pair& pair, const searc
     return nearest;
 }
 
-// Parallax over a plane of the scene seen by rectified cameras is a plane over the picture:
-// a x + b y + c at (x, y); `kept` samples lie on it.
-struct parallax_plane {
-    double a = 0;
-    double b = 0;
-    double c = 0;
-    std::size_t kept = 0;
-
-    double at(int x, int y) const { return a * x + b * y + c; }
-};
-
-std::optional<parallax_plane> least_squares_plane(const std::vector<cv::Point3d>& samples,
-                                                  const std::vector<char>& kept) {
-    cv::Matx33d normal = cv::Matx33d::zeros();
-    cv::Vec3d right_side(0, 0, 0);
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < samples.size(); ++i) {
-        if (kept[i] != 0) {
-            const cv::Vec3d row(samples[i].x, samples[i].y, 1);
-            normal += row * row.t();
-            right_side += row * samples[i].z;
-            ++count;
-        }
-    }
-    cv::Vec3d solved;
-    if (count < 3 || !cv::solve(normal, right_side, solved, cv::DECOMP_CHOLESKY)) {
-        return std::nullopt;
-    }
-    return parallax_plane{solved[0], solved[1], solved[2], count};
-}
-
-// Part of an outline may be mismatched (where the surface comes nearer than was searched, or
-// where what lies behind it shows in one view only): planes through three samples at a time are
-// tried, the one most samples lie on is kept and fitted again to those.
-std::optional<parallax_plane> fitted_plane(const std::vector<cv::Point3d>& samples,
-                                           double tolerance) {
-    if (samples.size() < 3) {
-        return std::nullopt;
-    }
-    // The same samples always give the same plane.
-    std::mt19937 random(1);
-    std::uniform_int_distribution<std::size_t> any(0, samples.size() - 1);
-    const auto on = [&](const parallax_plane& plane, std::vector<char>& kept) {
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            kept[i] = std::abs(plane.a * samples[i].x + plane.b * samples[i].y + plane.c -
-                               samples[i].z) <= tolerance;
-            count += kept[i] != 0 ? 1 : 0;
-        }
-        return count;
-    };
-    std::vector<char> kept(samples.size());
-    std::vector<char> best_kept;
-    std::size_t best = 0;
-    for (int attempt = 0; attempt < plane_attempts; ++attempt) {
-        std::vector<char> three(samples.size(), 0);
-        three[any(random)] = three[any(random)] = three[any(random)] = 1;
-        const std::optional<parallax_plane> plane = least_squares_plane(samples, three);
-        if (plane && plane->kept == 3) {
-            const std::size_t count = on(*plane, kept);
-            if (count > best) {
-                best = count;
-                best_kept = kept;
-            }
-        }
-    }
-    if (best < 3) {
-        return std::nullopt;
-    }
-    std::optional<parallax_plane> plane = least_squares_plane(samples, best_kept);
-    if (plane) {
-        plane->kept = on(*plane, kept);
-    }
-    return plane;
-}
-
 // The inside of a smooth, plain surface matches at any parallax and is left unmeasured, so where
 // the frame cuts such a surface turned towards the cameras nothing says how near it comes. Its
 // outline does, where the surface meets what lies around it: when most of the outline the search
@@ -487,7 +410,7 @@ std::optional<double> nearest_of_cut_plain_surfaces(const prepared_pair& pair, c
         // Only where the plane lies within the search could its outline have been measured.
         const auto within_search = static_cast<double>(
             std::count_if(samples.begin(), samples.end(), [&](const cv::Point3d& sample) {
-                const double expected = plane->a * sample.x + plane->b * sample.y + plane->c;
+                const double expected = plane->at(sample.x, sample.y);
                 return expected >= range.least && expected < range.most();
             }));
         if (within_search == 0 ||
