@@ -11,8 +11,8 @@
 #include "main_window/anaglyph_form.h"
 #include "pairing_dialog/files_form.h"
 #include "picture/picture_file.h"
-#include "window_platform/application.h"
-#include "window_platform/qt_text.h"
+#include "platform/window/application.h"
+#include "platform/window/qt_text.h"
 #include "window_session.h"
 
 #include <QCheckBox>

@@ -6,7 +6,7 @@
 #include "main_window/anaglyph_form.h"
 #include "main_window/zoom_view.h"
 #include "picture/picture_file.h"
-#include "window_platform/image_view.h"
+#include "platform/window/image_view.h"
 #include "window_session.h"
 
 #include <QApplication>

@@ -8,7 +8,7 @@
 #include "bench_pictures.h"
 #include "main_window/anaglyph_form.h"
 #include "pairing_dialog/files_form.h"
-#include "window_platform/image_view.h"
+#include "platform/window/image_view.h"
 #include "window_session.h"
 
 #include <QCheckBox>

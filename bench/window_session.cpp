@@ -4,7 +4,7 @@
 #include "bench_pictures.h"
 #include "main_window/anaglyph_form.h"
 #include "picture/picture_file.h"
-#include "window_platform/application.h"
+#include "platform/window/application.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -3,9 +3,9 @@
 // The program's windows as a benchmark starts them: its folder (settings file, pictures), the
 // outside world replaced (environment, dialogs, message boxes), ended on leaving.
 #include "app/program_windows.h"
-#include "window_platform/file_dialogs.h"
-#include "window_platform/message_box.h"
-#include "window_platform/runtime_environment.h"
+#include "platform/window/file_dialogs.h"
+#include "platform/window/message_box.h"
+#include "platform/window/runtime_environment.h"
 
 #include <QWidget>
 

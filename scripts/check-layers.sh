@@ -1,11 +1,11 @@
 #!/bin/sh
 # Checks that the source folders keep to their layers (a second net beside the build,
 # where each folder's library sees only the headers of the layers below it):
-# - Qt only in main_window/, pairing_dialog/, app/ and window_platform/; every other folder is
+# - Qt only in main_window/, pairing_dialog/, app/ and platform/window/; every other folder is
 #   Qt-free;
 # - nothing includes from a Qt folder unless it is one itself, and app/ is included by no one
 #   but the program's entry;
-# - platform/core/ includes only itself, picture/ only itself and platform/core/, window_platform/
+# - platform/core/ includes only itself, picture/ only itself and platform/core/, platform/window/
 #   only itself, platform/core/ and picture/ (it shows pictures, so it stands above them);
 # - the two windows do not include each other.
 # Prints each breach and fails when there is one.
@@ -27,7 +27,7 @@ for file in $(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | sort); do
     folder=${file%/*}
     [ "$folder" = "$file" ] && folder=.
     case "$folder" in
-        main_window | pairing_dialog | app | window_platform) qt=yes ;;
+        main_window | pairing_dialog | app | platform/window) qt=yes ;;
         *) qt=no ;;
     esac
     if [ "$qt" = no ] && [ "$file" != plexa.cpp ]; then
@@ -38,7 +38,7 @@ for file in $(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | sort); do
     for included in $(includes "$file"); do
         target=${included%/*}
         case "$target" in
-            main_window | pairing_dialog | app | window_platform)
+            main_window | pairing_dialog | app | platform/window)
                 if [ "$qt" = no ] && [ "$file" != plexa.cpp ]; then
                     breach "$file" "includes $included from a Qt folder"
                 fi ;;
@@ -48,8 +48,8 @@ for file in $(find . -name '*.h' -o -name '*.cpp' | sed 's#^\./##' | sort); do
             platform/core:*) breach "$file" "includes $included from above platform/core" ;;
             picture:picture | picture:platform/core) ;;
             picture:*) breach "$file" "includes $included from above picture" ;;
-            window_platform:window_platform | window_platform:platform/core | window_platform:picture) ;;
-            window_platform:*) breach "$file" "includes $included from above picture" ;;
+            platform/window:platform/window | platform/window:platform/core | platform/window:picture) ;;
+            platform/window:*) breach "$file" "includes $included from above picture" ;;
             main_window:pairing_dialog | pairing_dialog:main_window) breach "$file" "includes $included from the other window" ;;
         esac
         if [ "$target" = app ] && [ "$folder" != app ] && [ "$file" != plexa.cpp ]; then

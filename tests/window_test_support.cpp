@@ -4,7 +4,7 @@
 #include "app/program_windows.h"
 #include "pairing_dialog/files_form.h"
 #include "picture/picture_file.h"
-#include "window_platform/application.h"
+#include "platform/window/application.h"
 
 #include <QApplication>
 #include <QTest>

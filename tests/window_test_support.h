@@ -2,10 +2,10 @@
 
 #include "app/program_windows.h"
 #include "picture/bitmap.h"
-#include "window_platform/file_dialogs.h"
-#include "window_platform/message_box.h"
-#include "window_platform/monitors.h"
-#include "window_platform/runtime_environment.h"
+#include "platform/window/file_dialogs.h"
+#include "platform/window/message_box.h"
+#include "platform/window/monitors.h"
+#include "platform/window/runtime_environment.h"
 #include "test_support.h"
 
 #include <QPoint>

@@ -2,8 +2,8 @@
 
 #include "main_window/anaglyph_form.h"
 #include "pairing_dialog/files_form.h"
-#include "window_platform/application.h"
-#include "window_platform/runtime_environment.h"
+#include "platform/window/application.h"
+#include "platform/window/runtime_environment.h"
 #include "window_rules/start_arguments.h"
 #include "window_rules/start_folders.h"
 

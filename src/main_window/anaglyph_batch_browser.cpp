@@ -3,9 +3,9 @@
 #include "picture/picture_file.h"
 #include "platform/core/error.h"
 #include "platform/core/parallel.h"
-#include "window_platform/image_view.h"
-#include "window_platform/message_box.h"
-#include "window_platform/qt_text.h"
+#include "platform/window/image_view.h"
+#include "platform/window/message_box.h"
+#include "platform/window/qt_text.h"
 #include "sets/set_file.h"
 #include "window_rules/folder_prompt.h"
 

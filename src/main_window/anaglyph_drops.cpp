@@ -1,9 +1,9 @@
 #include "main_window/anaglyph_form.h"
 
 #include "picture/picture_file.h"
-#include "window_platform/application.h"
-#include "window_platform/dropped_files.h"
-#include "window_platform/image_view.h"
+#include "platform/window/application.h"
+#include "platform/window/dropped_files.h"
+#include "platform/window/image_view.h"
 #include "sets/set_file.h"
 #include "window_rules/opened_files.h"
 #include "window_rules/picture_drop.h"

@@ -1,9 +1,9 @@
 #include "main_window/anaglyph_form.h"
 
-#include "window_platform/application.h"
-#include "window_platform/image_view.h"
-#include "window_platform/message_box.h"
-#include "window_platform/qt_text.h"
+#include "platform/window/application.h"
+#include "platform/window/image_view.h"
+#include "platform/window/message_box.h"
+#include "platform/window/qt_text.h"
 #include "sets/set_file.h"
 
 #include <QKeyEvent>

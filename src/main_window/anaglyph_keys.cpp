@@ -2,9 +2,9 @@
 
 #include "platform/core/checked_math.h"
 #include "platform/core/error.h"
-#include "window_platform/application.h"
-#include "window_platform/message_box.h"
-#include "window_platform/qt_text.h"
+#include "platform/window/application.h"
+#include "platform/window/message_box.h"
+#include "platform/window/qt_text.h"
 #include "window_rules/preview_readout.h"
 #include "window_rules/stored_options.h"
 

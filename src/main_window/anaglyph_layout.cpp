@@ -1,6 +1,6 @@
 #include "main_window/anaglyph_form.h"
 
-#include "window_platform/image_view.h"
+#include "platform/window/image_view.h"
 #include "window_rules/form_layout.h"
 
 namespace plexa {

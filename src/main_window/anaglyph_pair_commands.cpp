@@ -7,10 +7,10 @@
 #include "platform/core/error.h"
 #include "platform/core/parallel.h"
 #include "platform/core/paths.h"
-#include "window_platform/application.h"
-#include "window_platform/image_view.h"
-#include "window_platform/message_box.h"
-#include "window_platform/qt_text.h"
+#include "platform/window/application.h"
+#include "platform/window/image_view.h"
+#include "platform/window/message_box.h"
+#include "platform/window/qt_text.h"
 
 #include <QApplication>
 #include <QCursor>

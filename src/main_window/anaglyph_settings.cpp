@@ -1,9 +1,9 @@
 #include "main_window/anaglyph_form.h"
 
 #include "platform/core/ini_file.h"
-#include "window_platform/monitors.h"
-#include "window_platform/program_file_location.h"
-#include "window_platform/qt_text.h"
+#include "platform/window/monitors.h"
+#include "platform/window/program_file_location.h"
+#include "platform/window/qt_text.h"
 #include "window_rules/settings_file.h"
 #include "window_rules/stored_options.h"
 #include "window_rules/window_placement.h"

@@ -1,7 +1,7 @@
 #include "main_window/window_job.h"
 
-#include "window_platform/application.h"
-#include "window_platform/background_thread.h"
+#include "platform/window/application.h"
+#include "platform/window/background_thread.h"
 
 #include <exception>
 #include <utility>

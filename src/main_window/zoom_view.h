@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window_platform/image_view.h"
+#include "platform/window/image_view.h"
 #include "window_rules/preview_zoom.h"
 
 #include <QPoint>

@@ -2,10 +2,10 @@
 
 #include "batch/output_naming.h"
 #include "platform/core/error.h"
-#include "window_platform/application.h"
-#include "window_platform/message_box.h"
-#include "window_platform/program_file_location.h"
-#include "window_platform/qt_text.h"
+#include "platform/window/application.h"
+#include "platform/window/message_box.h"
+#include "platform/window/program_file_location.h"
+#include "platform/window/qt_text.h"
 #include "sets/set_file.h"
 
 #include <algorithm>

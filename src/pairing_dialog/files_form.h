@@ -4,8 +4,8 @@
 #include "batch/pairing_lists.h"
 #include "batch/record_table.h"
 #include "picture/bitmap.h"
-#include "window_platform/form.h"
-#include "window_platform/message_box.h"
+#include "platform/window/form.h"
+#include "platform/window/message_box.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -3,8 +3,8 @@
 #include "pairing_dialog/files_test_support.h"
 #include "platform/core/native_path.h"
 #include "test_support.h"
-#include "window_platform/application.h"
-#include "window_platform/image_view.h"
+#include "platform/window/application.h"
+#include "platform/window/image_view.h"
 #include "window_test_support.h"
 
 #include <QGuiApplication>

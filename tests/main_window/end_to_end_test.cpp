@@ -6,8 +6,8 @@
 #include "picture/picture_file.h"
 #include "platform/core/native_path.h"
 #include "sets/set_file.h"
-#include "window_platform/application.h"
-#include "window_platform/image_view.h"
+#include "platform/window/application.h"
+#include "platform/window/image_view.h"
 #include "window_test_support.h"
 
 #include <QCheckBox>

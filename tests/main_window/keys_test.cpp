@@ -1,5 +1,5 @@
 #include "main_window/anaglyph_form.h"
-#include "window_platform/application.h"
+#include "platform/window/application.h"
 #include "window_rules/shortcut_table.h"
 #include "window_test_support.h"
 

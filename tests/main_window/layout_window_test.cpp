@@ -1,5 +1,5 @@
 #include "main_window/anaglyph_form.h"
-#include "window_platform/image_view.h"
+#include "platform/window/image_view.h"
 #include "window_rules/form_layout.h"
 #include "window_test_support.h"
 

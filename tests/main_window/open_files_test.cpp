@@ -3,7 +3,7 @@
 #include "main_window/anaglyph_form.h"
 #include "picture/picture_file.h"
 #include "sets/set_file.h"
-#include "window_platform/image_view.h"
+#include "platform/window/image_view.h"
 #include "window_test_support.h"
 
 #include <QListWidget>

@@ -4,8 +4,8 @@
 #include "picture/bmp_codec.h"
 #include "picture/picture_file.h"
 #include "platform/core/native_path.h"
-#include "window_platform/file_dialogs.h"
-#include "window_platform/image_view.h"
+#include "platform/window/file_dialogs.h"
+#include "platform/window/image_view.h"
 #include "window_test_support.h"
 
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 #include "platform/core/ini_file.h"
 #include "platform/core/native_path.h"
 #include "test_support.h"
-#include "window_platform/application.h"
+#include "platform/window/application.h"
 #include "window_test_support.h"
 
 #include <QGuiApplication>

@@ -5,9 +5,9 @@
 #include "platform/core/ini_file.h"
 #include "platform/core/native_path.h"
 #include "sets/set_file.h"
-#include "window_platform/application.h"
-#include "window_platform/image_view.h"
-#include "window_platform/message_box.h"
+#include "platform/window/application.h"
+#include "platform/window/image_view.h"
+#include "platform/window/message_box.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -9,7 +9,7 @@
 #include "platform/core/ini_file.h"
 #include "platform/core/native_path.h"
 #include "stereo_scene_support.h"
-#include "window_platform/image_view.h"
+#include "platform/window/image_view.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

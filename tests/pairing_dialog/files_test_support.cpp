@@ -4,7 +4,7 @@
 #include "main_window/anaglyph_form.h"
 #include "pairing_dialog/files_form.h"
 #include "platform/core/native_path.h"
-#include "window_platform/qt_text.h"
+#include "platform/window/qt_text.h"
 
 #include <QApplication>
 #include <QListWidget>

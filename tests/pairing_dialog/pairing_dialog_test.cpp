@@ -2,9 +2,9 @@
 #include "pairing_dialog/files_form.h"
 #include "pairing_dialog/files_test_support.h"
 #include "platform/core/native_path.h"
-#include "window_platform/application.h"
-#include "window_platform/image_view.h"
-#include "window_platform/qt_text.h"
+#include "platform/window/application.h"
+#include "platform/window/image_view.h"
+#include "platform/window/qt_text.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "picture/picture_file.h"
 #include "platform/core/error.h"
 #include "platform/core/native_path.h"
-#include "window_platform/image_view.h"
+#include "platform/window/image_view.h"
 
 #include <QCheckBox>
 #include <QColor>

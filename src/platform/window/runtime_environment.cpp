@@ -1,6 +1,6 @@
-#include "window_platform/runtime_environment.h"
+#include "platform/window/runtime_environment.h"
 
-#include "window_platform/qt_text.h"
+#include "platform/window/qt_text.h"
 
 #include <QCoreApplication>
 #include <QDir>

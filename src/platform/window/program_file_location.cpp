@@ -1,7 +1,7 @@
-#include "window_platform/program_file_location.h"
+#include "platform/window/program_file_location.h"
 
 #include "platform/core/native_path.h"
-#include "window_platform/qt_text.h"
+#include "platform/window/qt_text.h"
 
 #include <QDir>
 #include <QStandardPaths>

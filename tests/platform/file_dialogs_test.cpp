@@ -1,6 +1,6 @@
 #include "platform/core/native_path.h"
 #include "picture/picture_file.h"
-#include "window_platform/file_dialogs.h"
+#include "platform/window/file_dialogs.h"
 #include "test_support.h"
 #include "window_test_support.h"
 

@@ -1,6 +1,6 @@
-#include "window_platform/form.h"
+#include "platform/window/form.h"
 
-#include "window_platform/application.h"
+#include "platform/window/application.h"
 
 #include <QCloseEvent>
 #include <QResizeEvent>

@@ -1,5 +1,5 @@
 #include "platform/core/error.h"
-#include "window_platform/application.h"
+#include "platform/window/application.h"
 #include "window_test_support.h"
 
 #include <QApplication>

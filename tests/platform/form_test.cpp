@@ -1,6 +1,6 @@
 #include "platform/core/error.h"
-#include "window_platform/application.h"
-#include "window_platform/form.h"
+#include "platform/window/application.h"
+#include "platform/window/form.h"
 #include "window_test_support.h"
 
 #include <QWindow>

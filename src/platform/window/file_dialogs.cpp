@@ -1,10 +1,10 @@
-#include "window_platform/file_dialogs.h"
+#include "platform/window/file_dialogs.h"
 
 #include "platform/core/error.h"
 #include "platform/core/native_path.h"
 #include "picture/picture_file.h"
-#include "window_platform/message_box.h"
-#include "window_platform/qt_text.h"
+#include "platform/window/message_box.h"
+#include "platform/window/qt_text.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window_platform/message_box.h"
+#include "platform/window/message_box.h"
 
 #include <functional>
 #include <string>

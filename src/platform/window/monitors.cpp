@@ -1,4 +1,4 @@
-#include "window_platform/monitors.h"
+#include "platform/window/monitors.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,6 +1,6 @@
-#include "window_platform/dropped_files.h"
+#include "platform/window/dropped_files.h"
 
-#include "window_platform/qt_text.h"
+#include "platform/window/qt_text.h"
 
 #include <QUrl>
 

@@ -1,5 +1,5 @@
 #include "platform/core/native_path.h"
-#include "window_platform/program_file_location.h"
+#include "platform/window/program_file_location.h"
 #include "test_support.h"
 
 #include <QByteArray>

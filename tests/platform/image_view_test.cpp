@@ -1,5 +1,5 @@
-#include "window_platform/image_view.h"
-#include "window_platform/monitors.h"
+#include "platform/window/image_view.h"
+#include "platform/window/monitors.h"
 #include "window_test_support.h"
 
 #include <QImage>

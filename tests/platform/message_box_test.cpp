@@ -1,4 +1,4 @@
-#include "window_platform/message_box.h"
+#include "platform/window/message_box.h"
 
 #include <QApplication>
 #include <QMessageBox>

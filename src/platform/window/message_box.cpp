@@ -1,8 +1,8 @@
-#include "window_platform/message_box.h"
+#include "platform/window/message_box.h"
 
 #include "platform/core/error.h"
 
-#include "window_platform/qt_text.h"
+#include "platform/window/qt_text.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "window_platform/image_view.h"
+#include "platform/window/image_view.h"
 
 #include <QPaintEvent>
 #include <QPainter>

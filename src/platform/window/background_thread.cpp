@@ -1,4 +1,4 @@
-#include "window_platform/background_thread.h"
+#include "platform/window/background_thread.h"
 
 #include <QtGlobal>
 
