@@ -10,7 +10,6 @@ namespace plexa {
 namespace {
 
 constexpr std::uint32_t orientation_tag = 0x0112;
-constexpr std::uint32_t short_type = 3;
 
 // Pixels are moved tile by tile, so that turning a picture by a quarter reads and writes memory
 // that stays in the cache.
@@ -40,14 +39,9 @@ void flip_in_place(Bitmap& picture, bool flip_x, bool flip_y) {
 int jpeg_orientation(byte_span jpeg) {
     tiff_reader tiff;
     std::uint32_t directory = 0;
-    std::uint64_t entry = 0;
-    std::uint32_t type = 0;
-    std::uint32_t count = 0;
     std::uint32_t value = 0;
-    if (!open_jpeg_exif(jpeg, tiff) || !tiff.first_directory(directory) || !tiff.find_tag(directory, orientation_tag, entry) ||
-        !tiff.read16(entry + 2, type) || !tiff.read32(entry + 4, count) ||
-        !tiff.read16(entry + 8, value) || type != short_type || count == 0 || value < 1 ||
-        value > 8) {
+    if (!open_jpeg_exif(jpeg, tiff) || !tiff.first_directory(directory) ||
+        !tiff.short_value(directory, orientation_tag, value) || value < 1 || value > 8) {
         return 1;
     }
     return static_cast<int>(value);

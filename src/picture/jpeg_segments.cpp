@@ -124,6 +124,31 @@ bool tiff_reader::find_tag(std::uint32_t directory, std::uint32_t tag, std::uint
     return false;
 }
 
+namespace {
+
+constexpr std::uint32_t short_type = 3;
+constexpr std::uint32_t long_type = 4;
+
+} // namespace
+
+bool tiff_reader::short_value(std::uint32_t directory, std::uint32_t tag,
+                              std::uint32_t& value) const {
+    std::uint64_t entry = 0;
+    std::uint32_t type = 0;
+    std::uint32_t count = 0;
+    return find_tag(directory, tag, entry) && read16(entry + 2, type) && type == short_type &&
+           read32(entry + 4, count) && count > 0 && read16(entry + 8, value);
+}
+
+bool tiff_reader::long_value(std::uint32_t directory, std::uint32_t tag,
+                             std::uint32_t& value) const {
+    std::uint64_t entry = 0;
+    std::uint32_t type = 0;
+    std::uint32_t count = 0;
+    return find_tag(directory, tag, entry) && read16(entry + 2, type) && type == long_type &&
+           read32(entry + 4, count) && count > 0 && read32(entry + 8, value);
+}
+
 bool open_jpeg_exif(byte_span jpeg, tiff_reader& tiff) {
     constexpr std::string_view exif_signature{"Exif\0\0", 6};
     const byte_span exif = find_app_segment(jpeg, 1, exif_signature);

@@ -44,6 +44,10 @@ public:
     bool first_directory(std::uint32_t& offset) const { return read32(4, offset); }
     // Looks in the directory at `directory` for `tag`, giving the offset of its 12-byte entry.
     bool find_tag(std::uint32_t directory, std::uint32_t tag, std::uint64_t& entry) const;
+    // The first value of `tag` in that directory when the tag holds SHORT (16-bit) or LONG
+    // (32-bit) values as said; false when it is missing, holds none or holds another type.
+    bool short_value(std::uint32_t directory, std::uint32_t tag, std::uint32_t& value) const;
+    bool long_value(std::uint32_t directory, std::uint32_t tag, std::uint32_t& value) const;
 
     std::size_t size() const { return tiff_.size(); }
 
