@@ -127,7 +127,7 @@ camera left_camera(const camera_rig& rig) {
 
 camera right_camera(const camera_rig& rig) {
     camera right = left_camera(rig);
-    right.centre = {rig.baseline, 0, 0};
+    right.centre = {rig.baseline, -rig.rise, rig.forward};
     right.focal = rig.focal * rig.focal_ratio;
     right.centre_y += rig.vertical_offset;
     const double yaw = radians(rig.toe_in_degrees);

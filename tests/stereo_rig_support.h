@@ -16,6 +16,10 @@ struct camera_rig {
     // The left camera's focal length in pixels.
     double focal = 2000;
     double baseline = 0.1;
+    // The right camera also higher (a second shot taken by hand, the camera raised) and nearer
+    // the scene.
+    double rise = 0;
+    double forward = 0;
     // The right camera turned towards the left one about the vertical axis.
     double toe_in_degrees = 0;
     // The right camera turned clockwise about its optical axis.

@@ -150,8 +150,8 @@ private:
     std::size_t total_ = 0;
 };
 
-// Where the lenses bend rows, both reduced copies are straightened (the right one corrected on
-// top) pixel by pixel; `covered` keeps what both then really show.
+// Where the lenses bend rows, or the left picture is mapped too, both reduced copies are
+// straightened (each corrected on top) pixel by pixel; `covered` keeps what both then really show.
 void straighten_both(const Bitmap& left, const Bitmap& right, const pair_resampling& resampling,
                      const cv::Matx33d& to_full, cv::Mat& left_grey, const cv::Mat& right_grey,
                      cv::Mat& corrected, cv::Mat& covered) {
@@ -159,6 +159,7 @@ void straighten_both(const Bitmap& left, const Bitmap& right, const pair_resampl
     const lens_distortion right_lens(resampling.lens_distortion, right.width(), right.height());
     const cv::Matx33d to_straight_right =
         pixel_map(resampling, right.width(), right.height()).inv();
+    const cv::Matx33d to_straight_left = left_pixel_map(resampling).inv();
     const cv::Matx33d to_reduced = to_full.inv();
     const auto reduced = [&](lens_point seen) {
         const cv::Vec3d at = to_reduced * cv::Vec3d(seen.x, seen.y, 1);
@@ -169,7 +170,9 @@ void straighten_both(const Bitmap& left, const Bitmap& right, const pair_resampl
     for (int y = 0; y < left_grey.rows; ++y) {
         for (int x = 0; x < left_grey.cols; ++x) {
             const cv::Vec3d full = to_full * cv::Vec3d(x, y, 1);
-            left_map.at<cv::Vec2f>(y, x) = reduced(left_lens.as_seen({full[0], full[1]}));
+            const cv::Vec3d left_straight = to_straight_left * full;
+            left_map.at<cv::Vec2f>(y, x) = reduced(left_lens.as_seen(
+                {left_straight[0] / left_straight[2], left_straight[1] / left_straight[2]}));
             const cv::Vec3d straight = to_straight_right * full;
             right_map.at<cv::Vec2f>(y, x) =
                 reduced(right_lens.as_seen({straight[0] / straight[2], straight[1] / straight[2]}));
@@ -231,7 +234,9 @@ bool prepare(const Bitmap& left, const Bitmap& right, const pair_resampling& res
     cv::Mat corrected;
     // What the corrected right view really shows, not its repeated edge.
     cv::Mat covered;
-    if (resampling.lens_distortion == 0) {
+    const bool both_resampled =
+        resampling.lens_distortion != 0 || left_pixel_map(resampling) != cv::Matx33d::eye();
+    if (!both_resampled) {
         const cv::Matx33d map =
             to_full.inv() * pixel_map(resampling, right.width(), right.height()) * to_full;
         cv::warpPerspective(right_grey, corrected, map, left_grey.size(), cv::INTER_LINEAR,
@@ -245,7 +250,7 @@ bool prepare(const Bitmap& left, const Bitmap& right, const pair_resampling& res
     // Exposure and white balance differ between cameras: both views are brought to the same
     // mean and contrast. Evening out region by region would treat the same spot differently in
     // the two views wherever it lies at another place in each, as near things do.
-    even_out(left_grey, resampling.lens_distortion == 0 ? cv::Mat() : covered, pair.left);
+    even_out(left_grey, both_resampled ? covered : cv::Mat(), pair.left);
     even_out(corrected, covered, pair.right);
     const cv::Mat textured = textured_blocks(pair.left);
     pair.usable = covered & textured;
