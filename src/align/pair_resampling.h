@@ -60,8 +60,8 @@ bool needs_resampling(const pair_resampling& resampling, int width, int height);
 // The pair as it is composed once corrected: the right picture resampled (bicubic), and the left
 // one too when the lenses are corrected or it is mapped, then both cut to the area they share
 // (an upright rectangle of the left picture's pixels that both cover, however far the right one
-// is turned), so that the composer's whole-pixel shifts act on top as they do on any pair. Pictures of
-// different sizes are left as they are.
+// is turned), so that the composer's whole-pixel shifts act on top as they do on any pair.
+// Pictures of different sizes are left as they are.
 void apply_resampling(const Bitmap& left, const Bitmap& right,
                                const pair_resampling& resampling, Bitmap& left_out,
                                Bitmap& right_out);
