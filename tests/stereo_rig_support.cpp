@@ -257,10 +257,18 @@ double shade_of(const hit& found, const vec3& viewer, const wall_texture& wall,
         // Where on the panel, across from its left edge.
         const double across =
             std::hypot(found.point.x - rig.panel_x, found.point.z - rig.panel_distance);
+        if (rig.detailed_near) {
+            // Rectangles a quarter of the wall's size, as fine up close as the wall's are far.
+            return wall.at(across * 4 - 4, found.point.y * 4 - 6);
+        }
         return panel.at(across, found.point.y, rig.panel_shade, rig.panel_contrast) +
                gloss_of(rig, viewer, found.point);
     }
     case surface::floor: {
+        if (rig.detailed_near) {
+            // Another part of the same rectangles, lying down.
+            return wall.at(found.point.x * 1.4, (found.point.z - wall_distance) * 0.9);
+        }
         const long tile_x = std::lround(std::floor(found.point.x / tile_size));
         const long tile_z = std::lround(std::floor(found.point.z / tile_size));
         return (tile_x + tile_z) % 2 == 0 ? 70 : 185;

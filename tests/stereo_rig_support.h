@@ -55,6 +55,10 @@ struct camera_rig {
     double wall_period = 0.15;
     double pattern_half_width = 5.0;
     double pattern_top = -3.3;
+    // The floor and the panel covered with the wall's rectangles, in place of the floor's tiles
+    // and the panel's blobs: detail at every depth, as a room with a rug and furniture in it
+    // holds.
+    bool detailed_near = false;
 };
 
 // The scene: a checkered floor 1.5 m below the cameras, a back wall of overlapping rectangles

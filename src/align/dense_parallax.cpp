@@ -235,7 +235,7 @@ bool prepare(const Bitmap& left, const Bitmap& right, const pair_resampling& res
     // What the corrected right view really shows, not its repeated edge.
     cv::Mat covered;
     const bool both_resampled =
-        resampling.lens_distortion != 0 || left_pixel_map(resampling) != cv::Matx33d::eye();
+        resampling.lens_distortion != 0 || turns_left_picture(resampling);
     if (!both_resampled) {
         const cv::Matx33d map =
             to_full.inv() * pixel_map(resampling, right.width(), right.height()) * to_full;
@@ -268,19 +268,24 @@ struct search {
 };
 
 // The search from `low` to `high` (in the picture's pixels), widened by these shares of the width
-// farther and nearer; the matcher cannot search farther than the copy is wide.
+// farther and nearer; the matcher cannot search farther than the copy is wide, nor beyond its
+// width at all (a pair taken by hand may be that deep): such a search is empty.
 search search_for(const prepared_pair& pair, double low, double high, double farther,
                   double nearer) {
     const int cols = pair.left.cols;
     search found;
     found.least = static_cast<int>(std::floor(low / pair.reduction - farther * cols));
     const int most = static_cast<int>(std::ceil(high / pair.reduction + nearer * cols));
-    found.count = std::min({largest_search, (most - found.least + 15) / 16 * 16,
-                            (cols - block_size) / 16 * 16});
+    found.count = std::max(0, std::min({largest_search, (most - found.least + 15) / 16 * 16,
+                                        (cols - block_size - std::max(0, found.least)) / 16 *
+                                            16}));
     return found;
 }
 
 cv::Mat disparity_of(const prepared_pair& pair, const search& range) {
+    if (range.count == 0) {
+        return {};
+    }
     // Patches of smooth surfaces that match more than one way are left out, small islands of
     // parallax unlike their surroundings too.
     const int island = static_cast<int>(least_island * pair.left.total());

@@ -55,6 +55,15 @@ cv::Matx33d left_pixel_map(const pair_resampling& resampling) {
     return cv::Matx33d(resampling.left_homography.data());
 }
 
+bool turns_left_picture(const pair_resampling& resampling) {
+    return left_pixel_map(resampling) != cv::Matx33d::eye();
+}
+
+double left_turn_degrees(const pair_resampling& resampling) {
+    const std::array<double, 9>& map = resampling.left_homography;
+    return std::atan2(map[3], map[4]) * 180.0 / std::numbers::pi;
+}
+
 namespace {
 
 picture_position apply_map(const cv::Matx33d& map, double x, double y) {

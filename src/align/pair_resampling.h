@@ -45,6 +45,11 @@ struct picture_position {
     double y = 0;
 };
 
+// How far the left picture's own map turns it about its middle, clockwise on screen, in degrees:
+// zero unless the camera stepped between the shots.
+double left_turn_degrees(const pair_resampling& resampling);
+bool turns_left_picture(const pair_resampling& resampling);
+
 // Where the resampling takes the point (x, y) of a right picture of the given size.
 picture_position resampled_position(const pair_resampling& resampling, double x, double y,
                                     int width, int height);

@@ -51,6 +51,21 @@ constexpr std::array<double, 3> lens_steps{0.02, 0.005, 0.001};
 constexpr double lens_widening = 2.0;
 constexpr int lens_rounds = 2;
 constexpr double least_lens_evidence = 30;
+// A step of the camera is looked for as far as this many units down or forward for each unit to
+// the right (a hand-held camera raised or brought nearer by a third of its sideways move and
+// more), in coarse steps, then in finer ones about the best. The left view is turned as a camera
+// of this focal length (in half widths: a view 67 degrees wide, as a phone's) would be: the
+// step found does not depend on it, only how the turn divides between perspective and a move.
+// A step is
+// kept when it lines up this share more of the unique details than the fit without it, and at
+// least this many more, and when, on the matches it lines up, what it explains passes the test
+// the lenses pass, for its two parameters.
+constexpr double largest_camera_step = 0.4;
+constexpr std::array<double, 3> camera_step_steps{0.04, 0.01, 0.0025};
+constexpr double assumed_focal = 1.5;
+constexpr double least_step_gain = 0.1;
+constexpr double least_step_details = 16;
+constexpr int camera_step_parameters = 2;
 
 // The resampling is fitted linearly in units of half the picture's width about its middle: with
 // d = 1 + p u + q v, a left row v_l = (a u + b v) / d + t becomes
@@ -176,9 +191,46 @@ pair_resampling correction_of(const parameters& x, double unit) {
     return resampling;
 }
 
-// The matches in units, their points first straightened for the lenses.
+// The left view turned, in units, by the least turn of a camera of the assumed focal length that
+// has the line to the other camera, seen from it, run straight across: a point at infinity on
+// the rows.
+cv::Matx33d left_turn_of(const camera_step& step) {
+    const cv::Vec3d baseline = cv::normalize(cv::Vec3d(1, step.down, step.forward));
+    const cv::Vec3d across(1, 0, 0);
+    const cv::Vec3d axis = baseline.cross(across);
+    const double sine = cv::norm(axis);
+    if (sine == 0) {
+        return cv::Matx33d::eye();
+    }
+    const cv::Vec3d k = axis / sine;
+    const double cosine = baseline.dot(across);
+    // Rodrigues' formula.
+    const cv::Matx33d cross(0, -k[2], k[1], k[2], 0, -k[0], -k[1], k[0], 0);
+    const cv::Matx33d turn = cv::Matx33d::eye() + sine * cross + (1 - cosine) * cross * cross;
+    const cv::Matx33d focal(assumed_focal, 0, 0, 0, assumed_focal, 0, 0, 0, 1);
+    cv::Matx33d map = focal * turn * focal.inv();
+    map *= 1 / map(2, 2);
+    // The turn also moves the view across, by as much as a quarter of its width. The right
+    // view's resampling, fitted by rows, keeps its middle in place: so does the left one's, and
+    // the layers' shift sets where the two meet.
+    map(0, 2) = 0;
+    return map;
+}
+
+// The same map of the left picture's straightened pixels.
+cv::Matx33d left_pixel_turn(const camera_step& step, const unit_frame& frame) {
+    const cv::Matx33d to_unit(1 / frame.unit, 0, -frame.centre_x / frame.unit, 0, 1 / frame.unit,
+                              -frame.centre_y / frame.unit, 0, 0, 1);
+    return to_unit.inv() * left_turn_of(step) * to_unit;
+}
+
+// The matches in units, their points first straightened for the lenses, the left ones then
+// turned for the camera's step.
 std::vector<unit_match> units_of(const point_matches& matches, double lens, const unit_frame& frame,
-                                 const picture_size& left, const picture_size& right) {
+                                 const picture_size& left, const picture_size& right,
+                                 const camera_step& step = {}) {
+    const cv::Matx33d left_turn = left_turn_of(step);
+    const bool turned = step != camera_step{};
     const lens_distortion left_lens(lens, left.width, left.height);
     const lens_distortion right_lens(lens, right.width, right.height);
     std::vector<unit_match> units;
@@ -186,9 +238,14 @@ std::vector<unit_match> units_of(const point_matches& matches, double lens, cons
     for (const point_match& match : matches) {
         const lens_point at_right = right_lens.straightened({match.right_x, match.right_y});
         const lens_point at_left = left_lens.straightened({match.left_x, match.left_y});
+        double left_v = (at_left.y - frame.centre_y) / frame.unit;
+        if (turned) {
+            const cv::Vec3d at = left_turn * cv::Vec3d((at_left.x - frame.centre_x) / frame.unit,
+                                                       left_v, 1);
+            left_v = at[1] / at[2];
+        }
         units.push_back({(at_right.x - frame.centre_x) / frame.unit,
-                         (at_right.y - frame.centre_y) / frame.unit,
-                         (at_left.y - frame.centre_y) / frame.unit, match.repeats});
+                         (at_right.y - frame.centre_y) / frame.unit, left_v, match.repeats});
     }
     return units;
 }
@@ -307,23 +364,29 @@ double squared_errors(const std::vector<unit_match>& units, const std::vector<st
 }
 
 row_fit row_fit_of(const unit_fit& fit, double lens, const point_matches& matches,
-                   const unit_frame& frame) {
+                   const unit_frame& frame, const camera_step& step = {}) {
     row_fit result;
     result.found = true;
     result.resampling = correction_of(fit.x, frame.unit);
     result.resampling.lens_distortion = lens;
+    result.step = step;
+    if (step != camera_step{}) {
+        const cv::Matx33d turn = left_pixel_turn(step, frame);
+        std::copy(turn.val, turn.val + 9, result.resampling.left_homography.begin());
+    }
     for (std::size_t i : fit.inliers) {
         result.inliers.push_back(matches[i]);
     }
     return result;
 }
 
-// How well rows line up through lenses of this distortion, from the matches `start` keeps:
+// How well rows line up through lenses of this distortion (or a camera's step), from the
+// matches `start` keeps:
 // the resampling is fitted to the matches that agree with it, again as it changes; each match
 // then scores the more the nearer its rows meet, and nothing beyond a limit, so that strays
 // weigh nothing. A lens that bends a pattern's repeats onto each other's rows would otherwise
 // win over the true one, so a unique match weighs as it does in the fit.
-double lens_score(const std::vector<unit_match>& units, std::vector<std::size_t> start,
+double rows_score(const std::vector<unit_match>& units, std::vector<std::size_t> start,
                   double unit_tolerance) {
     const double limit = lens_widening * unit_tolerance;
     parameters x;
@@ -339,6 +402,46 @@ double lens_score(const std::vector<unit_match>& units, std::vector<std::size_t>
         score += (match.repeats ? 1.0 : double{unique_weight}) * std::max(0.0, 1 - error * error);
     }
     return score;
+}
+
+// How far more of the row errors a fit with `extra` more parameters explains than the fit
+// without them, against what as many parameters explain of the matches' own imprecision (an F
+// ratio over `count` matches).
+double evidence(double without_errors, double with_errors, std::size_t count, int extra) {
+    return (without_errors - with_errors) *
+           static_cast<double>(static_cast<int>(count) - sample_size - extra) /
+           (extra * std::max(with_errors, std::numeric_limits<double>::min()));
+}
+
+// The camera's step `score` rates highest, `from` when none beats it, searched `reach` about it,
+// then each step of the search about the best so far, as far as the step before reached.
+camera_step best_scoring_step(const std::function<double(const camera_step&)>& score,
+                              const camera_step& from, double reach) {
+    camera_step best = from;
+    double best_score = score(best);
+    for (double step : camera_step_steps) {
+        if (step > reach) {
+            continue;
+        }
+        const camera_step about = best;
+        const int count = static_cast<int>(std::lround(reach / step));
+        for (int i = -count; i <= count; ++i) {
+            for (int j = -count; j <= count; ++j) {
+                const camera_step tried{about.down + i * step, about.forward + j * step};
+                if (std::abs(tried.down) > largest_camera_step + step / 2 ||
+                    std::abs(tried.forward) > largest_camera_step + step / 2) {
+                    continue;
+                }
+                const double found = score(tried);
+                if (found > best_score) {
+                    best_score = found;
+                    best = tried;
+                }
+            }
+        }
+        reach = step;
+    }
+    return best;
 }
 
 // The lens `score` rates highest, none when none beats it: each step searches about the best
@@ -409,13 +512,13 @@ row_fit fit_row_model_through_lenses(const point_matches& matches, const row_fit
     }
     const unit_frame frame = frame_of(right.width, right.height);
     const double unit_tolerance = tolerance / frame.unit;
-    const std::vector<unit_match> flat_units = units_of(matches, 0, frame, left, right);
+    const std::vector<unit_match> flat_units = units_of(matches, 0, frame, left, right, flat.step);
     const auto score_of = [&](double lens, const std::vector<std::size_t>& start) {
         if (!lens_distortion(lens, left.width, left.height).unfolds_picture() ||
             !lens_distortion(lens, right.width, right.height).unfolds_picture()) {
             return 0.0;
         }
-        return lens_score(units_of(matches, lens, frame, left, right), start, unit_tolerance);
+        return rows_score(units_of(matches, lens, frame, left, right, flat.step), start, unit_tolerance);
     };
     // Every lens is judged from the matches the best fit so far agrees with: at first the fit
     // without one, which leaves out the rim where a strong lens bends rows most, then the fit
@@ -436,13 +539,12 @@ row_fit fit_row_model_through_lenses(const point_matches& matches, const row_fit
         if (best_lens == 0) {
             return flat;
         }
-        bent_units = units_of(matches, best_lens, frame, left, right);
+        bent_units = units_of(matches, best_lens, frame, left, right, flat.step);
         fit = fit_units(bent_units, unit_tolerance);
         if (!fit) {
             return flat;
         }
-        through = correction_of(fit->x, frame.unit);
-        through.lens_distortion = best_lens;
+        through = row_fit_of(*fit, best_lens, matches, frame, flat.step).resampling;
     }
     if (fit->inliers.size() < flat.inliers.size()) {
         return flat;
@@ -452,17 +554,105 @@ row_fit fit_row_model_through_lenses(const point_matches& matches, const row_fit
     // of the matches' own imprecision.
     parameters flat_x;
     if (!solve_least_squares(chosen(flat_units, fit->inliers), flat_x)) {
-        return row_fit_of(*fit, through.lens_distortion, matches, frame);
+        return row_fit_of(*fit, through.lens_distortion, matches, frame, flat.step);
     }
-    const double bent_errors = squared_errors(bent_units, fit->inliers, fit->x);
-    const double flat_errors = squared_errors(flat_units, fit->inliers, flat_x);
-    const double explained = (flat_errors - bent_errors) *
-                             static_cast<double>(fit->inliers.size() - sample_size - 1) /
-                             std::max(bent_errors, std::numeric_limits<double>::min());
-    if (explained < least_lens_evidence) {
+    if (evidence(squared_errors(flat_units, fit->inliers, flat_x),
+                 squared_errors(bent_units, fit->inliers, fit->x), fit->inliers.size(),
+                 1) < least_lens_evidence) {
         return flat;
     }
-    return row_fit_of(*fit, through.lens_distortion, matches, frame);
+    return row_fit_of(*fit, through.lens_distortion, matches, frame, flat.step);
+}
+
+row_fit fit_row_model_after_camera_step(const point_matches& matches, const row_fit& fit,
+                                        double tolerance, const picture_size& left,
+                                        const picture_size& right) {
+    if (!fit.found || right.width <= 0 || right.height <= 0 || left.width <= 0 ||
+        left.height <= 0) {
+        return fit;
+    }
+    const auto unique_in = [](const point_matches& which) {
+        return static_cast<double>(std::count_if(which.begin(), which.end(),
+                                                 [](const point_match& m) { return !m.repeats; }));
+    };
+    const double unique_before = unique_in(fit.inliers);
+    const auto enough_gain = [&](double unique_after) {
+        return unique_after >= unique_before * (1 + least_step_gain) &&
+               unique_after >= unique_before + least_step_details;
+    };
+    // Where the fit already lines up nearly every unique detail, no step could line up enough
+    // more: most pairs need no search.
+    if (!enough_gain(unique_in(matches))) {
+        return fit;
+    }
+    const unit_frame frame = frame_of(right.width, right.height);
+    const double unit_tolerance = tolerance / frame.unit;
+    const double lens = fit.resampling.lens_distortion;
+    // Every step is judged from the matches the fit without one agrees with, which leaves out
+    // the near things whose rows a step moves most.
+    std::vector<std::size_t> start;
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        if (std::abs(row_error(fit.resampling, matches[i], right.width, right.height)) <=
+            lens_widening * tolerance) {
+            start.push_back(i);
+        }
+    }
+    const camera_step step = best_scoring_step(
+        [&](const camera_step& tried) {
+            return rows_score(units_of(matches, lens, frame, left, right, tried), start,
+                              unit_tolerance);
+        },
+        {}, largest_camera_step);
+    if (step == camera_step{}) {
+        return fit;
+    }
+    const std::vector<unit_match> stepped_units = units_of(matches, lens, frame, left, right, step);
+    const std::optional<unit_fit> stepped = fit_units(stepped_units, unit_tolerance);
+    if (!stepped) {
+        return fit;
+    }
+    // Two more parameters let a fit gather some of a pattern's repeats on other rows: what the
+    // step lines up must be details that are unique.
+    const double unique_after = static_cast<double>(
+        std::count_if(stepped->inliers.begin(), stepped->inliers.end(),
+                      [&](std::size_t i) { return !stepped_units[i].repeats; }));
+    if (!enough_gain(unique_after)) {
+        return fit;
+    }
+    const std::vector<unit_match> flat_units = units_of(matches, lens, frame, left, right);
+    parameters flat_x;
+    if (solve_least_squares(chosen(flat_units, stepped->inliers), flat_x) &&
+        evidence(squared_errors(flat_units, stepped->inliers, flat_x),
+                 squared_errors(stepped_units, stepped->inliers, stepped->x),
+                 stepped->inliers.size(), camera_step_parameters) < least_lens_evidence) {
+        return fit;
+    }
+    return row_fit_of(*stepped, lens, matches, frame, step);
+}
+
+row_fit refit_camera_step(const point_matches& matches, const row_fit& found, double tolerance,
+                          const picture_size& left, const picture_size& right) {
+    if (!found.found || found.step == camera_step{} || right.width <= 0 || right.height <= 0 ||
+        left.width <= 0 || left.height <= 0) {
+        return {};
+    }
+    const unit_frame frame = frame_of(right.width, right.height);
+    const double unit_tolerance = tolerance / frame.unit;
+    const double lens = found.resampling.lens_distortion;
+    const std::optional<unit_fit> near = fit_units(
+        units_of(matches, lens, frame, left, right, found.step), unit_tolerance);
+    if (!near) {
+        return {};
+    }
+    const camera_step step = best_scoring_step(
+        [&](const camera_step& tried) {
+            return rows_score(units_of(matches, lens, frame, left, right, tried), near->inliers,
+                              unit_tolerance);
+        },
+        found.step, camera_step_steps[0]);
+    const std::optional<unit_fit> fit =
+        fit_units(units_of(matches, lens, frame, left, right, step), unit_tolerance);
+    return fit ? row_fit_of(*fit, lens, matches, frame, step) : row_fit{};
 }
 
 } // namespace plexa
