@@ -234,8 +234,7 @@ bool prepare(const Bitmap& left, const Bitmap& right, const pair_resampling& res
     cv::Mat corrected;
     // What the corrected right view really shows, not its repeated edge.
     cv::Mat covered;
-    const bool both_resampled =
-        resampling.lens_distortion != 0 || turns_left_picture(resampling);
+    const bool both_resampled = resampling.lens_distortion != 0 || turns_left_picture(resampling);
     if (!both_resampled) {
         const cv::Matx33d map =
             to_full.inv() * pixel_map(resampling, right.width(), right.height()) * to_full;
@@ -277,8 +276,7 @@ search search_for(const prepared_pair& pair, double low, double high, double far
     found.least = static_cast<int>(std::floor(low / pair.reduction - farther * cols));
     const int most = static_cast<int>(std::ceil(high / pair.reduction + nearer * cols));
     found.count = std::max(0, std::min({largest_search, (most - found.least + 15) / 16 * 16,
-                                        (cols - block_size - std::max(0, found.least)) / 16 *
-                                            16}));
+                                        (cols - block_size - std::max(0, found.least)) / 16 * 16}));
     return found;
 }
 

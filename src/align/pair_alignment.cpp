@@ -259,8 +259,8 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
     // as a step does the nearer a thing: a lens found first would take some of the step's place.
     const row_fit coarse_fit = fit_row_model_through_lenses(
         coarse.matches,
-        fit_row_model_after_camera_step(coarse.matches, flat_coarse_fit, coarse_pixels,
-                                        left_size, right_size),
+        fit_row_model_after_camera_step(coarse.matches, flat_coarse_fit, coarse_pixels, left_size,
+                                        right_size),
         coarse_pixels, left_size, right_size);
     // The search covers what a coarse position may be off by: about a pixel of the reduced
     // copy, a little more on the detector's coarser pyramid levels.

@@ -240,8 +240,8 @@ std::vector<unit_match> units_of(const point_matches& matches, double lens, cons
         const lens_point at_left = left_lens.straightened({match.left_x, match.left_y});
         double left_v = (at_left.y - frame.centre_y) / frame.unit;
         if (turned) {
-            const cv::Vec3d at = left_turn * cv::Vec3d((at_left.x - frame.centre_x) / frame.unit,
-                                                       left_v, 1);
+            const cv::Vec3d at =
+                left_turn * cv::Vec3d((at_left.x - frame.centre_x) / frame.unit, left_v, 1);
             left_v = at[1] / at[2];
         }
         units.push_back({(at_right.x - frame.centre_x) / frame.unit,
@@ -518,7 +518,8 @@ row_fit fit_row_model_through_lenses(const point_matches& matches, const row_fit
             !lens_distortion(lens, right.width, right.height).unfolds_picture()) {
             return 0.0;
         }
-        return rows_score(units_of(matches, lens, frame, left, right, flat.step), start, unit_tolerance);
+        return rows_score(units_of(matches, lens, frame, left, right, flat.step), start,
+                          unit_tolerance);
     };
     // Every lens is judged from the matches the best fit so far agrees with: at first the fit
     // without one, which leaves out the rim where a strong lens bends rows most, then the fit
@@ -639,8 +640,8 @@ row_fit refit_camera_step(const point_matches& matches, const row_fit& found, do
     const unit_frame frame = frame_of(right.width, right.height);
     const double unit_tolerance = tolerance / frame.unit;
     const double lens = found.resampling.lens_distortion;
-    const std::optional<unit_fit> near = fit_units(
-        units_of(matches, lens, frame, left, right, found.step), unit_tolerance);
+    const std::optional<unit_fit> near =
+        fit_units(units_of(matches, lens, frame, left, right, found.step), unit_tolerance);
     if (!near) {
         return {};
     }
