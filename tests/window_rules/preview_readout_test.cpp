@@ -19,14 +19,7 @@ TEST(preview_readout, tells_the_corrections_the_zoom_and_what_is_set) {
         {{{0, 0, 0, 0}, false, 32.0, "Colour", "Composing"},
          "Red   x 0  y 0\nCyan  x 0  y 0\nZoom  3200 %\nMethod  Colour\nComposing"},
         // After Align: what the right picture was corrected by, and the scene's depth.
-        {{{0, 0, 4, 0},
-          false,
-          1.0,
-          "",
-          "",
-          "",
-          "",
-          {-1.234, 1.0123, 0.0175, -0.0002, 3.5},
+        {{{0, 0, 4, 0}, false, 1.0, "", "", "", "", {-1.234, 1.0123, 0.0175, -0.0002, 3.5},
           {true, 0, 50, 2000}},
          "Red   x 0  y 0\nCyan  x 4  y 0\nZoom  100 %\nTurn  -1.23\u00b0  size 101.23 %\n"
          "Keystone  0.01750  -0.00020\nDepth  0.0 % to 2.5 % of the width"},
@@ -36,13 +29,7 @@ TEST(preview_readout, tells_the_corrections_the_zoom_and_what_is_set) {
          "Keystone  0.00000  0.00000\nLenses  0.0931"},
         // The camera stepped between two shots: the left picture was turned (by 5.71 degrees
         // clockwise) too.
-        {{{0, 0, 0, 0},
-          false,
-          1.0,
-          "",
-          "",
-          "",
-          "",
+        {{{0, 0, 0, 0}, false, 1.0, "", "", "", "",
           {6, 1, 0, 0, 0, 0, {1, -0.1, 0, 0.1, 1, 0, 0, 0, 1}}},
          "Red   x 0  y 0\nCyan  x 0  y 0\nZoom  100 %\nTurn  6.00\u00b0  size 100.00 %\n"
          "Keystone  0.00000  0.00000\nLeft  turned 5.71\u00b0"},
@@ -59,16 +46,7 @@ TEST(preview_readout, tells_the_corrections_the_zoom_and_what_is_set) {
          "Red   x 0  y 0\nCyan  x 0  y 0\nZoom  100 %\nDepth  0.0 % to 2.5 % of the width\n"
          "Colours  matched\nExport  at most 1920 px"},
         // A limit on what Export writes, and what the window is busy with, last.
-        {{{0, 0, 0, 0},
-          false,
-          1.0,
-          "",
-          "No match",
-          "",
-          "Wiggle",
-          {},
-          {},
-          1920,
+        {{{0, 0, 0, 0}, false, 1.0, "", "No match", "", "Wiggle", {}, {}, 1920,
           "Writing w.gif\u2026"},
          "Red   x 0  y 0\nCyan  x 0  y 0\nZoom  100 %\nView  Wiggle\nExport  at most 1920 px\n"
          "No match\nWriting w.gif\u2026"},
