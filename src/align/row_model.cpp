@@ -83,6 +83,9 @@ unit_frame frame_of(int width, int height) {
 struct unit_match {
     double u, v, left_v;
     bool repeats;
+    // The left point across, and its row before a turn of the left view.
+    double left_u = 0;
+    double straight_left_v = 0;
 };
 
 // A detail that repeats may be paired with a repeat of its match, and a fit a repeat away
@@ -224,13 +227,25 @@ cv::Matx33d left_pixel_turn(const camera_step& step, const unit_frame& frame) {
     return to_unit.inv() * left_turn_of(step) * to_unit;
 }
 
+// The same units with the left view turned for the camera's step: the search tries many steps
+// on the same straightened matches.
+std::vector<unit_match> turned_for(std::vector<unit_match> units, const camera_step& step) {
+    if (step == camera_step{}) {
+        return units;
+    }
+    const cv::Matx33d left_turn = left_turn_of(step);
+    for (unit_match& each : units) {
+        const cv::Vec3d at = left_turn * cv::Vec3d(each.left_u, each.straight_left_v, 1);
+        each.left_v = at[1] / at[2];
+    }
+    return units;
+}
+
 // The matches in units, their points first straightened for the lenses, the left ones then
 // turned for the camera's step.
 std::vector<unit_match> units_of(const point_matches& matches, double lens, const unit_frame& frame,
                                  const picture_size& left, const picture_size& right,
                                  const camera_step& step = {}) {
-    const cv::Matx33d left_turn = left_turn_of(step);
-    const bool turned = step != camera_step{};
     const lens_distortion left_lens(lens, left.width, left.height);
     const lens_distortion right_lens(lens, right.width, right.height);
     std::vector<unit_match> units;
@@ -238,16 +253,12 @@ std::vector<unit_match> units_of(const point_matches& matches, double lens, cons
     for (const point_match& match : matches) {
         const lens_point at_right = right_lens.straightened({match.right_x, match.right_y});
         const lens_point at_left = left_lens.straightened({match.left_x, match.left_y});
-        double left_v = (at_left.y - frame.centre_y) / frame.unit;
-        if (turned) {
-            const cv::Vec3d at =
-                left_turn * cv::Vec3d((at_left.x - frame.centre_x) / frame.unit, left_v, 1);
-            left_v = at[1] / at[2];
-        }
+        const double left_v = (at_left.y - frame.centre_y) / frame.unit;
         units.push_back({(at_right.x - frame.centre_x) / frame.unit,
-                         (at_right.y - frame.centre_y) / frame.unit, left_v, match.repeats});
+                         (at_right.y - frame.centre_y) / frame.unit, left_v, match.repeats,
+                         (at_left.x - frame.centre_x) / frame.unit, left_v});
     }
-    return units;
+    return turned_for(std::move(units), step);
 }
 
 struct unit_fit {
@@ -598,16 +609,16 @@ row_fit fit_row_model_after_camera_step(const point_matches& matches, const row_
             start.push_back(i);
         }
     }
+    const std::vector<unit_match> flat_units = units_of(matches, lens, frame, left, right);
     const camera_step step = best_scoring_step(
         [&](const camera_step& tried) {
-            return rows_score(units_of(matches, lens, frame, left, right, tried), start,
-                              unit_tolerance);
+            return rows_score(turned_for(flat_units, tried), start, unit_tolerance);
         },
         {}, largest_camera_step);
     if (step == camera_step{}) {
         return fit;
     }
-    const std::vector<unit_match> stepped_units = units_of(matches, lens, frame, left, right, step);
+    const std::vector<unit_match> stepped_units = turned_for(flat_units, step);
     const std::optional<unit_fit> stepped = fit_units(stepped_units, unit_tolerance);
     if (!stepped) {
         return fit;
@@ -620,7 +631,6 @@ row_fit fit_row_model_after_camera_step(const point_matches& matches, const row_
     if (!enough_gain(unique_after)) {
         return fit;
     }
-    const std::vector<unit_match> flat_units = units_of(matches, lens, frame, left, right);
     parameters flat_x;
     if (solve_least_squares(chosen(flat_units, stepped->inliers), flat_x) &&
         evidence(squared_errors(flat_units, stepped->inliers, flat_x),
@@ -640,19 +650,19 @@ row_fit refit_camera_step(const point_matches& matches, const row_fit& found, do
     const unit_frame frame = frame_of(right.width, right.height);
     const double unit_tolerance = tolerance / frame.unit;
     const double lens = found.resampling.lens_distortion;
+    const std::vector<unit_match> straight_units = units_of(matches, lens, frame, left, right);
     const std::optional<unit_fit> near =
-        fit_units(units_of(matches, lens, frame, left, right, found.step), unit_tolerance);
+        fit_units(turned_for(straight_units, found.step), unit_tolerance);
     if (!near) {
         return {};
     }
     const camera_step step = best_scoring_step(
         [&](const camera_step& tried) {
-            return rows_score(units_of(matches, lens, frame, left, right, tried), near->inliers,
-                              unit_tolerance);
+            return rows_score(turned_for(straight_units, tried), near->inliers, unit_tolerance);
         },
         found.step, camera_step_steps[0]);
     const std::optional<unit_fit> fit =
-        fit_units(units_of(matches, lens, frame, left, right, step), unit_tolerance);
+        fit_units(turned_for(straight_units, step), unit_tolerance);
     return fit ? row_fit_of(*fit, lens, matches, frame, step) : row_fit{};
 }
 
