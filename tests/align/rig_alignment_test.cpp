@@ -246,9 +246,9 @@ TEST(RigAlignment, RowsLineUpAndTheNearestObjectSitsAtTheWindow) {
              r.panel_x = -0.3;
          }),
          1.0, true},
-        // Stepped back, the views turn farther across than the right one's resampling, fitted
-        // by rows, follows: the near panel's parallax then varies across it by several pixels,
-        // and its nearest end may stand in front of the window.
+        // Lowered and stepped back, both views are turned by more than 10 degrees: the panel
+        // that faced the cameras then slopes away in them, its parallax 46 px apart from one
+        // corner to the other, and the window does not yet reach its nearest corner.
         {"hand-held, moved 40 cm, lowered 10 cm, 10 cm farther and turned 4 degrees",
          rig_with([](camera_rig& r) {
              r.width = 1200;
