@@ -22,6 +22,10 @@ constexpr const char* turned_too_far =
     "The right picture is turned %.1f degrees %s against the left one, too far for the two to "
     "be a stereo pair (their views differ by %.0f degrees at most); the corrections are left at "
     "zero";
+constexpr const char* too_far_apart =
+    "The two pictures show the same scene (%zu details agree), but taken from places too far "
+    "apart for a stereo pair: the camera moved towards the scene, or turned towards it, about as "
+    "much as it moved across; the corrections are left at zero";
 constexpr const char* depth_unknown =
     "The scene's depth could not be measured; the window is set from the matched details alone";
 constexpr const char* little_kept =
@@ -51,6 +55,20 @@ constexpr double nearest_share = 0.02;
 constexpr double coarse_tolerance = 2.0;
 constexpr double fine_tolerance = 1.0;
 constexpr double comfortable_depth = 1.0 / 30.0;
+
+// Whether the fit gathers enough of the matches, and clearly more than the same matches paired
+// at random do.
+bool fits_beyond_chance(const row_fit& fit, const point_matches& matches, double tolerance,
+                        const picture_size& size) {
+    if (!fit.found || fit.inliers.size() < least_support) {
+        return false;
+    }
+    const double support = static_cast<double>(fit.inliers.size());
+    return support >= surely_not_chance * static_cast<double>(matches.size()) ||
+           support >= least_over_chance *
+                          static_cast<double>(chance_support(matches, tolerance, size.width,
+                                                             size.height, fit.step));
+}
 
 alignment_result nothing_matched() {
     alignment_result result;
@@ -226,17 +244,27 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
     const picture_size left_size{left.width(), left.height()};
     const picture_size right_size{right.width(), right.height()};
     const double coarse_pixels = coarse_tolerance * coarse.reduction;
-    const row_fit flat_coarse_fit =
+    row_fit flat_coarse_fit =
         fit_row_model(coarse.matches, coarse_pixels, right.width(), right.height());
-    if (!flat_coarse_fit.found || flat_coarse_fit.inliers.size() < least_support) {
-        return nothing_matched();
-    }
-    const double support = static_cast<double>(flat_coarse_fit.inliers.size());
-    if (support < surely_not_chance * static_cast<double>(coarse.matches.size()) &&
-        support < least_over_chance *
-                      static_cast<double>(chance_support(coarse.matches, coarse_pixels,
-                                                         right.width(), right.height()))) {
-        return nothing_matched();
+    if (!fits_beyond_chance(flat_coarse_fit, coarse.matches, coarse_pixels, right_size)) {
+        // Two shots taken by hand may differ by more than rows alone can fit: where each picture
+        // sees the other camera says how the camera stepped.
+        const epipolar_fit seen =
+            fit_row_model_from_epipole(coarse.matches, coarse_pixels, left_size, right_size);
+        if (seen.agreeing < least_support ||
+            static_cast<double>(seen.agreeing) <
+                least_over_chance *
+                    static_cast<double>(chance_epipolar_support(coarse.matches, coarse_pixels))) {
+            return nothing_matched();
+        }
+        if (!fits_beyond_chance(seen.fit, coarse.matches, coarse_pixels, right_size)) {
+            alignment_result result;
+            result.matched = true;
+            result.supporting_details = static_cast<int>(seen.agreeing);
+            result.message = formatted(texts::too_far_apart, seen.agreeing);
+            return result;
+        }
+        flat_coarse_fit = seen.fit;
     }
     if (turned_too_far(flat_coarse_fit)) {
         return refused_as_turned(flat_coarse_fit);

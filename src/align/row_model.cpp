@@ -2,11 +2,13 @@
 
 #include "align/lens_distortion.h"
 
+#include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -64,6 +66,11 @@ constexpr double largest_camera_step = 0.4;
 constexpr std::array<double, 3> camera_step_steps{0.04, 0.01, 0.0025};
 constexpr double assumed_focal = 1.5;
 constexpr double least_step_gain = 0.1;
+// Where rows alone fit nothing, the step is read from where the left picture sees the other
+// camera; nearer the middle than this (a step forward or down more than 0.6 of the one across),
+// turning the views until the line between the shots runs across them would stretch one side of
+// each far beyond the other, and the views are too far apart to be lined up.
+constexpr double largest_epipolar_step = 0.6;
 constexpr double least_step_details = 16;
 constexpr int camera_step_parameters = 2;
 
@@ -439,10 +446,6 @@ camera_step best_scoring_step(const std::function<double(const camera_step&)>& s
         for (int i = -count; i <= count; ++i) {
             for (int j = -count; j <= count; ++j) {
                 const camera_step tried{about.down + i * step, about.forward + j * step};
-                if (std::abs(tried.down) > largest_camera_step + step / 2 ||
-                    std::abs(tried.forward) > largest_camera_step + step / 2) {
-                    continue;
-                }
                 const double found = score(tried);
                 if (found > best_score) {
                     best_score = found;
@@ -453,6 +456,26 @@ camera_step best_scoring_step(const std::function<double(const camera_step&)>& s
         reach = step;
     }
     return best;
+}
+
+// The most `support` gives the matches' right points paired with other matches' left points at
+// random, over a few pairings, so that one unlucky pairing does not set the bar low.
+std::size_t most_by_chance(const point_matches& matches,
+                           const std::function<std::size_t(const point_matches&)>& support) {
+    std::size_t most = 0;
+    std::mt19937 random(2);
+    for (int pairing = 0; pairing < chance_pairings; ++pairing) {
+        std::vector<std::size_t> order(matches.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::shuffle(order.begin(), order.end(), random);
+        point_matches shuffled = matches;
+        for (std::size_t i = 0; i < matches.size(); ++i) {
+            shuffled[i].right_x = matches[order[i]].right_x;
+            shuffled[i].right_y = matches[order[i]].right_y;
+        }
+        most = std::max(most, support(shuffled));
+    }
+    return most;
 }
 
 // The lens `score` rates highest, none when none beats it: each step searches about the best
@@ -485,33 +508,23 @@ double row_error(const pair_resampling& resampling, const point_match& match, in
            resampled_left_position(resampling, match.left_x, match.left_y, width, height).y;
 }
 
-row_fit fit_row_model(const point_matches& matches, double tolerance, int width, int height) {
+row_fit fit_row_model(const point_matches& matches, double tolerance, int width, int height,
+                      const camera_step& step) {
     if (matches.size() < sample_size || width <= 0 || height <= 0) {
         return {};
     }
     const unit_frame frame = frame_of(width, height);
     const picture_size size{width, height};
     const std::optional<unit_fit> fit =
-        fit_units(units_of(matches, 0, frame, size, size), tolerance / frame.unit);
-    return fit ? row_fit_of(*fit, 0, matches, frame) : row_fit{};
+        fit_units(units_of(matches, 0, frame, size, size, step), tolerance / frame.unit);
+    return fit ? row_fit_of(*fit, 0, matches, frame, step) : row_fit{};
 }
 
-std::size_t chance_support(const point_matches& matches, double tolerance, int width, int height) {
-    // The most of a few pairings, so that one unlucky pairing does not set the bar low.
-    std::size_t most = 0;
-    std::mt19937 random(2);
-    for (int pairing = 0; pairing < chance_pairings; ++pairing) {
-        std::vector<std::size_t> order(matches.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::shuffle(order.begin(), order.end(), random);
-        point_matches shuffled = matches;
-        for (std::size_t i = 0; i < matches.size(); ++i) {
-            shuffled[i].right_x = matches[order[i]].right_x;
-            shuffled[i].right_y = matches[order[i]].right_y;
-        }
-        most = std::max(most, fit_row_model(shuffled, tolerance, width, height).inliers.size());
-    }
-    return most;
+std::size_t chance_support(const point_matches& matches, double tolerance, int width, int height,
+                           const camera_step& step) {
+    return most_by_chance(matches, [&](const point_matches& shuffled) {
+        return fit_row_model(shuffled, tolerance, width, height, step).inliers.size();
+    });
 }
 
 row_fit fit_row_model_through_lenses(const point_matches& matches, const row_fit& flat,
@@ -579,8 +592,8 @@ row_fit fit_row_model_through_lenses(const point_matches& matches, const row_fit
 row_fit fit_row_model_after_camera_step(const point_matches& matches, const row_fit& fit,
                                         double tolerance, const picture_size& left,
                                         const picture_size& right) {
-    if (!fit.found || right.width <= 0 || right.height <= 0 || left.width <= 0 ||
-        left.height <= 0) {
+    if (!fit.found || fit.step != camera_step{} || right.width <= 0 || right.height <= 0 ||
+        left.width <= 0 || left.height <= 0) {
         return fit;
     }
     const auto unique_in = [](const point_matches& which) {
@@ -664,6 +677,76 @@ row_fit refit_camera_step(const point_matches& matches, const row_fit& found, do
     const std::optional<unit_fit> fit =
         fit_units(turned_for(straight_units, step), unit_tolerance);
     return fit ? row_fit_of(*fit, lens, matches, frame, step) : row_fit{};
+}
+
+namespace {
+
+// How many matches lie within `tolerance` of the epipolar geometry fitted robustly to them, and
+// that geometry.
+std::size_t epipolar_fit_support(const point_matches& matches, double tolerance,
+                                 cv::Mat& fundamental) {
+    if (matches.size() < 8) {
+        return 0;
+    }
+    std::vector<cv::Point2d> left_points;
+    std::vector<cv::Point2d> right_points;
+    for (const point_match& match : matches) {
+        left_points.emplace_back(match.left_x, match.left_y);
+        right_points.emplace_back(match.right_x, match.right_y);
+    }
+    std::vector<std::uint8_t> agreeing;
+    fundamental = cv::findFundamentalMat(left_points, right_points, cv::FM_RANSAC, tolerance, 0.999,
+                                         agreeing);
+    if (fundamental.rows != 3 || fundamental.cols != 3) {
+        return 0;
+    }
+    return static_cast<std::size_t>(std::count(agreeing.begin(), agreeing.end(), 1));
+}
+
+} // namespace
+
+epipolar_fit fit_row_model_from_epipole(const point_matches& matches, double tolerance,
+                                        const picture_size& left, const picture_size& right) {
+    epipolar_fit result;
+    if (right.width <= 0 || right.height <= 0 || left.width <= 0 || left.height <= 0) {
+        return result;
+    }
+    cv::Mat fundamental;
+    result.agreeing = epipolar_fit_support(matches, tolerance, fundamental);
+    if (result.agreeing == 0) {
+        return result;
+    }
+    // Where the left picture sees the right camera: what the geometry leaves unmoved there.
+    cv::Mat epipole;
+    cv::SVD::solveZ(fundamental, epipole);
+    const unit_frame frame = frame_of(right.width, right.height);
+    const double x = epipole.at<double>(0);
+    const double y = epipole.at<double>(1);
+    const double w = epipole.at<double>(2);
+    // The line to the other camera, in the left camera's terms, up to its sign: (u, v, f) where
+    // (u, v) is the epipole in units, or (x, y, 0) for one at infinity.
+    const double across = x - frame.centre_x * w;
+    if (std::abs(across) <= std::numeric_limits<double>::epsilon() * std::abs(x)) {
+        return result;
+    }
+    result.step = {(y - frame.centre_y * w) / across, assumed_focal * frame.unit * w / across};
+    if (std::abs(result.step.down) > largest_epipolar_step ||
+        std::abs(result.step.forward) > largest_epipolar_step) {
+        return result;
+    }
+    const std::optional<unit_fit> fit =
+        fit_units(units_of(matches, 0, frame, left, right, result.step), tolerance / frame.unit);
+    if (fit) {
+        result.fit = row_fit_of(*fit, 0, matches, frame, result.step);
+    }
+    return result;
+}
+
+std::size_t chance_epipolar_support(const point_matches& matches, double tolerance) {
+    return most_by_chance(matches, [&](const point_matches& shuffled) {
+        cv::Mat unused;
+        return epipolar_fit_support(shuffled, tolerance, unused);
+    });
 }
 
 } // namespace plexa

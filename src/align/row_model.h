@@ -37,13 +37,17 @@ struct row_fit {
 // refined on the rest; in that support a match that repeats weighs a quarter of a unique one,
 // since a pattern's details paired a repeat away support a fit a repeat away. `width` and
 // `height` are the right picture's.
-row_fit fit_row_model(const point_matches& matches, double tolerance, int width, int height);
+// With a camera's `step`, the left view is turned for it first.
+row_fit fit_row_model(const point_matches& matches, double tolerance, int width, int height,
+                      const camera_step& step = {});
 
 // How many of the matches a resampling fitted as fit_row_model does gathers by chance alone: the
 // matches' right points are paired with other matches' left points at random, and fitted. Many
 // matches, or a loose tolerance, let some resampling gather more of any matches than a few; the
 // support of a true resampling stands far above this.
-std::size_t chance_support(const point_matches& matches, double tolerance, int width, int height);
+// With a camera's `step`, the left view is turned for it first.
+std::size_t chance_support(const point_matches& matches, double tolerance, int width, int height,
+                           const camera_step& step = {});
 
 // Looks for the lenses' radial distortion (the same in both cameras) that, taken out of both
 // pictures, lines the matches' rows up clearly better than `flat`, the fit without it (for the
@@ -65,6 +69,23 @@ row_fit fit_row_model_through_lenses(const point_matches& matches, const row_fit
 row_fit fit_row_model_after_camera_step(const point_matches& matches, const row_fit& fit,
                                         double tolerance, const picture_size& left,
                                         const picture_size& right);
+
+// Where rows alone fit nothing (the second shot taken much nearer the scene, or turned far
+// towards it), the epipolar geometry of the matches says where the left picture sees the other
+// camera, and so how the camera stepped; the rows are then fitted for that step. `fit` is not
+// found when the step is beyond what the views can be turned for, or no fit holds even so.
+struct epipolar_fit {
+    // How many matches agree with the epipolar geometry.
+    std::size_t agreeing = 0;
+    camera_step step;
+    row_fit fit;
+};
+epipolar_fit fit_row_model_from_epipole(const point_matches& matches, double tolerance,
+                                        const picture_size& left, const picture_size& right);
+
+// How many matches the epipolar geometry gathers by chance alone, as chance_support says for
+// the fit by rows.
+std::size_t chance_epipolar_support(const point_matches& matches, double tolerance);
 
 // The fit for a camera's step already found (on coarser matches), on these matches, the step
 // searched again close about it; not found when `found` has no step.
