@@ -65,7 +65,8 @@ row_fit fit_row_model_through_lenses(const point_matches& matches, const row_fit
 // or nearer the scene, near and far things lie on rows apart by different amounts, which no map
 // of the right picture alone undoes. The left view is then turned as a camera turns (the least
 // turn that has the line between the two cameras run straight across it) and the right one
-// fitted to it; `fit` (with its lenses) comes back as it is when no step shows.
+// fitted to it; `fit` (with its lenses) comes back as it is when no step shows, or when it has
+// one already.
 row_fit fit_row_model_after_camera_step(const point_matches& matches, const row_fit& fit,
                                         double tolerance, const picture_size& left,
                                         const picture_size& right);
