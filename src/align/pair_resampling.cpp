@@ -66,7 +66,8 @@ double left_turn_degrees(const pair_resampling& resampling, int width, int heigh
     const frame middle = frame_of(width, height);
     const cv::Vec3d at = map * cv::Vec3d(middle.centre_x, middle.centre_y, 1);
     const cv::Vec3d beside = map * cv::Vec3d(middle.centre_x + 1, middle.centre_y, 1);
-    return std::atan2(beside[1] / beside[2] - at[1] / at[2], beside[0] / beside[2] - at[0] / at[2]) *
+    return std::atan2(beside[1] / beside[2] - at[1] / at[2],
+                      beside[0] / beside[2] - at[0] / at[2]) *
            180.0 / std::numbers::pi;
 }
 
