@@ -674,8 +674,7 @@ row_fit refit_camera_step(const point_matches& matches, const row_fit& found, do
             return rows_score(turned_for(straight_units, tried), near->inliers, unit_tolerance);
         },
         found.step, camera_step_steps[0]);
-    const std::optional<unit_fit> fit =
-        fit_units(turned_for(straight_units, step), unit_tolerance);
+    const std::optional<unit_fit> fit = fit_units(turned_for(straight_units, step), unit_tolerance);
     return fit ? row_fit_of(*fit, lens, matches, frame, step) : row_fit{};
 }
 
