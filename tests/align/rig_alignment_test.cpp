@@ -319,5 +319,32 @@ TEST(RigAlignment, RepeatingPatternsLineUpInPlaceNotAPeriodAway) {
     }
 }
 
+// Turned away from the cameras, the panel's nearest part is its near edge, and where the frame
+// cuts that edge its plain inside beside it tells nothing: the edge itself, where the panel ends
+// against what lies beyond it, says how near the cut part comes.
+TEST(RigAlignment, WhatTheFrameCutsOfAPanelTurnedAwayStandsBehindTheWindow) {
+    const rig_case cases[] = {
+        {"panel at 2.5 m turned 40 degrees away, its near end cut by the bottom edge",
+         rig_with([](camera_rig& r) {
+             r.panel_distance = 2.5;
+             r.panel_x = -0.6;
+             r.panel_turn_degrees = -40;
+             r.roll_degrees = 0.5;
+         }),
+         1.0, true},
+        {"panel at 1.5 m turned 40 degrees away, its near end cut by the bottom edge",
+         rig_with([](camera_rig& r) {
+             r.panel_distance = 1.5;
+             r.panel_x = -0.6;
+             r.panel_turn_degrees = -40;
+             r.roll_degrees = 0.5;
+         }),
+         1.0, true},
+    };
+    for (const rig_case& each : cases) {
+        check_alignment(each);
+    }
+}
+
 } // namespace
 } // namespace plexa
