@@ -62,16 +62,18 @@ constexpr double plane_tolerance = 1.0;
 // The mean difference across a block, on the evened copy (whose shades spread by 48 about their
 // mean), below which a block is taken for a smooth surface.
 constexpr double least_detail = 8.0;
-// A plain surface's outline where the frame cuts it counts when a gathering of it is as long as
-// the band is deep (on the outline's width), and it is followed at full resolution from this far
-// on either side of that gathering, in pixels of the reduced copy. Its edge is found in rows
-// averaged this many either side, as a step of this many shades at least, done within this
-// many pixels; fewer points of it found again than this say nothing.
+// What the frame cuts of a plain surface's outline is found again at full resolution where it was
+// measured no farther than this behind the nearest, in pixels of the reduced copy, at most this
+// many points of it. Its edge is found in rows averaged this many either side, as a step of this
+// many shades at least, done within this many pixels; the nearest that this many points found
+// again agree on within this many pixels counts.
 constexpr double cut_outline_spread = 1.5;
+constexpr std::size_t most_edge_points = 600;
 constexpr int edge_rows = 1;
 constexpr double least_edge_step = 16.0;
 constexpr int edge_settling = 3;
 constexpr std::size_t least_refined = 8;
+constexpr double edge_agreement = 1.0;
 
 // Reading the picture is most of what shrinking it costs, so only the middle row of each block
 // of rows is read, averaged across the block's width: dense matching on the reduced copy needs
@@ -366,9 +368,7 @@ std::optional<double> nearest_along_edges(const prepared_pair& pair, const searc
 struct cut_plain_surfaces {
     // Where a surface is taken for the plane of its outline.
     std::optional<double> by_plane;
-    // The nearest gathering of what the frame cuts of their outlines, and its points (x, y and
-    // parallax).
-    std::optional<double> by_cut_outline;
+    // What the frame cuts of their outlines: x, y and parallax.
     std::vector<cv::Point3d> cut_outline;
 };
 
@@ -427,25 +427,9 @@ cut_plain_surfaces nearest_of_cut_plain_surfaces(const prepared_pair& pair, cons
         // A surface turned away from the cameras comes nearest at an edge that runs into the
         // frame, and its plain inside beside that edge says nothing: what the frame cuts of its
         // outline does.
-        parallax_histogram cut_outline(range.least, range.count);
         for (const cv::Point3d& sample : samples) {
             if (in_band(static_cast<int>(sample.x), static_cast<int>(sample.y))) {
-                cut_outline.add(sample.z);
-            }
-        }
-        const std::size_t least_cut = static_cast<std::size_t>(band) * outline_width;
-        if (cut_outline.total() >= least_cut) {
-            const std::optional<double> gathered = cut_outline.gathering(
-                static_cast<double>(least_cut) / static_cast<double>(cut_outline.total()), true);
-            if (gathered && *gathered > found.by_cut_outline.value_or(*gathered - 1)) {
-                found.by_cut_outline = *gathered;
-                found.cut_outline.clear();
-                for (const cv::Point3d& sample : samples) {
-                    if (in_band(static_cast<int>(sample.x), static_cast<int>(sample.y)) &&
-                        std::abs(sample.z - *gathered) <= cut_outline_spread) {
-                        found.cut_outline.push_back(sample);
-                    }
-                }
+                found.cut_outline.push_back(sample);
             }
         }
         const std::optional<parallax_plane> plane = fitted_plane(samples, plane_tolerance);
@@ -521,10 +505,14 @@ parallax_range range_of(const prepared_pair& pair, const search& range, const cv
     }
     const cut_plain_surfaces cut_plain =
         nearest_of_cut_plain_surfaces(pair, range, disparity, band);
-    // Within a pixel of the reduced copy, the outline may be what comes nearest.
-    if (cut_outline != nullptr && cut_plain.by_cut_outline &&
-        *cut_plain.by_cut_outline > found.nearest - 1) {
-        *cut_outline = cut_plain.cut_outline;
+    if (cut_outline != nullptr) {
+        // Measured within a pixel or so of the reduced copy, part of such an outline may be what
+        // comes nearest.
+        for (const cv::Point3d& point : cut_plain.cut_outline) {
+            if (point.z > found.nearest - cut_outline_spread) {
+                cut_outline->push_back(point);
+            }
+        }
     }
     if (outline_nearest != nullptr) {
         *outline_nearest = cut_plain.by_plane;
@@ -680,10 +668,13 @@ std::optional<double> at_full_resolution(const Bitmap& left, const Bitmap& right
     const cv::Matx33d to_right = pixel_map(resampling, right.width(), right.height()).inv();
     const cv::Mat left_view = opencv_view(left);
     const cv::Mat right_view = opencv_view(right);
-    std::vector<std::optional<double>> found(points.size());
-    cv::parallel_for_(cv::Range(0, static_cast<int>(points.size())), [&](const cv::Range& part) {
+    // An even spread over the outline keeps every part of it represented.
+    const std::size_t every =
+        std::max<std::size_t>(1, (points.size() + most_edge_points - 1) / most_edge_points);
+    std::vector<std::optional<double>> found((points.size() + every - 1) / every);
+    cv::parallel_for_(cv::Range(0, static_cast<int>(found.size())), [&](const cv::Range& part) {
         for (int i = part.start; i < part.end; ++i) {
-            const cv::Point3d& point = points[static_cast<std::size_t>(i)];
+            const cv::Point3d& point = points[static_cast<std::size_t>(i) * every];
             found[static_cast<std::size_t>(i)] =
                 edge_along_row(left_view, right_view, left_lens, right_lens, to_right,
                                reduction * point.x + (reduction - 1) / 2.0,
@@ -697,12 +688,17 @@ std::optional<double> at_full_resolution(const Bitmap& left, const Bitmap& right
             values.push_back(*value);
         }
     }
-    if (values.size() < least_refined) {
-        return std::nullopt;
+    // The nearest part of the outline that enough points found again agree on within a pixel.
+    std::sort(values.begin(), values.end());
+    for (std::size_t last = values.size(); last >= least_refined; --last) {
+        const auto first = std::lower_bound(values.begin(), values.begin() + last,
+                                            values[last - 1] - edge_agreement);
+        const auto count = static_cast<std::size_t>(values.begin() + last - first);
+        if (count >= least_refined) {
+            return *(first + count / 2);
+        }
     }
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
+    return std::nullopt;
 }
 
 int reduction_for(const Bitmap& left, const Bitmap& right, int reduced_long_side,

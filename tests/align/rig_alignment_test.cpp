@@ -332,6 +332,14 @@ TEST(RigAlignment, WhatTheFrameCutsOfAPanelTurnedAwayStandsBehindTheWindow) {
              r.roll_degrees = 0.5;
          }),
          1.0, true},
+        {"panel at 2.5 m turned 50 degrees away, its near end cut by the bottom edge",
+         rig_with([](camera_rig& r) {
+             r.panel_distance = 2.5;
+             r.panel_x = -0.6;
+             r.panel_turn_degrees = -50;
+             r.roll_degrees = 0.5;
+         }),
+         1.0, true},
         {"panel at 1.5 m turned 40 degrees away, its near end cut by the bottom edge",
          rig_with([](camera_rig& r) {
              r.panel_distance = 1.5;
