@@ -282,8 +282,14 @@ search search_for(const prepared_pair& pair, double low, double high, double far
     search found;
     found.least = static_cast<int>(std::floor(low / pair.reduction - farther * cols));
     const int most = static_cast<int>(std::ceil(high / pair.reduction + nearer * cols));
+    // The matcher compares a column only where every parallax of the search keeps it inside the
+    // other view, and fails outright where no column is left: parallaxes nearer than the copy
+    // is wide, which a pair taken by hand may suggest, are left out, and the search keeps at
+    // least the nearest it can hold.
+    const int room = cols - block_size;
+    found.least = std::clamp(found.least, 16 - room, room - 16);
     found.count = std::min({largest_search, (most - found.least + 15) / 16 * 16,
-                            (cols - block_size) / 16 * 16});
+                            (room - std::max(0, found.least)) / 16 * 16, room / 16 * 16});
     return found;
 }
 

@@ -354,5 +354,33 @@ TEST(RigAlignment, WhatTheFrameCutsOfAPanelTurnedAwayStandsBehindTheWindow) {
     }
 }
 
+// A board of squares a metre from two webcams a hand's breadth apart, turned towards them and
+// filling most of the frame: its parallax is a third of the width and more, and the first look's
+// wide search, from the background's parallax on, would reach past what its small copy holds.
+// The rows and the window are checked; the depth told spans only what the searches reached.
+TEST(RigAlignment, ANearBoardFillingTheFrameIsSearchedOnlyAsFarAsTheCopyHolds) {
+    const camera_rig rig = rig_with([](camera_rig& r) {
+        r.width = 640;
+        r.height = 480;
+        r.focal = 640;
+        r.baseline = 0.25;
+        r.panel_distance = 1.0;
+        r.panel_x = -0.2;
+        r.panel_turn_degrees = 30;
+        r.panel_squares = 0.08;
+        r.roll_degrees = 0.5;
+        r.vertical_offset = 8;
+    });
+    const rig_pair pair = render_rig_pair(rig);
+    const alignment_result result = align_pair(pair.left, pair.right);
+    SCOPED_TRACE(describe(result));
+    ASSERT_TRUE(result.matched);
+    const aligned_geometry geometry = measure(rig, result);
+    EXPECT_LE(geometry.worst_row_error, 1.0);
+    EXPECT_GE(geometry.panel_front, -2.0);
+    EXPECT_LE(geometry.panel_front, 5.0);
+    EXPECT_GE(geometry.cut_front, -1.0);
+}
+
 } // namespace
 } // namespace plexa
