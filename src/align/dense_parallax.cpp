@@ -766,18 +766,18 @@ parallax_range estimate_parallax(const Bitmap& left, const Bitmap& right,
     // where the search reached only part of it, and so does a near end found against the
     // search's limit, beyond which the rest of it lies unseen.
     const double limit = searched_to - against_limit * left.width();
-    double nearer_than_searched = narrow.nearest;
+    double by_outline = narrow.nearest;
     if (outline_nearest && *outline_nearest >= limit) {
-        nearer_than_searched = *outline_nearest;
+        by_outline = *outline_nearest;
     }
     if (narrow.nearest >= limit) {
-        nearer_than_searched =
-            std::max(nearer_than_searched, narrow.nearest + against_limit * left.width());
+        by_outline = std::max(by_outline, narrow.nearest + against_limit * left.width());
     }
     // Matched details may all lie on the background while a smooth near object fills half the
     // frame, and a hand-held pair's parallaxes span half the width: a first look at a small
     // copy searches that far nearer, and where it finds part of the scene nearer than what was
     // searched, the search is widened to it.
+    double by_first_look = narrow.nearest;
     prepared_pair pair;
     const double reach = high - low + (wide_farther + wide_nearer) * left.width();
     if (prepare(left, right, resampling, reduction_for(left, right, overview_long_side, reach),
@@ -786,15 +786,26 @@ parallax_range estimate_parallax(const Bitmap& left, const Bitmap& right,
         const search within = search_for(pair, low, high, farther_margin, nearer_margin);
         const parallax_range first_look = range_of(pair, wide, disparity_of(pair, wide));
         if (first_look.found && first_look.nearest > within.most() * pair.reduction) {
-            nearer_than_searched = std::max(nearer_than_searched, first_look.nearest);
+            by_first_look = first_look.nearest;
         }
     }
-    if (nearer_than_searched <= narrow.nearest) {
-        return narrow;
+    // A wider search that finds nothing as near as the narrow one did has lost what that saw (a
+    // pattern's repeats match as well across a long reach, and are left out, as a first look's
+    // mismatches of them may have asked for one): the search is widened only as far as the
+    // outline says, then not at all.
+    for (const double nearer_than_searched :
+         {std::max(by_outline, by_first_look),
+          by_first_look > by_outline ? by_outline : narrow.nearest}) {
+        if (nearer_than_searched <= narrow.nearest) {
+            continue;
+        }
+        const parallax_range widened =
+            measured(left, right, resampling, low, nearer_than_searched, widened_nearer, true);
+        if (widened.found && widened.nearest >= narrow.nearest) {
+            return widened;
+        }
     }
-    const parallax_range widened =
-        measured(left, right, resampling, low, nearer_than_searched, widened_nearer, true);
-    return widened.found ? widened : narrow;
+    return narrow;
 }
 
 } // namespace plexa

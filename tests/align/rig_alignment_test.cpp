@@ -382,5 +382,28 @@ TEST(RigAlignment, ANearBoardFillingTheFrameIsSearchedOnlyAsFarAsTheCopyHolds) {
     EXPECT_GE(geometry.cut_front, -1.0);
 }
 
+// Through the webcams' barrel lenses, the same board turned with its near end in the frame: a
+// first look across half the width finds the squares' repeats matching everywhere and asks for a
+// search so wide that the board's own parallax is lost among them; the search then reaches only
+// as far as the board's outline says.
+TEST(RigAlignment, ANearBoardOfSquaresIsNotLostToItsRepeatsInAWideSearch) {
+    const rig_case board = {"board of squares at 1 m turned 30 degrees, through barrel lenses",
+                            rig_with([](camera_rig& r) {
+                                r.width = 640;
+                                r.height = 480;
+                                r.focal = 640;
+                                r.baseline = 0.25;
+                                r.k1 = -0.1;
+                                r.panel_distance = 1.0;
+                                r.panel_x = -0.5;
+                                r.panel_turn_degrees = 30;
+                                r.panel_squares = 0.08;
+                                r.roll_degrees = 0.5;
+                                r.vertical_offset = 8;
+                            }),
+                            1.0, true};
+    check_alignment(board);
+}
+
 } // namespace
 } // namespace plexa
