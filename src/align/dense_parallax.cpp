@@ -270,6 +270,9 @@ bool prepare(const Bitmap& left, const Bitmap& right, const pair_resampling& res
 struct search {
     int least = 0;
     int count = 16;
+    // The parallaxes searched up to `high`, without the margin nearer: as many, counted as
+    // `count` is.
+    int count_to_high = 16;
 
     int most() const { return least + count; }
 };
@@ -290,26 +293,61 @@ search search_for(const prepared_pair& pair, double low, double high, double far
     found.least = std::clamp(found.least, 16 - room, room - 16);
     found.count = std::min({largest_search, (most - found.least + 15) / 16 * 16,
                             (room - std::max(0, found.least)) / 16 * 16, room / 16 * 16});
+    const int to_high = static_cast<int>(std::ceil(high / pair.reduction));
+    found.count_to_high = std::clamp((to_high - found.least + 15) / 16 * 16, 16, found.count);
     return found;
 }
 
-cv::Mat disparity_of(const prepared_pair& pair, const search& range) {
+cv::Ptr<cv::StereoSGBM> matcher_for(const prepared_pair& pair, int least, int count) {
     // Patches of smooth surfaces that match more than one way are left out, small islands of
     // parallax unlike their surroundings too.
     const int island = static_cast<int>(least_island * pair.left.total());
     // Three directions of smoothing, worked on every processor: the window and the budget come
     // out as with five on the scenes of known geometry, in a fraction of the time.
-    const cv::Ptr<cv::StereoSGBM> matcher = cv::StereoSGBM::create(
-        range.least, range.count, block_size, 8 * block_size * block_size,
-        32 * block_size * block_size, 1, 63, uniqueness, island, 2,
-        cv::StereoSGBM::MODE_SGBM_3WAY);
+    return cv::StereoSGBM::create(least, count, block_size, 8 * block_size * block_size,
+                                  32 * block_size * block_size, 1, 63, uniqueness, island, 2,
+                                  cv::StereoSGBM::MODE_SGBM_3WAY);
+}
+
+cv::Mat disparity_of(const prepared_pair& pair, const search& range) {
     cv::Mat disparity;
-    matcher->compute(pair.left, pair.right, disparity);
+    matcher_for(pair, range.least, range.count)->compute(pair.left, pair.right, disparity);
     return disparity;
 }
 
 bool measured_at(std::int16_t value, const search& range) {
     return value >= range.least * 16;
+}
+
+// The matcher leaves out the columns nearer the left edge than the search's nearest parallax,
+// since it would look past the other view's edge there; yet a near thing seen in both views may
+// lie there, as near as the details matched and no nearer than its column. Those columns are
+// matched again up to the details' parallax alone, without the margin nearer: the nearest that
+// `least_count` of their measures gather at.
+std::optional<double> nearest_left_out(const prepared_pair& pair, const search& range,
+                                       const cv::Mat& disparity, double least_count) {
+    if (range.least < 0 || range.count_to_high >= range.count || range.most() >= pair.left.cols) {
+        return std::nullopt;
+    }
+    const int strip = std::min(pair.left.cols, range.most() + block_size);
+    cv::Mat near_edge;
+    matcher_for(pair, range.least, range.count_to_high)
+        ->compute(pair.left.colRange(0, strip), pair.right.colRange(0, strip), near_edge);
+    parallax_histogram left_out(range.least, range.count);
+    for (int y = 0; y < near_edge.rows; ++y) {
+        const auto* row = near_edge.ptr<std::int16_t>(y);
+        const auto* usable = pair.usable.ptr<std::uint8_t>(y);
+        const auto* before = disparity.ptr<std::int16_t>(y);
+        for (int x = range.least + range.count_to_high; x < range.most(); ++x) {
+            if (measured_at(row[x], range) && usable[x] != 0 && !measured_at(before[x], range)) {
+                left_out.add(row[x] / 16.0);
+            }
+        }
+    }
+    if (left_out.total() == 0 || static_cast<double>(left_out.total()) < least_count) {
+        return std::nullopt;
+    }
+    return left_out.gathering(least_count / static_cast<double>(left_out.total()), true);
 }
 
 // The nearest of what the frame cuts, followed along each edge: the median parallax across the
@@ -508,6 +546,15 @@ parallax_range range_of(const prepared_pair& pair, const search& range, const cv
     }
     if (const std::optional<double> cut = nearest_along_edges(pair, range, disparity, band)) {
         found.nearest = std::max(found.nearest, *cut);
+    }
+    // Only a scene measured at all is measured next to the left edge too (what unrelated views
+    // give in a strip is chance), and what is found there counts as much as a gathering of what
+    // the edges cut elsewhere, as many of it as one there needs.
+    if (const std::optional<double> near_left_edge =
+            nearest_left_out(pair, range, disparity,
+                             std::max(least_share * static_cast<double>(all.total()),
+                                      least_edge_share * static_cast<double>(at_edges.total())))) {
+        found.nearest = std::max(found.nearest, *near_left_edge);
     }
     const cut_plain_surfaces cut_plain =
         nearest_of_cut_plain_surfaces(pair, range, disparity, band);

@@ -405,5 +405,26 @@ TEST(RigAlignment, ANearBoardOfSquaresIsNotLostToItsRepeatsInAWideSearch) {
     check_alignment(board);
 }
 
+// Turned away from two webcams with its near edge a little right of the picture's left edge, a
+// board of squares comes nearest where the dense search, reaching nearer than the details,
+// compares nothing: no further from the edge than that reach.
+TEST(RigAlignment, ANearBoardByTheLeftEdgeStandsBehindTheWindow) {
+    const rig_case board = {"board of squares at 1 m turned 20 degrees away, by the left edge",
+                            rig_with([](camera_rig& r) {
+                                r.width = 640;
+                                r.height = 480;
+                                r.focal = 640;
+                                r.baseline = 0.25;
+                                r.panel_distance = 1.0;
+                                r.panel_x = -0.22;
+                                r.panel_turn_degrees = -20;
+                                r.panel_squares = 0.08;
+                                r.roll_degrees = 0.5;
+                                r.vertical_offset = 8;
+                            }),
+                            1.0, true};
+    check_alignment(board);
+}
+
 } // namespace
 } // namespace plexa
