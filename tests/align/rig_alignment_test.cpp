@@ -354,7 +354,7 @@ TEST(RigAlignment, WhatTheFrameCutsOfAPanelTurnedAwayStandsBehindTheWindow) {
     }
 }
 
-// A board of squares a metre from two webcams a hand's breadth apart, turned towards them and
+// A board of squares a metre from two webcams 25 cm apart, turned towards them and
 // filling most of the frame: its parallax is a third of the width and more, and the first look's
 // wide search, from the background's parallax on, would reach past what its small copy holds.
 // The rows and the window are checked; the depth told spans only what the searches reached.
