@@ -127,7 +127,7 @@ camera left_camera(const camera_rig& rig) {
 
 camera right_camera(const camera_rig& rig) {
     camera right = left_camera(rig);
-    right.centre = {rig.baseline, 0, 0};
+    right.centre = {rig.baseline, -rig.rise, rig.forward};
     right.focal = rig.focal * rig.focal_ratio;
     right.centre_y += rig.vertical_offset;
     const double yaw = radians(rig.toe_in_degrees);
@@ -272,10 +272,18 @@ double shade_of(const hit& found, const vec3& viewer, const wall_texture& wall,
         if (rig.panel_squares > 0) {
             return board_shade(across, found.point.y, rig.panel_squares);
         }
+        if (rig.detailed_near) {
+            // Rectangles a quarter of the wall's size, as fine up close as the wall's are far.
+            return wall.at(across * 4 - 4, found.point.y * 4 - 6);
+        }
         return panel.at(across, found.point.y, rig.panel_shade, rig.panel_contrast) +
                gloss_of(rig, viewer, found.point);
     }
     case surface::floor: {
+        if (rig.detailed_near) {
+            // Another part of the same rectangles, lying down.
+            return wall.at(found.point.x * 1.4, (found.point.z - wall_distance) * 0.9);
+        }
         const long tile_x = std::lround(std::floor(found.point.x / tile_size));
         const long tile_z = std::lround(std::floor(found.point.z / tile_size));
         return (tile_x + tile_z) % 2 == 0 ? 70 : 185;

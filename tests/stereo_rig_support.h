@@ -16,6 +16,10 @@ struct camera_rig {
     // The left camera's focal length in pixels.
     double focal = 2000;
     double baseline = 0.1;
+    // The right camera also higher (a second shot taken by hand, the camera raised) and nearer
+    // the scene.
+    double rise = 0;
+    double forward = 0;
     // The right camera turned towards the left one about the vertical axis.
     double toe_in_degrees = 0;
     // The right camera turned clockwise about its optical axis.
@@ -54,6 +58,10 @@ struct camera_rig {
     double wall_period = 0.15;
     double pattern_half_width = 5.0;
     double pattern_top = -3.3;
+    // The floor and the panel covered with the wall's rectangles, in place of the floor's tiles
+    // and the panel's blobs: detail at every depth, as a room with a rug and furniture in it
+    // holds.
+    bool detailed_near = false;
 };
 
 // The scene: a checkered floor 1.5 m below the cameras, a back wall of overlapping rectangles

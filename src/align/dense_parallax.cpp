@@ -162,8 +162,8 @@ private:
     std::size_t total_ = 0;
 };
 
-// Where the lenses bend rows, both reduced copies are straightened (the right one corrected on
-// top) pixel by pixel; `covered` keeps what both then really show.
+// Where the lenses bend rows, or the left picture is mapped too, both reduced copies are
+// straightened (each corrected on top) pixel by pixel; `covered` keeps what both then really show.
 void straighten_both(const Bitmap& left, const Bitmap& right, const pair_resampling& resampling,
                      const cv::Matx33d& to_full, cv::Mat& left_grey, const cv::Mat& right_grey,
                      cv::Mat& corrected, cv::Mat& covered) {
@@ -171,6 +171,7 @@ void straighten_both(const Bitmap& left, const Bitmap& right, const pair_resampl
     const lens_distortion right_lens(resampling.lens_distortion, right.width(), right.height());
     const cv::Matx33d to_straight_right =
         pixel_map(resampling, right.width(), right.height()).inv();
+    const cv::Matx33d to_straight_left = left_pixel_map(resampling).inv();
     const cv::Matx33d to_reduced = to_full.inv();
     const auto reduced = [&](lens_point seen) {
         const cv::Vec3d at = to_reduced * cv::Vec3d(seen.x, seen.y, 1);
@@ -181,7 +182,9 @@ void straighten_both(const Bitmap& left, const Bitmap& right, const pair_resampl
     for (int y = 0; y < left_grey.rows; ++y) {
         for (int x = 0; x < left_grey.cols; ++x) {
             const cv::Vec3d full = to_full * cv::Vec3d(x, y, 1);
-            left_map.at<cv::Vec2f>(y, x) = reduced(left_lens.as_seen({full[0], full[1]}));
+            const cv::Vec3d left_straight = to_straight_left * full;
+            left_map.at<cv::Vec2f>(y, x) = reduced(left_lens.as_seen(
+                {left_straight[0] / left_straight[2], left_straight[1] / left_straight[2]}));
             const cv::Vec3d straight = to_straight_right * full;
             right_map.at<cv::Vec2f>(y, x) =
                 reduced(right_lens.as_seen({straight[0] / straight[2], straight[1] / straight[2]}));
@@ -243,7 +246,8 @@ bool prepare(const Bitmap& left, const Bitmap& right, const pair_resampling& res
     cv::Mat corrected;
     // What the corrected right view really shows, not its repeated edge.
     cv::Mat covered;
-    if (resampling.lens_distortion == 0) {
+    const bool both_resampled = resampling.lens_distortion != 0 || turns_left_picture(resampling);
+    if (!both_resampled) {
         const cv::Matx33d map =
             to_full.inv() * pixel_map(resampling, right.width(), right.height()) * to_full;
         cv::warpPerspective(right_grey, corrected, map, left_grey.size(), cv::INTER_LINEAR,
@@ -257,7 +261,7 @@ bool prepare(const Bitmap& left, const Bitmap& right, const pair_resampling& res
     // Exposure and white balance differ between cameras: both views are brought to the same
     // mean and contrast. Evening out region by region would treat the same spot differently in
     // the two views wherever it lies at another place in each, as near things do.
-    even_out(left_grey, resampling.lens_distortion == 0 ? cv::Mat() : covered, pair.left);
+    even_out(left_grey, both_resampled ? covered : cv::Mat(), pair.left);
     even_out(corrected, covered, pair.right);
     const cv::Mat textured = textured_blocks(pair.left);
     pair.usable = covered & textured;
@@ -278,23 +282,19 @@ struct search {
 };
 
 // The search from `low` to `high` (in the picture's pixels), widened by these shares of the width
-// farther and nearer; the matcher cannot search farther than the copy is wide.
+// farther and nearer; the matcher cannot search farther than the copy is wide, nor beyond its
+// width at all (a pair taken by hand may be that deep): such a search is empty.
 search search_for(const prepared_pair& pair, double low, double high, double farther,
                   double nearer) {
     const int cols = pair.left.cols;
     search found;
     found.least = static_cast<int>(std::floor(low / pair.reduction - farther * cols));
     const int most = static_cast<int>(std::ceil(high / pair.reduction + nearer * cols));
-    // The matcher compares a column only where every parallax of the search keeps it inside the
-    // other view, and fails outright where no column is left: parallaxes nearer than the copy
-    // is wide, which a pair taken by hand may suggest, are left out, and the search keeps at
-    // least the nearest it can hold.
-    const int room = cols - block_size;
-    found.least = std::clamp(found.least, 16 - room, room - 16);
-    found.count = std::min({largest_search, (most - found.least + 15) / 16 * 16,
-                            (room - std::max(0, found.least)) / 16 * 16, room / 16 * 16});
+    found.count = std::max(0, std::min({largest_search, (most - found.least + 15) / 16 * 16,
+                                        (cols - block_size - std::max(0, found.least)) / 16 * 16}));
     const int to_high = static_cast<int>(std::ceil(high / pair.reduction));
-    found.count_to_high = std::clamp((to_high - found.least + 15) / 16 * 16, 16, found.count);
+    found.count_to_high =
+        found.count == 0 ? 0 : std::clamp((to_high - found.least + 15) / 16 * 16, 16, found.count);
     return found;
 }
 
@@ -310,6 +310,9 @@ cv::Ptr<cv::StereoSGBM> matcher_for(const prepared_pair& pair, int least, int co
 }
 
 cv::Mat disparity_of(const prepared_pair& pair, const search& range) {
+    if (range.count == 0) {
+        return {};
+    }
     cv::Mat disparity;
     matcher_for(pair, range.least, range.count)->compute(pair.left, pair.right, disparity);
     return disparity;
@@ -655,11 +658,12 @@ std::optional<profile_edge> edge_from(const cv::Mat& profile, int from, int step
 // both views.
 std::optional<double> edge_along_row(const cv::Mat& left_view, const cv::Mat& right_view,
                                      const lens_distortion& left_lens,
-                                     const lens_distortion& right_lens, const cv::Matx33d& to_right,
-                                     double x, double y, double parallax, int half_width,
-                                     int reach) {
+                                     const lens_distortion& right_lens, const cv::Matx33d& to_left,
+                                     const cv::Matx33d& to_right, double x, double y,
+                                     double parallax, int half_width, int reach) {
     const auto seen_left = [&](double at_x, double at_y) {
-        return left_lens.as_seen({at_x, at_y});
+        const cv::Vec3d straight = to_left * cv::Vec3d(at_x, at_y, 1);
+        return left_lens.as_seen({straight[0] / straight[2], straight[1] / straight[2]});
     };
     const auto seen_right = [&](double at_x, double at_y) {
         const cv::Vec3d straight = to_right * cv::Vec3d(at_x, at_y, 1);
@@ -718,6 +722,7 @@ std::optional<double> at_full_resolution(const Bitmap& left, const Bitmap& right
                                          const std::vector<cv::Point3d>& points) {
     const lens_distortion left_lens(resampling.lens_distortion, left.width(), left.height());
     const lens_distortion right_lens(resampling.lens_distortion, right.width(), right.height());
+    const cv::Matx33d to_left = left_pixel_map(resampling).inv();
     const cv::Matx33d to_right = pixel_map(resampling, right.width(), right.height()).inv();
     const cv::Mat left_view = opencv_view(left);
     const cv::Mat right_view = opencv_view(right);
@@ -729,7 +734,7 @@ std::optional<double> at_full_resolution(const Bitmap& left, const Bitmap& right
         for (int i = part.start; i < part.end; ++i) {
             const cv::Point3d& point = points[static_cast<std::size_t>(i) * every];
             found[static_cast<std::size_t>(i)] =
-                edge_along_row(left_view, right_view, left_lens, right_lens, to_right,
+                edge_along_row(left_view, right_view, left_lens, right_lens, to_left, to_right,
                                reduction * point.x + (reduction - 1) / 2.0,
                                reduction * point.y + middle_row(reduction), reduction * point.z,
                                (block_size / 2 + outline_width + 1) * reduction, 2 * reduction);

@@ -6,6 +6,7 @@
 #include "align/row_model.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -21,6 +22,10 @@ constexpr const char* turned_too_far =
     "The right picture is turned %.1f degrees %s against the left one, too far for the two to "
     "be a stereo pair (their views differ by %.0f degrees at most); the corrections are left at "
     "zero";
+constexpr const char* too_far_apart =
+    "The two pictures show the same scene (%zu details agree), but taken from places too far "
+    "apart for a stereo pair: the camera moved towards the scene, or turned towards it, about as "
+    "much as it moved across; the corrections are left at zero";
 constexpr const char* depth_unknown =
     "The scene's depth could not be measured; the window is set from the matched details alone";
 constexpr const char* little_kept =
@@ -30,6 +35,7 @@ constexpr const char* too_deep =
     "can fuse comfortably";
 constexpr const char* resampling = "angle=%.3f scale=%.5f keystone_x=%.5f keystone_y=%.5f "
                                    "row_offset=%.2f lens=%.4f";
+constexpr const char* left_map = " left=%.6g,%.6g,%.6g,%.6g,%.6g,%.6g,%.6g,%.6g";
 constexpr const char* depth = "nearest=%.2f%% farthest=%.2f%%";
 } // namespace texts
 
@@ -50,6 +56,20 @@ constexpr double coarse_tolerance = 2.0;
 constexpr double fine_tolerance = 1.0;
 constexpr double comfortable_depth = 1.0 / 30.0;
 
+// Whether the fit gathers enough of the matches, and clearly more than the same matches paired
+// at random do.
+bool fits_beyond_chance(const row_fit& fit, const point_matches& matches, double tolerance,
+                        const picture_size& size) {
+    if (!fit.found || fit.inliers.size() < least_support) {
+        return false;
+    }
+    const double support = static_cast<double>(fit.inliers.size());
+    return support >= surely_not_chance * static_cast<double>(matches.size()) ||
+           support >= least_over_chance *
+                          static_cast<double>(chance_support(matches, tolerance, size.width,
+                                                             size.height, fit.step));
+}
+
 alignment_result nothing_matched() {
     alignment_result result;
     result.message = texts::nothing_matched;
@@ -67,13 +87,18 @@ void add_message(std::string& message, const std::string& more) {
     message += message.empty() ? more : ". " + more;
 }
 
+// How far the resampling turns the right picture against the left one, which it may turn too.
+double relative_turn_degrees(const pair_resampling& resampling) {
+    return resampling.rotation_degrees - left_turn_degrees(resampling);
+}
+
 bool turned_too_far(const row_fit& fit) {
-    return std::abs(fit.resampling.rotation_degrees) > largest_turn_degrees;
+    return std::abs(relative_turn_degrees(fit.resampling)) > largest_turn_degrees;
 }
 
 // The right view against the left one, as the views are, not as the resampling undoes it.
 void describe_views(const pair_resampling& resampling, alignment_result& result) {
-    result.rotation_degrees = -resampling.rotation_degrees;
+    result.rotation_degrees = -relative_turn_degrees(resampling);
     result.scale = 1.0 / resampling.scale;
 }
 
@@ -192,7 +217,14 @@ std::string resampling_summary(const pair_resampling& resampling) {
     std::snprintf(text, sizeof text, texts::resampling, resampling.rotation_degrees,
                   resampling.scale, resampling.keystone_x, resampling.keystone_y,
                   resampling.row_offset, resampling.lens_distortion);
-    return text;
+    std::string summary = text;
+    if (turns_left_picture(resampling)) {
+        const std::array<double, 9>& map = resampling.left_homography;
+        std::snprintf(text, sizeof text, texts::left_map, map[0], map[1], map[2], map[3], map[4],
+                      map[5], map[6], map[7]);
+        summary += text;
+    }
+    return summary;
 }
 
 std::string depth_summary(const depth_budget& depth) {
@@ -212,17 +244,27 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
     const picture_size left_size{left.width(), left.height()};
     const picture_size right_size{right.width(), right.height()};
     const double coarse_pixels = coarse_tolerance * coarse.reduction;
-    const row_fit flat_coarse_fit =
+    row_fit flat_coarse_fit =
         fit_row_model(coarse.matches, coarse_pixels, right.width(), right.height());
-    if (!flat_coarse_fit.found || flat_coarse_fit.inliers.size() < least_support) {
-        return nothing_matched();
-    }
-    const double support = static_cast<double>(flat_coarse_fit.inliers.size());
-    if (support < surely_not_chance * static_cast<double>(coarse.matches.size()) &&
-        support < least_over_chance *
-                      static_cast<double>(chance_support(coarse.matches, coarse_pixels,
-                                                         right.width(), right.height()))) {
-        return nothing_matched();
+    if (!fits_beyond_chance(flat_coarse_fit, coarse.matches, coarse_pixels, right_size)) {
+        // Two shots taken by hand may differ by more than rows alone can fit: where each picture
+        // sees the other camera says how the camera stepped.
+        const epipolar_fit seen =
+            fit_row_model_from_epipole(coarse.matches, coarse_pixels, left_size, right_size);
+        if (seen.agreeing < least_support ||
+            static_cast<double>(seen.agreeing) <
+                least_over_chance *
+                    static_cast<double>(chance_epipolar_support(coarse.matches, coarse_pixels))) {
+            return nothing_matched();
+        }
+        if (!fits_beyond_chance(seen.fit, coarse.matches, coarse_pixels, right_size)) {
+            alignment_result result;
+            result.matched = true;
+            result.supporting_details = static_cast<int>(seen.agreeing);
+            result.message = formatted(texts::too_far_apart, seen.agreeing);
+            return result;
+        }
+        flat_coarse_fit = seen.fit;
     }
     if (turned_too_far(flat_coarse_fit)) {
         return refused_as_turned(flat_coarse_fit);
@@ -239,15 +281,25 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
     }
     // Where lenses bend rows, the details near the rim fall outside a fit without them, and
     // those are the details that show the bending best: the lenses are looked for already here.
-    const row_fit coarse_fit = fit_row_model_through_lenses(coarse.matches, flat_coarse_fit,
-                                                            coarse_pixels, left_size, right_size);
+    // A pair taken by hand, the camera also raised or brought nearer for the second shot, shows
+    // it in the rows of near things, which the fits so far leave out.
+    // The step is looked for first, since a lens bends rows more the farther from the middle,
+    // as a step does the nearer a thing: a lens found first would take some of the step's place.
+    const row_fit coarse_fit = fit_row_model_through_lenses(
+        coarse.matches,
+        fit_row_model_after_camera_step(coarse.matches, flat_coarse_fit, coarse_pixels, left_size,
+                                        right_size),
+        coarse_pixels, left_size, right_size);
     // The search covers what a coarse position may be off by: about a pixel of the reduced
     // copy, a little more on the detector's coarser pyramid levels.
     const int search_radius = coarse.reduction + 3;
     const point_matches fine = refine_matches(left, right, coarse_fit.inliers, search_radius);
-    const row_fit refined = fit_row_model_through_lenses(
-        fine, fit_row_model(fine, fine_tolerance, right.width(), right.height()), fine_tolerance,
-        left_size, right_size);
+    const row_fit refined =
+        coarse_fit.step != camera_step{}
+            ? refit_camera_step(fine, coarse_fit, fine_tolerance, left_size, right_size)
+            : fit_row_model_through_lenses(
+                  fine, fit_row_model(fine, fine_tolerance, right.width(), right.height()),
+                  fine_tolerance, left_size, right_size);
     // Soft or grainy pictures may leave too few details that match closely at full resolution;
     // the pair plainly shows the same scene all the same, and the coarse fit is the best there is.
     const row_fit& fine_fit =

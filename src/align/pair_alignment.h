@@ -55,7 +55,9 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right);
 
 // The resampling and the depth budget in a form scripts read:
 // "angle=0.512 scale=1.00230 keystone_x=0.00120 keystone_y=-0.00040 row_offset=3.25
-//  lens=0.0000 nearest=0.00% farthest=2.40%".
+//  lens=0.0000 nearest=0.00% farthest=2.40%", with the left picture's own map after the lens
+// when it has one: "left=" and the first eight numbers of its 3 x 3 matrix, row by row (the
+// ninth is 1).
 std::string resampling_summary(const pair_resampling& resampling);
 std::string depth_summary(const depth_budget& depth);
 

@@ -51,6 +51,19 @@ cv::Matx33d pixel_map(const pair_resampling& resampling, int width, int height) 
     return to_pixels * in_unit * to_unit;
 }
 
+cv::Matx33d left_pixel_map(const pair_resampling& resampling) {
+    return cv::Matx33d(resampling.left_homography.data());
+}
+
+bool turns_left_picture(const pair_resampling& resampling) {
+    return left_pixel_map(resampling) != cv::Matx33d::eye();
+}
+
+double left_turn_degrees(const pair_resampling& resampling) {
+    const std::array<double, 9>& map = resampling.left_homography;
+    return std::atan2(map[3], map[4]) * 180.0 / std::numbers::pi;
+}
+
 namespace {
 
 picture_position apply_map(const cv::Matx33d& map, double x, double y) {
@@ -84,7 +97,7 @@ picture_position resampled_left_position(const pair_resampling& resampling, doub
                                          int width, int height) {
     const lens_point straight =
         lens_distortion(resampling.lens_distortion, width, height).straightened({x, y});
-    return {straight.x, straight.y};
+    return apply_map(left_pixel_map(resampling), straight.x, straight.y);
 }
 
 bool needs_resampling(const pair_resampling& resampling, int width, int height) {
@@ -114,7 +127,11 @@ struct shared_area {
     int width = 0;
     int height = 0;
     cv::Matx33d right_to_area;
+    // The same for the left picture's straightened points: a move of the area's corner to
+    // (0, 0) alone unless the left picture is mapped too (`left_moved`).
+    cv::Matx33d left_to_area;
     double lens = 0;
+    bool left_moved = false;
 
     bool empty() const { return width <= 0 || height <= 0; }
 };
@@ -311,6 +328,7 @@ constexpr double least_share_of_largest = 0.95;
 shared_area shared_area_of(const Bitmap& left, const Bitmap& right,
                            const pair_resampling& resampling) {
     const cv::Matx33d map = pixel_map(resampling, right.width(), right.height());
+    const cv::Matx33d to_left = left_pixel_map(resampling);
     const bool bent = resampling.lens_distortion != 0;
     const lens_distortion right_lens(resampling.lens_distortion, right.width(), right.height());
     const lens_distortion left_lens(resampling.lens_distortion, left.width(), left.height());
@@ -325,9 +343,9 @@ shared_area shared_area_of(const Bitmap& left, const Bitmap& right,
     const corrected_outline left_outline =
         outline_of(left.width(), left.height(), bent, [&](double x, double y) {
             const lens_point straight = left_lens.straightened({x, y});
-            return cv::Vec3d(straight.x, straight.y, 1);
+            return to_left * cv::Vec3d(straight.x, straight.y, 1);
         });
-    if (!right_outline.seen_from_front) {
+    if (!right_outline.seen_from_front || !left_outline.seen_from_front) {
         return {};
     }
     const picture_size size{left.width(), left.height()};
@@ -347,7 +365,10 @@ shared_area shared_area_of(const Bitmap& left, const Bitmap& right,
     area.height = block.last_row - block.first_row + 1;
     area.right_to_area =
         cv::Matx33d(1, 0, -area.first_column, 0, 1, -area.first_row, 0, 0, 1) * map;
+    area.left_to_area =
+        cv::Matx33d(1, 0, -area.first_column, 0, 1, -area.first_row, 0, 0, 1) * to_left;
     area.lens = resampling.lens_distortion;
+    area.left_moved = to_left != cv::Matx33d::eye();
     return area;
 }
 
@@ -435,9 +456,7 @@ class straightened_rows : public resampled_rows {
 public:
     straightened_rows(const Bitmap& source, const shared_area& area, bool right)
         : resampled_rows(area), source_(source), lens_(area.lens, source.width(), source.height()),
-          to_straight_(right
-                           ? area.right_to_area.inv()
-                           : cv::Matx33d(1, 0, area.first_column, 0, 1, area.first_row, 0, 0, 1)) {}
+          to_straight_(right ? area.right_to_area.inv() : area.left_to_area.inv()) {}
 
     void resample(std::int32_t first, Bitmap& into) const override {
         const row_sources sources = [this](std::int32_t row, float* xs, float* ys,
@@ -490,7 +509,7 @@ private:
 };
 
 std::unique_ptr<picture_rows> left_rows_of(const Bitmap& left, const shared_area& area) {
-    if (area.lens == 0) {
+    if (area.lens == 0 && !area.left_moved) {
         return std::make_unique<shared_left_rows>(left, area);
     }
     return std::make_unique<straightened_rows>(left, area, false);
@@ -522,7 +541,7 @@ void apply_resampling(const Bitmap& left, const Bitmap& right,
     right_out.resize(area.width, area.height);
     right_rows_of(right, area)->resample(0, right_out);
     left_out.resize(area.width, area.height);
-    if (area.lens != 0) {
+    if (area.lens != 0 || area.left_moved) {
         straightened_rows(left, area, false).resample(0, left_out);
         return;
     }

@@ -4,6 +4,8 @@
 #include "picture/bitmap.h"
 #include "picture/picture_size.h"
 
+#include <array>
+
 namespace plexa {
 
 // What the pair needs, beyond whole-pixel shifts, for every detail to lie on the same row in both
@@ -29,6 +31,11 @@ struct pair_resampling {
     // Positive for barrel distortion (the rim squeezed in), negative for pincushion; the same for
     // both lenses.
     double lens_distortion = 0;
+    // Where one camera also rose, dropped or stepped forward between two shots, near and far
+    // things lie on rows apart by different amounts, which no map of the right picture alone
+    // undoes: the left picture is then mapped too, once its lens is straightened, by this
+    // projective map of its pixels (row by row, the identity unless then).
+    std::array<double, 9> left_homography{1, 0, 0, 0, 1, 0, 0, 0, 1};
 
     friend bool operator==(const pair_resampling&, const pair_resampling&) = default;
 };
@@ -38,10 +45,15 @@ struct picture_position {
     double y = 0;
 };
 
+// How far the left picture's own map turns it about its middle, clockwise on screen, in degrees:
+// zero unless the camera stepped between the shots.
+double left_turn_degrees(const pair_resampling& resampling);
+bool turns_left_picture(const pair_resampling& resampling);
+
 // Where the resampling takes the point (x, y) of a right picture of the given size.
 picture_position resampled_position(const pair_resampling& resampling, double x, double y,
                                     int width, int height);
-// The same for the left picture, which only the lens resampling moves.
+// The same for the left picture, which only the lens resampling and its own map move.
 picture_position resampled_left_position(const pair_resampling& resampling, double x, double y,
                                          int width, int height);
 
@@ -51,10 +63,10 @@ picture_position resampled_left_position(const pair_resampling& resampling, doub
 bool needs_resampling(const pair_resampling& resampling, int width, int height);
 
 // The pair as it is composed once corrected: the right picture resampled (bicubic), and the left
-// one too when the lenses are corrected, then both cut to the area they share (an upright
-// rectangle of the left picture's pixels that both cover, however far the right one is turned),
-// so that the composer's whole-pixel shifts act on top as they do on any pair. Pictures of
-// different sizes are left as they are.
+// one too when the lenses are corrected or it is mapped, then both cut to the area they share
+// (an upright rectangle of the left picture's pixels that both cover, however far the right one
+// is turned), so that the composer's whole-pixel shifts act on top as they do on any pair.
+// Pictures of different sizes are left as they are.
 void apply_resampling(const Bitmap& left, const Bitmap& right,
                                const pair_resampling& resampling, Bitmap& left_out,
                                Bitmap& right_out);

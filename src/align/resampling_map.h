@@ -8,5 +8,7 @@ namespace plexa {
 
 // The resampling of a right picture of this size as a map of pixel positions (a homography).
 cv::Matx33d pixel_map(const pair_resampling& resampling, int width, int height);
+// The same for the left picture, once its lens is straightened.
+cv::Matx33d left_pixel_map(const pair_resampling& resampling);
 
 } // namespace plexa

@@ -2,11 +2,13 @@
 
 #include "align/lens_distortion.h"
 
+#include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
 #include <numbers>
@@ -51,6 +53,26 @@ constexpr std::array<double, 3> lens_steps{0.02, 0.005, 0.001};
 constexpr double lens_widening = 2.0;
 constexpr int lens_rounds = 2;
 constexpr double least_lens_evidence = 30;
+// A step of the camera is looked for as far as this many units down or forward for each unit to
+// the right (a hand-held camera raised or brought nearer by a third of its sideways move and
+// more), in coarse steps, then in finer ones about the best. The left view is turned as a camera
+// of this focal length (in half widths: a view 67 degrees wide, as a phone's) would be: the
+// step found does not depend on it, only how the turn divides between perspective and a move.
+// A step is
+// kept when it lines up this share more of the unique details than the fit without it, and at
+// least this many more, and when, on the matches it lines up, what it explains passes the test
+// the lenses pass, for its two parameters.
+constexpr double largest_camera_step = 0.4;
+constexpr std::array<double, 3> camera_step_steps{0.04, 0.01, 0.0025};
+constexpr double assumed_focal = 1.5;
+constexpr double least_step_gain = 0.1;
+// Where rows alone fit nothing, the step is read from where the left picture sees the other
+// camera; nearer the middle than this (a step forward or down more than 0.6 of the one across),
+// turning the views until the line between the shots runs across them would stretch one side of
+// each far beyond the other, and the views are too far apart to be lined up.
+constexpr double largest_epipolar_step = 0.6;
+constexpr double least_step_details = 16;
+constexpr int camera_step_parameters = 2;
 
 // The resampling is fitted linearly in units of half the picture's width about its middle: with
 // d = 1 + p u + q v, a left row v_l = (a u + b v) / d + t becomes
@@ -68,6 +90,9 @@ unit_frame frame_of(int width, int height) {
 struct unit_match {
     double u, v, left_v;
     bool repeats;
+    // The left point across, and its row before a turn of the left view.
+    double left_u = 0;
+    double straight_left_v = 0;
 };
 
 // A detail that repeats may be paired with a repeat of its match, and a fit a repeat away
@@ -176,9 +201,58 @@ pair_resampling correction_of(const parameters& x, double unit) {
     return resampling;
 }
 
-// The matches in units, their points first straightened for the lenses.
+// The left view turned, in units, by the least turn of a camera of the assumed focal length that
+// has the line to the other camera, seen from it, run straight across: a point at infinity on
+// the rows.
+cv::Matx33d left_turn_of(const camera_step& step) {
+    const cv::Vec3d baseline = cv::normalize(cv::Vec3d(1, step.down, step.forward));
+    const cv::Vec3d across(1, 0, 0);
+    const cv::Vec3d axis = baseline.cross(across);
+    const double sine = cv::norm(axis);
+    if (sine == 0) {
+        return cv::Matx33d::eye();
+    }
+    const cv::Vec3d k = axis / sine;
+    const double cosine = baseline.dot(across);
+    // Rodrigues' formula.
+    const cv::Matx33d cross(0, -k[2], k[1], k[2], 0, -k[0], -k[1], k[0], 0);
+    const cv::Matx33d turn = cv::Matx33d::eye() + sine * cross + (1 - cosine) * cross * cross;
+    const cv::Matx33d focal(assumed_focal, 0, 0, 0, assumed_focal, 0, 0, 0, 1);
+    cv::Matx33d map = focal * turn * focal.inv();
+    map *= 1 / map(2, 2);
+    // The turn also moves the view across, by as much as a quarter of its width. The right
+    // view's resampling, fitted by rows, keeps its middle in place: so does the left one's, and
+    // the layers' shift sets where the two meet.
+    map(0, 2) = 0;
+    return map;
+}
+
+// The same map of the left picture's straightened pixels.
+cv::Matx33d left_pixel_turn(const camera_step& step, const unit_frame& frame) {
+    const cv::Matx33d to_unit(1 / frame.unit, 0, -frame.centre_x / frame.unit, 0, 1 / frame.unit,
+                              -frame.centre_y / frame.unit, 0, 0, 1);
+    return to_unit.inv() * left_turn_of(step) * to_unit;
+}
+
+// The same units with the left view turned for the camera's step: the search tries many steps
+// on the same straightened matches.
+std::vector<unit_match> turned_for(std::vector<unit_match> units, const camera_step& step) {
+    if (step == camera_step{}) {
+        return units;
+    }
+    const cv::Matx33d left_turn = left_turn_of(step);
+    for (unit_match& each : units) {
+        const cv::Vec3d at = left_turn * cv::Vec3d(each.left_u, each.straight_left_v, 1);
+        each.left_v = at[1] / at[2];
+    }
+    return units;
+}
+
+// The matches in units, their points first straightened for the lenses, the left ones then
+// turned for the camera's step.
 std::vector<unit_match> units_of(const point_matches& matches, double lens, const unit_frame& frame,
-                                 const picture_size& left, const picture_size& right) {
+                                 const picture_size& left, const picture_size& right,
+                                 const camera_step& step = {}) {
     const lens_distortion left_lens(lens, left.width, left.height);
     const lens_distortion right_lens(lens, right.width, right.height);
     std::vector<unit_match> units;
@@ -186,11 +260,12 @@ std::vector<unit_match> units_of(const point_matches& matches, double lens, cons
     for (const point_match& match : matches) {
         const lens_point at_right = right_lens.straightened({match.right_x, match.right_y});
         const lens_point at_left = left_lens.straightened({match.left_x, match.left_y});
+        const double left_v = (at_left.y - frame.centre_y) / frame.unit;
         units.push_back({(at_right.x - frame.centre_x) / frame.unit,
-                         (at_right.y - frame.centre_y) / frame.unit,
-                         (at_left.y - frame.centre_y) / frame.unit, match.repeats});
+                         (at_right.y - frame.centre_y) / frame.unit, left_v, match.repeats,
+                         (at_left.x - frame.centre_x) / frame.unit, left_v});
     }
-    return units;
+    return turned_for(std::move(units), step);
 }
 
 struct unit_fit {
@@ -307,23 +382,29 @@ double squared_errors(const std::vector<unit_match>& units, const std::vector<st
 }
 
 row_fit row_fit_of(const unit_fit& fit, double lens, const point_matches& matches,
-                   const unit_frame& frame) {
+                   const unit_frame& frame, const camera_step& step = {}) {
     row_fit result;
     result.found = true;
     result.resampling = correction_of(fit.x, frame.unit);
     result.resampling.lens_distortion = lens;
+    result.step = step;
+    if (step != camera_step{}) {
+        const cv::Matx33d turn = left_pixel_turn(step, frame);
+        std::copy(turn.val, turn.val + 9, result.resampling.left_homography.begin());
+    }
     for (std::size_t i : fit.inliers) {
         result.inliers.push_back(matches[i]);
     }
     return result;
 }
 
-// How well rows line up through lenses of this distortion, from the matches `start` keeps:
+// How well rows line up through lenses of this distortion (or a camera's step), from the
+// matches `start` keeps:
 // the resampling is fitted to the matches that agree with it, again as it changes; each match
 // then scores the more the nearer its rows meet, and nothing beyond a limit, so that strays
 // weigh nothing. A lens that bends a pattern's repeats onto each other's rows would otherwise
 // win over the true one, so a unique match weighs as it does in the fit.
-double lens_score(const std::vector<unit_match>& units, std::vector<std::size_t> start,
+double rows_score(const std::vector<unit_match>& units, std::vector<std::size_t> start,
                   double unit_tolerance) {
     const double limit = lens_widening * unit_tolerance;
     parameters x;
@@ -339,6 +420,62 @@ double lens_score(const std::vector<unit_match>& units, std::vector<std::size_t>
         score += (match.repeats ? 1.0 : double{unique_weight}) * std::max(0.0, 1 - error * error);
     }
     return score;
+}
+
+// How far more of the row errors a fit with `extra` more parameters explains than the fit
+// without them, against what as many parameters explain of the matches' own imprecision (an F
+// ratio over `count` matches).
+double evidence(double without_errors, double with_errors, std::size_t count, int extra) {
+    return (without_errors - with_errors) *
+           static_cast<double>(static_cast<int>(count) - sample_size - extra) /
+           (extra * std::max(with_errors, std::numeric_limits<double>::min()));
+}
+
+// The camera's step `score` rates highest, `from` when none beats it, searched `reach` about it,
+// then each step of the search about the best so far, as far as the step before reached.
+camera_step best_scoring_step(const std::function<double(const camera_step&)>& score,
+                              const camera_step& from, double reach) {
+    camera_step best = from;
+    double best_score = score(best);
+    for (double step : camera_step_steps) {
+        if (step > reach) {
+            continue;
+        }
+        const camera_step about = best;
+        const int count = static_cast<int>(std::lround(reach / step));
+        for (int i = -count; i <= count; ++i) {
+            for (int j = -count; j <= count; ++j) {
+                const camera_step tried{about.down + i * step, about.forward + j * step};
+                const double found = score(tried);
+                if (found > best_score) {
+                    best_score = found;
+                    best = tried;
+                }
+            }
+        }
+        reach = step;
+    }
+    return best;
+}
+
+// The most `support` gives the matches' right points paired with other matches' left points at
+// random, over a few pairings, so that one unlucky pairing does not set the bar low.
+std::size_t most_by_chance(const point_matches& matches,
+                           const std::function<std::size_t(const point_matches&)>& support) {
+    std::size_t most = 0;
+    std::mt19937 random(2);
+    for (int pairing = 0; pairing < chance_pairings; ++pairing) {
+        std::vector<std::size_t> order(matches.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::shuffle(order.begin(), order.end(), random);
+        point_matches shuffled = matches;
+        for (std::size_t i = 0; i < matches.size(); ++i) {
+            shuffled[i].right_x = matches[order[i]].right_x;
+            shuffled[i].right_y = matches[order[i]].right_y;
+        }
+        most = std::max(most, support(shuffled));
+    }
+    return most;
 }
 
 // The lens `score` rates highest, none when none beats it: each step searches about the best
@@ -371,33 +508,23 @@ double row_error(const pair_resampling& resampling, const point_match& match, in
            resampled_left_position(resampling, match.left_x, match.left_y, width, height).y;
 }
 
-row_fit fit_row_model(const point_matches& matches, double tolerance, int width, int height) {
+row_fit fit_row_model(const point_matches& matches, double tolerance, int width, int height,
+                      const camera_step& step) {
     if (matches.size() < sample_size || width <= 0 || height <= 0) {
         return {};
     }
     const unit_frame frame = frame_of(width, height);
     const picture_size size{width, height};
     const std::optional<unit_fit> fit =
-        fit_units(units_of(matches, 0, frame, size, size), tolerance / frame.unit);
-    return fit ? row_fit_of(*fit, 0, matches, frame) : row_fit{};
+        fit_units(units_of(matches, 0, frame, size, size, step), tolerance / frame.unit);
+    return fit ? row_fit_of(*fit, 0, matches, frame, step) : row_fit{};
 }
 
-std::size_t chance_support(const point_matches& matches, double tolerance, int width, int height) {
-    // The most of a few pairings, so that one unlucky pairing does not set the bar low.
-    std::size_t most = 0;
-    std::mt19937 random(2);
-    for (int pairing = 0; pairing < chance_pairings; ++pairing) {
-        std::vector<std::size_t> order(matches.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::shuffle(order.begin(), order.end(), random);
-        point_matches shuffled = matches;
-        for (std::size_t i = 0; i < matches.size(); ++i) {
-            shuffled[i].right_x = matches[order[i]].right_x;
-            shuffled[i].right_y = matches[order[i]].right_y;
-        }
-        most = std::max(most, fit_row_model(shuffled, tolerance, width, height).inliers.size());
-    }
-    return most;
+std::size_t chance_support(const point_matches& matches, double tolerance, int width, int height,
+                           const camera_step& step) {
+    return most_by_chance(matches, [&](const point_matches& shuffled) {
+        return fit_row_model(shuffled, tolerance, width, height, step).inliers.size();
+    });
 }
 
 row_fit fit_row_model_through_lenses(const point_matches& matches, const row_fit& flat,
@@ -409,13 +536,14 @@ row_fit fit_row_model_through_lenses(const point_matches& matches, const row_fit
     }
     const unit_frame frame = frame_of(right.width, right.height);
     const double unit_tolerance = tolerance / frame.unit;
-    const std::vector<unit_match> flat_units = units_of(matches, 0, frame, left, right);
+    const std::vector<unit_match> flat_units = units_of(matches, 0, frame, left, right, flat.step);
     const auto score_of = [&](double lens, const std::vector<std::size_t>& start) {
         if (!lens_distortion(lens, left.width, left.height).unfolds_picture() ||
             !lens_distortion(lens, right.width, right.height).unfolds_picture()) {
             return 0.0;
         }
-        return lens_score(units_of(matches, lens, frame, left, right), start, unit_tolerance);
+        return rows_score(units_of(matches, lens, frame, left, right, flat.step), start,
+                          unit_tolerance);
     };
     // Every lens is judged from the matches the best fit so far agrees with: at first the fit
     // without one, which leaves out the rim where a strong lens bends rows most, then the fit
@@ -436,13 +564,12 @@ row_fit fit_row_model_through_lenses(const point_matches& matches, const row_fit
         if (best_lens == 0) {
             return flat;
         }
-        bent_units = units_of(matches, best_lens, frame, left, right);
+        bent_units = units_of(matches, best_lens, frame, left, right, flat.step);
         fit = fit_units(bent_units, unit_tolerance);
         if (!fit) {
             return flat;
         }
-        through = correction_of(fit->x, frame.unit);
-        through.lens_distortion = best_lens;
+        through = row_fit_of(*fit, best_lens, matches, frame, flat.step).resampling;
     }
     if (fit->inliers.size() < flat.inliers.size()) {
         return flat;
@@ -452,17 +579,174 @@ row_fit fit_row_model_through_lenses(const point_matches& matches, const row_fit
     // of the matches' own imprecision.
     parameters flat_x;
     if (!solve_least_squares(chosen(flat_units, fit->inliers), flat_x)) {
-        return row_fit_of(*fit, through.lens_distortion, matches, frame);
+        return row_fit_of(*fit, through.lens_distortion, matches, frame, flat.step);
     }
-    const double bent_errors = squared_errors(bent_units, fit->inliers, fit->x);
-    const double flat_errors = squared_errors(flat_units, fit->inliers, flat_x);
-    const double explained = (flat_errors - bent_errors) *
-                             static_cast<double>(fit->inliers.size() - sample_size - 1) /
-                             std::max(bent_errors, std::numeric_limits<double>::min());
-    if (explained < least_lens_evidence) {
+    if (evidence(squared_errors(flat_units, fit->inliers, flat_x),
+                 squared_errors(bent_units, fit->inliers, fit->x), fit->inliers.size(),
+                 1) < least_lens_evidence) {
         return flat;
     }
-    return row_fit_of(*fit, through.lens_distortion, matches, frame);
+    return row_fit_of(*fit, through.lens_distortion, matches, frame, flat.step);
+}
+
+row_fit fit_row_model_after_camera_step(const point_matches& matches, const row_fit& fit,
+                                        double tolerance, const picture_size& left,
+                                        const picture_size& right) {
+    if (!fit.found || fit.step != camera_step{} || right.width <= 0 || right.height <= 0 ||
+        left.width <= 0 || left.height <= 0) {
+        return fit;
+    }
+    const auto unique_in = [](const point_matches& which) {
+        return static_cast<double>(std::count_if(which.begin(), which.end(),
+                                                 [](const point_match& m) { return !m.repeats; }));
+    };
+    const double unique_before = unique_in(fit.inliers);
+    const auto enough_gain = [&](double unique_after) {
+        return unique_after >= unique_before * (1 + least_step_gain) &&
+               unique_after >= unique_before + least_step_details;
+    };
+    // Where the fit already lines up nearly every unique detail, no step could line up enough
+    // more: most pairs need no search.
+    if (!enough_gain(unique_in(matches))) {
+        return fit;
+    }
+    const unit_frame frame = frame_of(right.width, right.height);
+    const double unit_tolerance = tolerance / frame.unit;
+    const double lens = fit.resampling.lens_distortion;
+    // Every step is judged from the matches the fit without one agrees with, which leaves out
+    // the near things whose rows a step moves most.
+    std::vector<std::size_t> start;
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        if (std::abs(row_error(fit.resampling, matches[i], right.width, right.height)) <=
+            lens_widening * tolerance) {
+            start.push_back(i);
+        }
+    }
+    const std::vector<unit_match> flat_units = units_of(matches, lens, frame, left, right);
+    const camera_step step = best_scoring_step(
+        [&](const camera_step& tried) {
+            return rows_score(turned_for(flat_units, tried), start, unit_tolerance);
+        },
+        {}, largest_camera_step);
+    if (step == camera_step{}) {
+        return fit;
+    }
+    const std::vector<unit_match> stepped_units = turned_for(flat_units, step);
+    const std::optional<unit_fit> stepped = fit_units(stepped_units, unit_tolerance);
+    if (!stepped) {
+        return fit;
+    }
+    // Two more parameters let a fit gather some of a pattern's repeats on other rows: what the
+    // step lines up must be details that are unique.
+    const double unique_after = static_cast<double>(
+        std::count_if(stepped->inliers.begin(), stepped->inliers.end(),
+                      [&](std::size_t i) { return !stepped_units[i].repeats; }));
+    if (!enough_gain(unique_after)) {
+        return fit;
+    }
+    parameters flat_x;
+    if (solve_least_squares(chosen(flat_units, stepped->inliers), flat_x) &&
+        evidence(squared_errors(flat_units, stepped->inliers, flat_x),
+                 squared_errors(stepped_units, stepped->inliers, stepped->x),
+                 stepped->inliers.size(), camera_step_parameters) < least_lens_evidence) {
+        return fit;
+    }
+    return row_fit_of(*stepped, lens, matches, frame, step);
+}
+
+row_fit refit_camera_step(const point_matches& matches, const row_fit& found, double tolerance,
+                          const picture_size& left, const picture_size& right) {
+    if (!found.found || found.step == camera_step{} || right.width <= 0 || right.height <= 0 ||
+        left.width <= 0 || left.height <= 0) {
+        return {};
+    }
+    const unit_frame frame = frame_of(right.width, right.height);
+    const double unit_tolerance = tolerance / frame.unit;
+    const double lens = found.resampling.lens_distortion;
+    const std::vector<unit_match> straight_units = units_of(matches, lens, frame, left, right);
+    const std::optional<unit_fit> near =
+        fit_units(turned_for(straight_units, found.step), unit_tolerance);
+    if (!near) {
+        return {};
+    }
+    const camera_step step = best_scoring_step(
+        [&](const camera_step& tried) {
+            return rows_score(turned_for(straight_units, tried), near->inliers, unit_tolerance);
+        },
+        found.step, camera_step_steps[0]);
+    const std::optional<unit_fit> fit =
+        fit_units(turned_for(straight_units, step), unit_tolerance);
+    return fit ? row_fit_of(*fit, lens, matches, frame, step) : row_fit{};
+}
+
+namespace {
+
+// How many matches lie within `tolerance` of the epipolar geometry fitted robustly to them, and
+// that geometry.
+std::size_t epipolar_fit_support(const point_matches& matches, double tolerance,
+                                 cv::Mat& fundamental) {
+    if (matches.size() < 8) {
+        return 0;
+    }
+    std::vector<cv::Point2d> left_points;
+    std::vector<cv::Point2d> right_points;
+    for (const point_match& match : matches) {
+        left_points.emplace_back(match.left_x, match.left_y);
+        right_points.emplace_back(match.right_x, match.right_y);
+    }
+    std::vector<std::uint8_t> agreeing;
+    fundamental = cv::findFundamentalMat(left_points, right_points, cv::FM_RANSAC, tolerance, 0.999,
+                                         agreeing);
+    if (fundamental.rows != 3 || fundamental.cols != 3) {
+        return 0;
+    }
+    return static_cast<std::size_t>(std::count(agreeing.begin(), agreeing.end(), 1));
+}
+
+} // namespace
+
+epipolar_fit fit_row_model_from_epipole(const point_matches& matches, double tolerance,
+                                        const picture_size& left, const picture_size& right) {
+    epipolar_fit result;
+    if (right.width <= 0 || right.height <= 0 || left.width <= 0 || left.height <= 0) {
+        return result;
+    }
+    cv::Mat fundamental;
+    result.agreeing = epipolar_fit_support(matches, tolerance, fundamental);
+    if (result.agreeing == 0) {
+        return result;
+    }
+    // Where the left picture sees the right camera: what the geometry leaves unmoved there.
+    cv::Mat epipole;
+    cv::SVD::solveZ(fundamental, epipole);
+    const unit_frame frame = frame_of(right.width, right.height);
+    const double x = epipole.at<double>(0);
+    const double y = epipole.at<double>(1);
+    const double w = epipole.at<double>(2);
+    // The line to the other camera, in the left camera's terms, up to its sign: (u, v, f) where
+    // (u, v) is the epipole in units, or (x, y, 0) for one at infinity.
+    const double across = x - frame.centre_x * w;
+    if (std::abs(across) <= std::numeric_limits<double>::epsilon() * std::abs(x)) {
+        return result;
+    }
+    result.step = {(y - frame.centre_y * w) / across, assumed_focal * frame.unit * w / across};
+    if (std::abs(result.step.down) > largest_epipolar_step ||
+        std::abs(result.step.forward) > largest_epipolar_step) {
+        return result;
+    }
+    const std::optional<unit_fit> fit =
+        fit_units(units_of(matches, 0, frame, left, right, result.step), tolerance / frame.unit);
+    if (fit) {
+        result.fit = row_fit_of(*fit, 0, matches, frame, result.step);
+    }
+    return result;
+}
+
+std::size_t chance_epipolar_support(const point_matches& matches, double tolerance) {
+    return most_by_chance(matches, [&](const point_matches& shuffled) {
+        cv::Mat unused;
+        return epipolar_fit_support(shuffled, tolerance, unused);
+    });
 }
 
 } // namespace plexa

@@ -49,6 +49,11 @@ std::string preview_readout_text(const preview_readout& readout) {
         std::snprintf(line, sizeof line, "\nTurn  %.2f\u00b0  size %.2f %%\nKeystone  %.5f  %.5f",
                       turn.rotation_degrees, turn.scale * 100, turn.keystone_x, turn.keystone_y);
         text += line;
+        if (turns_left_picture(turn)) {
+            // The second shot was taken from higher, lower or nearer: both views are turned.
+            std::snprintf(line, sizeof line, "\nLeft  turned %.2f\u00b0", left_turn_degrees(turn));
+            text += line;
+        }
         if (turn.lens_distortion != 0) {
             // Barrel lenses (the usual kind) read as positive.
             std::snprintf(line, sizeof line, "\nLenses  %.4f", turn.lens_distortion);

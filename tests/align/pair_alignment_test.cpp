@@ -248,6 +248,30 @@ TEST(AlignPair, NothingToMatchGivesZeroCorrectionsAndAMessage) {
     }
 }
 
+// Two shots of one scene taken by hand, the camera brought twice as far towards the scene as it
+// was moved across and turned 25 degrees towards it: they match, but no turning of the views
+// lines them up as a stereo pair. Said as such, not as pictures with nothing in common.
+TEST(AlignPair, ShotsTakenTooFarApartAreToldFromUnrelatedPictures) {
+    testing::camera_rig rig;
+    rig.width = 1200;
+    rig.height = 800;
+    rig.focal = 700;
+    rig.detailed_near = true;
+    rig.panel_distance = 1.5;
+    rig.panel_x = -0.4;
+    rig.baseline = 0.2;
+    rig.forward = 0.4;
+    rig.toe_in_degrees = 25;
+    const testing::rig_pair pair = testing::render_rig_pair(rig);
+    const alignment_result result = align_pair(pair.left, pair.right);
+    SCOPED_TRACE(describe(result));
+    EXPECT_TRUE(result.matched);
+    EXPECT_EQ(result.corrections, layer_corrections{});
+    EXPECT_EQ(result.resampling, pair_resampling{});
+    EXPECT_NE(result.message.find("show the same scene"), std::string::npos);
+    EXPECT_NE(result.message.find("too far apart for a stereo pair"), std::string::npos);
+}
+
 // A picture whose every shade comes from `shade`.
 template <typename Shade> Bitmap drawn(int width, int height, Shade shade) {
     Bitmap picture(width, height);

@@ -1,5 +1,7 @@
+#include "align/dense_parallax.h"
 #include "align/pair_alignment.h"
 #include "align/pair_resampling.h"
+#include "align/resampling_map.h"
 #include "compose/composer.h"
 #include "stereo_scene_support.h"
 
@@ -41,6 +43,11 @@ TEST(VerticalCorrection, OnlyAMoveOfATenthOfAPixelOrMoreIsWorthResampling) {
         // A lens of 0.00003 moves the corners by about 0.05 pixels, in both pictures.
         {{0, 1, 0, 0, 0, 0.00003}, false},
         {{0, 1, 0, 0, 0, -0.0002}, true},
+        // The left picture mapped too: moved a twentieth of a pixel along its rows, then a
+        // third.
+        {{0, 1, 0, 0, 0, 0, {1, 0, 0.05, 0, 1, 0, 0, 0, 1}}, false},
+        {{0, 1, 0, 0, 0, 0, {1, 0, 0, 0, 1, 0.3, 0, 0, 1}}, true},
+        {{0, 1, 0, 0, 0, 0, {1, 0.001, 0, 0, 1, 0, 0, 0, 1}}, true},
     };
     for (const resampling_case& each : cases) {
         SCOPED_TRACE(resampling_summary(each.resampling));
@@ -73,6 +80,14 @@ TEST(VerticalCorrection, TakesPointsWhereItsDescriptionSays) {
     EXPECT_NEAR(right.y, 49.5 + 3, 1e-9);
     EXPECT_NEAR(left.x, 99.5 + 100 / 0.9, 1e-9);
     EXPECT_NEAR(left.y, 49.5, 1e-9);
+    // The left picture's own map acts once its lens is straightened.
+    pair_resampling left_mapped = lens;
+    left_mapped.left_homography = {2, 0, 1, 0, 1, -4, 0, 0.01, 1};
+    const picture_position mapped = resampled_left_position(left_mapped, 199.5, 49.5, 200, 100);
+    const double straight_x = 99.5 + 100 / 0.9;
+    EXPECT_NEAR(mapped.x, (2 * straight_x + 1) / (0.01 * 49.5 + 1), 1e-9);
+    EXPECT_NEAR(mapped.y, (49.5 - 4) / (0.01 * 49.5 + 1), 1e-9);
+    EXPECT_EQ(resampled_position(left_mapped, 199.5, 49.5, 200, 100).x, right.x);
 }
 
 TEST(VerticalCorrection, StraighteningBothPicturesTakesOutTheirLensesDistortion) {
@@ -171,6 +186,53 @@ TEST(VerticalCorrection, AlignedTurnedPairsComposeWithCoincidingLayersCroppedToT
         EXPECT_LT(testing::mean_red_green_distance(corrected), 6.0);
         EXPECT_GT(testing::mean_red_green_distance(uncorrected), 4 * testing::mean_red_green_distance(corrected));
     }
+}
+
+// Mapping the left picture onto the right one lines the pair up as well as mapping the right one
+// onto the left: the corrected pair shows the same scene in both layers.
+TEST(VerticalCorrection, MappingTheLeftPictureInsteadComposesWithCoincidingLayers) {
+    view_change change{6, -4};
+    change.turn_degrees = 2.0;
+    change.scale = 1.01;
+    const stereo_pair pair = make_pair(1200, 800, change);
+    const alignment_result result = align_pair(pair.left, pair.right);
+    ASSERT_TRUE(result.matched);
+    ASSERT_TRUE(result.turned_or_scaled);
+    pair_resampling left_mapped;
+    const cv::Matx33d to_right = pixel_map(result.resampling, 1200, 800).inv();
+    for (int i = 0; i < 9; ++i) {
+        left_mapped.left_homography[static_cast<std::size_t>(i)] = to_right(i / 3, i % 3);
+    }
+    SCOPED_TRACE(resampling_summary(result.resampling));
+    EXPECT_TRUE(needs_resampling(left_mapped, 1200, 800));
+    layer_corrections plain = result.corrections;
+    Bitmap uncorrected;
+    compose_anaglyph(pair.left, pair.right, plain, uncorrected);
+    // The whole-pixel shift that sets the window acts on top as it does on any pair.
+    layer_corrections corrections = result.corrections;
+    Bitmap corrected;
+    compose_resampled_view(pair.left, pair.right, left_mapped, corrections, corrected,
+                           view_style{});
+    // What the mapped left picture does not cover is cut off, and nothing else.
+    EXPECT_LT(corrected.width(), 1200);
+    EXPECT_GT(corrected.width(), 1200 - 2 * (6 + 800 * 0.035 + 12) - 4);
+    EXPECT_LT(corrected.height(), 800);
+    EXPECT_GT(corrected.height(), 800 - 2 * (4 + 1200 * 0.035 + 8) - 4);
+    EXPECT_LT(testing::mean_red_green_distance(corrected), 6.0);
+    EXPECT_GT(testing::mean_red_green_distance(uncorrected),
+              4 * testing::mean_red_green_distance(corrected));
+    // The scene's depth is measured on the pair as corrected, whichever picture is mapped.
+    change.block = true;
+    change.block_dx = -14;
+    const stereo_pair deep = make_pair(1200, 800, change);
+    const parallax_range right_mapped =
+        estimate_parallax(deep.left, deep.right, result.resampling, -30, 30);
+    const parallax_range both = estimate_parallax(deep.left, deep.right, left_mapped, -30, 30);
+    ASSERT_TRUE(right_mapped.found);
+    ASSERT_TRUE(both.found);
+    EXPECT_NEAR(both.nearest, right_mapped.nearest, right_mapped.reduction);
+    EXPECT_NEAR(both.farthest, right_mapped.farthest, right_mapped.reduction);
+    EXPECT_GT(right_mapped.nearest - right_mapped.farthest, 10);
 }
 
 TEST(VerticalCorrection, PairsThatNeedOnlyShiftsComposeByteForByteAsWithoutIt) {
@@ -293,7 +355,12 @@ TEST(VerticalCorrection, ComposingAsRowsAreReadGivesWhatTheWholeCorrectedPairGiv
     turned.row_offset = 2.5;
     pair_resampling through_lenses = turned;
     through_lenses.lens_distortion = 0.08;
-    for (const pair_resampling& resampling : {turned, through_lenses}) {
+    pair_resampling both_mapped = turned;
+    both_mapped.left_homography = {1.01, 0.02, -3, -0.01, 0.99, 2, 0.00004, 0, 1};
+    pair_resampling both_through_lenses = both_mapped;
+    both_through_lenses.lens_distortion = 0.08;
+    for (const pair_resampling& resampling :
+         {turned, through_lenses, both_mapped, both_through_lenses}) {
         Bitmap left_part;
         Bitmap right_part;
         apply_resampling(pair.left, pair.right, resampling, left_part, right_part);

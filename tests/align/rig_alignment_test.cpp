@@ -229,6 +229,41 @@ TEST(RigAlignment, RowsLineUpAndTheNearestObjectSitsAtTheWindow) {
              r.panel_x = -0.3;
          }),
          1.5, true},
+        // The second shot also taken higher and nearer: near and far things then lie on rows
+        // apart by different amounts in the two views, which only mapping both undoes.
+        {"hand-held, moved 30 cm, raised 5 cm, 10 cm nearer and turned 3 degrees",
+         rig_with([](camera_rig& r) {
+             r.width = 1200;
+             r.height = 800;
+             r.focal = 1000;
+             r.baseline = 0.3;
+             r.rise = 0.05;
+             r.forward = 0.1;
+             r.detailed_near = true;
+             r.toe_in_degrees = 3;
+             r.roll_degrees = 1;
+             r.panel_distance = 1.5;
+             r.panel_x = -0.3;
+         }),
+         1.0, true},
+        // Lowered and stepped back, both views are turned by more than 10 degrees: the panel
+        // that faced the cameras then slopes away in them, its parallax 46 px apart from one
+        // corner to the other, and the window does not yet reach its nearest corner.
+        {"hand-held, moved 40 cm, lowered 10 cm, 10 cm farther and turned 4 degrees",
+         rig_with([](camera_rig& r) {
+             r.width = 1200;
+             r.height = 800;
+             r.focal = 1000;
+             r.baseline = 0.4;
+             r.rise = -0.1;
+             r.forward = -0.1;
+             r.detailed_near = true;
+             r.toe_in_degrees = 4;
+             r.roll_degrees = -1.5;
+             r.panel_distance = 1.5;
+             r.panel_x = -0.3;
+         }),
+         1.0, true, true, false},
         // Turned towards the cameras, the panel's near end is a thin sliver where the frame's
         // bottom cuts its nearer edge: it must stand behind the window all the same.
         {"panel turned 50 degrees, its near end cut by the bottom edge",
