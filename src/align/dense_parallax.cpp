@@ -324,33 +324,47 @@ bool measured_at(std::int16_t value, const search& range) {
 
 // The matcher leaves out the columns nearer the left edge than the search's nearest parallax,
 // since it would look past the other view's edge there; yet a near thing seen in both views may
-// lie there, as near as the details matched and no nearer than its column. Those columns are
-// matched again up to the details' parallax alone, without the margin nearer: the nearest that
-// `least_count` of their measures gather at.
+// lie there, as near as the details matched (or a little nearer) and no nearer than its column.
+// Those columns are matched again up to the details' parallax, and a step beyond it, without the
+// rest of the margin nearer: the nearest that `least_count` of their measures gather at.
 std::optional<double> nearest_left_out(const prepared_pair& pair, const search& range,
                                        const cv::Mat& disparity, double least_count) {
-    if (range.least < 0 || range.count_to_high >= range.count || range.most() >= pair.left.cols) {
+    if (range.least < 0 || range.most() >= pair.left.cols) {
         return std::nullopt;
     }
     const int strip = std::min(pair.left.cols, range.most() + block_size);
-    cv::Mat near_edge;
-    matcher_for(pair, range.least, range.count_to_high)
-        ->compute(pair.left.colRange(0, strip), pair.right.colRange(0, strip), near_edge);
-    parallax_histogram left_out(range.least, range.count);
-    for (int y = 0; y < near_edge.rows; ++y) {
-        const auto* row = near_edge.ptr<std::int16_t>(y);
-        const auto* usable = pair.usable.ptr<std::uint8_t>(y);
-        const auto* before = disparity.ptr<std::int16_t>(y);
-        for (int x = range.least + range.count_to_high; x < range.most(); ++x) {
-            if (measured_at(row[x], range) && usable[x] != 0 && !measured_at(before[x], range)) {
-                left_out.add(row[x] / 16.0);
+    std::optional<double> nearest;
+    for (const int count : {range.count_to_high, range.count_to_high + 16}) {
+        if (count >= range.count) {
+            break;
+        }
+        cv::Mat near_edge;
+        matcher_for(pair, range.least, count)
+            ->compute(pair.left.colRange(0, strip), pair.right.colRange(0, strip), near_edge);
+        // A patch matched at the search's last parallax may lie beyond it: what is left out
+        // there could be anything nearer.
+        const int last = (range.least + count - 1) * 16;
+        parallax_histogram left_out(range.least, range.count);
+        for (int y = 0; y < near_edge.rows; ++y) {
+            const auto* row = near_edge.ptr<std::int16_t>(y);
+            const auto* usable = pair.usable.ptr<std::uint8_t>(y);
+            const auto* before = disparity.ptr<std::int16_t>(y);
+            for (int x = range.least + count; x < range.most(); ++x) {
+                if (measured_at(row[x], range) && row[x] < last && usable[x] != 0 &&
+                    !measured_at(before[x], range)) {
+                    left_out.add(row[x] / 16.0);
+                }
             }
         }
+        if (left_out.total() == 0 || static_cast<double>(left_out.total()) < least_count) {
+            continue;
+        }
+        if (const std::optional<double> gathered =
+                left_out.gathering(least_count / static_cast<double>(left_out.total()), true)) {
+            nearest = std::max(nearest.value_or(*gathered), *gathered);
+        }
     }
-    if (left_out.total() == 0 || static_cast<double>(left_out.total()) < least_count) {
-        return std::nullopt;
-    }
-    return left_out.gathering(least_count / static_cast<double>(left_out.total()), true);
+    return nearest;
 }
 
 // The nearest of what the frame cuts, followed along each edge: the median parallax across the
