@@ -88,25 +88,26 @@ void add_message(std::string& message, const std::string& more) {
 }
 
 // How far the resampling turns the right picture against the left one, which it may turn too.
-double relative_turn_degrees(const pair_resampling& resampling) {
-    return resampling.rotation_degrees - left_turn_degrees(resampling);
+double relative_turn_degrees(const pair_resampling& resampling, const picture_size& size) {
+    return resampling.rotation_degrees - left_turn_degrees(resampling, size.width, size.height);
 }
 
-bool turned_too_far(const row_fit& fit) {
-    return std::abs(relative_turn_degrees(fit.resampling)) > largest_turn_degrees;
+bool turned_too_far(const row_fit& fit, const picture_size& size) {
+    return std::abs(relative_turn_degrees(fit.resampling, size)) > largest_turn_degrees;
 }
 
 // The right view against the left one, as the views are, not as the resampling undoes it.
-void describe_views(const pair_resampling& resampling, alignment_result& result) {
-    result.rotation_degrees = -relative_turn_degrees(resampling);
+void describe_views(const pair_resampling& resampling, const picture_size& size,
+                    alignment_result& result) {
+    result.rotation_degrees = -relative_turn_degrees(resampling, size);
     result.scale = 1.0 / resampling.scale;
 }
 
-alignment_result refused_as_turned(const row_fit& fit) {
+alignment_result refused_as_turned(const row_fit& fit, const picture_size& size) {
     alignment_result result;
     result.matched = true;
     result.supporting_details = static_cast<int>(fit.inliers.size());
-    describe_views(fit.resampling, result);
+    describe_views(fit.resampling, size, result);
     result.message = formatted(texts::turned_too_far, std::abs(result.rotation_degrees),
                                result.rotation_degrees > 0 ? "clockwise" : "anticlockwise",
                                largest_turn_degrees);
@@ -266,8 +267,8 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
         }
         flat_coarse_fit = seen.fit;
     }
-    if (turned_too_far(flat_coarse_fit)) {
-        return refused_as_turned(flat_coarse_fit);
+    if (turned_too_far(flat_coarse_fit, left_size)) {
+        return refused_as_turned(flat_coarse_fit, left_size);
     }
     if (left == right) {
         // Nothing to correct and no depth: said outright, since every estimate made of the
@@ -304,8 +305,8 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
     // the pair plainly shows the same scene all the same, and the coarse fit is the best there is.
     const row_fit& fine_fit =
         refined.found && refined.inliers.size() >= least_support ? refined : coarse_fit;
-    if (turned_too_far(fine_fit)) {
-        return refused_as_turned(fine_fit);
+    if (turned_too_far(fine_fit, left_size)) {
+        return refused_as_turned(fine_fit, left_size);
     }
 
     alignment_result result;
@@ -314,7 +315,7 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
     result.turned_or_scaled = needs_resampling(fine_fit.resampling, right.width(), right.height());
     if (result.turned_or_scaled) {
         result.resampling = fine_fit.resampling;
-        describe_views(result.resampling, result);
+        describe_views(result.resampling, left_size, result);
     } else {
         // Shifts are enough: the pictures stay as they are, and rows meet by a whole shift.
         result.corrections.cyan_y_correction = -whole_pixels(median_dy(fine_fit.inliers));

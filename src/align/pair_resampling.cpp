@@ -59,9 +59,15 @@ bool turns_left_picture(const pair_resampling& resampling) {
     return left_pixel_map(resampling) != cv::Matx33d::eye();
 }
 
-double left_turn_degrees(const pair_resampling& resampling) {
-    const std::array<double, 9>& map = resampling.left_homography;
-    return std::atan2(map[3], map[4]) * 180.0 / std::numbers::pi;
+double left_turn_degrees(const pair_resampling& resampling, int width, int height) {
+    // A projective map turns each part of the picture by another angle: the middle's is the
+    // turn of a row through it.
+    const cv::Matx33d map = left_pixel_map(resampling);
+    const frame middle = frame_of(width, height);
+    const cv::Vec3d at = map * cv::Vec3d(middle.centre_x, middle.centre_y, 1);
+    const cv::Vec3d beside = map * cv::Vec3d(middle.centre_x + 1, middle.centre_y, 1);
+    return std::atan2(beside[1] / beside[2] - at[1] / at[2], beside[0] / beside[2] - at[0] / at[2]) *
+           180.0 / std::numbers::pi;
 }
 
 namespace {

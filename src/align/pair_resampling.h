@@ -45,9 +45,9 @@ struct picture_position {
     double y = 0;
 };
 
-// How far the left picture's own map turns it about its middle, clockwise on screen, in degrees:
-// zero unless the camera stepped between the shots.
-double left_turn_degrees(const pair_resampling& resampling);
+// How far the left picture's own map turns a picture of this size at its middle, clockwise on
+// screen, in degrees: zero unless the camera stepped between the shots.
+double left_turn_degrees(const pair_resampling& resampling, int width, int height);
 bool turns_left_picture(const pair_resampling& resampling);
 
 // Where the resampling takes the point (x, y) of a right picture of the given size.

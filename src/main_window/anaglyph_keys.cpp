@@ -327,6 +327,7 @@ void Tanaglyph_form::update_readout() {
     }
     readout.layout = viewing_layout_label(layout_);
     readout.resampling = resampling_;
+    readout.left_picture = {left_work_image_->width(), left_work_image_->height()};
     readout.depth = depth_;
     readout.colours_matched = match_colours_;
     readout.status = status_;

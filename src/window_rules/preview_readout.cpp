@@ -51,7 +51,8 @@ std::string preview_readout_text(const preview_readout& readout) {
         text += line;
         if (turns_left_picture(turn)) {
             // The second shot was taken from higher, lower or nearer: both views are turned.
-            std::snprintf(line, sizeof line, "\nLeft  turned %.2f\u00b0", left_turn_degrees(turn));
+            std::snprintf(line, sizeof line, "\nLeft  turned %.2f\u00b0", left_turn_degrees(turn, readout.left_picture.width,
+                                            readout.left_picture.height));
             text += line;
         }
         if (turn.lens_distortion != 0) {

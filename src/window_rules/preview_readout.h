@@ -26,6 +26,8 @@ struct preview_readout {
     std::string busy{};
     // The right picture's levels matched to the left one's: "Colours  matched", after the depth.
     bool colours_matched = false;
+    // The left picture's size, which says where the middle that its own turn is told at lies.
+    picture_size left_picture{};
 };
 
 // The zoom as the readout and the menus name it: "100 %", "Fit 12 %", "6.3 %" below ten.

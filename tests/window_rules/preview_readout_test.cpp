@@ -27,10 +27,14 @@ TEST(preview_readout, tells_the_corrections_the_zoom_and_what_is_set) {
         {{{0, 0, 0, 0}, false, 1.0, "", "", "", "", {0.2, 1, 0, 0, 0, 0.0931}},
          "Red   x 0  y 0\nCyan  x 0  y 0\nZoom  100 %\nTurn  0.20\u00b0  size 100.00 %\n"
          "Keystone  0.00000  0.00000\nLenses  0.0931"},
-        // The camera stepped between two shots: the left picture was turned (by 5.71 degrees
-        // clockwise) too.
-        {{{0, 0, 0, 0}, false, 1.0, "", "", "", "",
-          {6, 1, 0, 0, 0, 0, {1, -0.1, 0, 0.1, 1, 0, 0, 0, 1}}},
+        // The camera stepped between two shots: the left picture was turned too, by 5.71
+        // degrees clockwise at its middle, where its map has no perspective.
+        {[] {
+             preview_readout turned{{0, 0, 0, 0}, false, 1.0, "", ""};
+             turned.resampling = {6, 1, 0, 0, 0, 0, {1, -0.1, 0, 0.1, 1, 0, 0, 0, 1}};
+             turned.left_picture = {800, 600};
+             return turned;
+         }(),
          "Red   x 0  y 0\nCyan  x 0  y 0\nZoom  100 %\nTurn  6.00\u00b0  size 100.00 %\n"
          "Keystone  0.00000  0.00000\nLeft  turned 5.71\u00b0"},
         {{{0, 0, 0, 0}, false, 1.0, "", "Too deep", "", "", {}, {true, -0.5, 80, 2000}},
