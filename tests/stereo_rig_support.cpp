@@ -250,6 +250,18 @@ double brick_shade(double x, double y, double length) {
     return in_course < joint || in_brick < joint ? 200 : 95;
 }
 
+// Squares of side `square` from one square in from the panel's edges, white in the margin.
+double board_shade(double across, double y, double square) {
+    const double column = std::floor(across / square) - 1;
+    const double row = std::floor((y - panel_top) / square) - 1;
+    const double columns = std::floor(panel_width / square) - 2;
+    const double rows = std::floor((floor_depth - panel_top) / square) - 2;
+    if (column < 0 || row < 0 || column >= columns || row >= rows) {
+        return 220;
+    }
+    return std::fmod(column + row, 2.0) == 0 ? 25 : 220;
+}
+
 double shade_of(const hit& found, const vec3& viewer, const wall_texture& wall,
                 const panel_texture& panel, const camera_rig& rig) {
     switch (found.what) {
@@ -257,6 +269,9 @@ double shade_of(const hit& found, const vec3& viewer, const wall_texture& wall,
         // Where on the panel, across from its left edge.
         const double across =
             std::hypot(found.point.x - rig.panel_x, found.point.z - rig.panel_distance);
+        if (rig.panel_squares > 0) {
+            return board_shade(across, found.point.y, rig.panel_squares);
+        }
         if (rig.detailed_near) {
             // Rectangles a quarter of the wall's size, as fine up close as the wall's are far.
             return wall.at(across * 4 - 4, found.point.y * 4 - 6);

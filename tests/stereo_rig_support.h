@@ -45,6 +45,9 @@ struct camera_rig {
     double panel_gloss = 0;
     // The panel turned about its left edge, its right edge coming nearer (negative: going away).
     double panel_turn_degrees = 0;
+    // Above zero, the panel is a board of black and white squares this many metres wide, in a
+    // white margin of one square, as a board held up to calibrate cameras is, instead of blobs.
+    double panel_squares = 0;
     // The back wall's pattern: rectangles of every size, or one that repeats, each repeat
     // `wall_period` metres wide, over the part of the wall less than `pattern_half_width` metres
     // beside the cameras' axis and below `pattern_top` (negative above the cameras): by default

@@ -62,6 +62,18 @@ constexpr double plane_tolerance = 1.0;
 // The mean difference across a block, on the evened copy (whose shades spread by 48 about their
 // mean), below which a block is taken for a smooth surface.
 constexpr double least_detail = 8.0;
+// What the frame cuts of a plain surface's outline is found again at full resolution where it was
+// measured no farther than this behind the nearest, in pixels of the reduced copy, at most this
+// many points of it. Its edge is found in rows averaged this many either side, as a step of this
+// many shades at least, done within this many pixels; the nearest that this many points found
+// again agree on within this many pixels counts.
+constexpr double cut_outline_spread = 1.5;
+constexpr std::size_t most_edge_points = 600;
+constexpr int edge_rows = 1;
+constexpr double least_edge_step = 16.0;
+constexpr int edge_settling = 3;
+constexpr std::size_t least_refined = 8;
+constexpr double edge_agreement = 1.0;
 
 // Reading the picture is most of what shrinking it costs, so only the middle row of each block
 // of rows is read, averaged across the block's width: dense matching on the reduced copy needs
@@ -262,6 +274,9 @@ bool prepare(const Bitmap& left, const Bitmap& right, const pair_resampling& res
 struct search {
     int least = 0;
     int count = 16;
+    // The parallaxes searched up to `high`, without the margin nearer: as many, counted as
+    // `count` is.
+    int count_to_high = 16;
 
     int most() const { return least + count; }
 };
@@ -277,29 +292,79 @@ search search_for(const prepared_pair& pair, double low, double high, double far
     const int most = static_cast<int>(std::ceil(high / pair.reduction + nearer * cols));
     found.count = std::max(0, std::min({largest_search, (most - found.least + 15) / 16 * 16,
                                         (cols - block_size - std::max(0, found.least)) / 16 * 16}));
+    const int to_high = static_cast<int>(std::ceil(high / pair.reduction));
+    found.count_to_high =
+        found.count == 0 ? 0 : std::clamp((to_high - found.least + 15) / 16 * 16, 16, found.count);
     return found;
+}
+
+cv::Ptr<cv::StereoSGBM> matcher_for(const prepared_pair& pair, int least, int count) {
+    // Patches of smooth surfaces that match more than one way are left out, small islands of
+    // parallax unlike their surroundings too.
+    const int island = static_cast<int>(least_island * pair.left.total());
+    // Three directions of smoothing, worked on every processor: the window and the budget come
+    // out as with five on the scenes of known geometry, in a fraction of the time.
+    return cv::StereoSGBM::create(least, count, block_size, 8 * block_size * block_size,
+                                  32 * block_size * block_size, 1, 63, uniqueness, island, 2,
+                                  cv::StereoSGBM::MODE_SGBM_3WAY);
 }
 
 cv::Mat disparity_of(const prepared_pair& pair, const search& range) {
     if (range.count == 0) {
         return {};
     }
-    // Patches of smooth surfaces that match more than one way are left out, small islands of
-    // parallax unlike their surroundings too.
-    const int island = static_cast<int>(least_island * pair.left.total());
-    // Three directions of smoothing, worked on every processor: the window and the budget come
-    // out as with five on the scenes of known geometry, in a fraction of the time.
-    const cv::Ptr<cv::StereoSGBM> matcher = cv::StereoSGBM::create(
-        range.least, range.count, block_size, 8 * block_size * block_size,
-        32 * block_size * block_size, 1, 63, uniqueness, island, 2,
-        cv::StereoSGBM::MODE_SGBM_3WAY);
     cv::Mat disparity;
-    matcher->compute(pair.left, pair.right, disparity);
+    matcher_for(pair, range.least, range.count)->compute(pair.left, pair.right, disparity);
     return disparity;
 }
 
 bool measured_at(std::int16_t value, const search& range) {
     return value >= range.least * 16;
+}
+
+// The matcher leaves out the columns nearer the left edge than the search's nearest parallax,
+// since it would look past the other view's edge there; yet a near thing seen in both views may
+// lie there, as near as the details matched (or a little nearer) and no nearer than its column.
+// Those columns are matched again up to the details' parallax, and a step beyond it, without the
+// rest of the margin nearer: the nearest that `least_count` of their measures gather at.
+std::optional<double> nearest_left_out(const prepared_pair& pair, const search& range,
+                                       const cv::Mat& disparity, double least_count) {
+    if (range.least < 0 || range.most() >= pair.left.cols) {
+        return std::nullopt;
+    }
+    const int strip = std::min(pair.left.cols, range.most() + block_size);
+    std::optional<double> nearest;
+    for (const int count : {range.count_to_high, range.count_to_high + 16}) {
+        if (count >= range.count) {
+            break;
+        }
+        cv::Mat near_edge;
+        matcher_for(pair, range.least, count)
+            ->compute(pair.left.colRange(0, strip), pair.right.colRange(0, strip), near_edge);
+        // A patch matched at the search's last parallax may lie beyond it: what is left out
+        // there could be anything nearer.
+        const int last = (range.least + count - 1) * 16;
+        parallax_histogram left_out(range.least, range.count);
+        for (int y = 0; y < near_edge.rows; ++y) {
+            const auto* row = near_edge.ptr<std::int16_t>(y);
+            const auto* usable = pair.usable.ptr<std::uint8_t>(y);
+            const auto* before = disparity.ptr<std::int16_t>(y);
+            for (int x = range.least + count; x < range.most(); ++x) {
+                if (measured_at(row[x], range) && row[x] < last && usable[x] != 0 &&
+                    !measured_at(before[x], range)) {
+                    left_out.add(row[x] / 16.0);
+                }
+            }
+        }
+        if (left_out.total() == 0 || static_cast<double>(left_out.total()) < least_count) {
+            continue;
+        }
+        if (const std::optional<double> gathered =
+                left_out.gathering(least_count / static_cast<double>(left_out.total()), true)) {
+            nearest = std::max(nearest.value_or(*gathered), *gathered);
+        }
+    }
+    return nearest;
 }
 
 // The nearest of what the frame cuts, followed along each edge: the median parallax across the
@@ -360,13 +425,21 @@ std::optional<double> nearest_along_edges(const prepared_pair& pair, const searc
     return nearest;
 }
 
+// What plain surfaces cut by the frame tell of the nearest, in pixels of the reduced copy.
+struct cut_plain_surfaces {
+    // Where a surface is taken for the plane of its outline.
+    std::optional<double> by_plane;
+    // What the frame cuts of their outlines: x, y and parallax.
+    std::vector<cv::Point3d> cut_outline;
+};
+
 // The inside of a smooth, plain surface matches at any parallax and is left unmeasured, so where
 // the frame cuts such a surface turned towards the cameras nothing says how near it comes. Its
 // outline does, where the surface meets what lies around it: when most of the outline the search
 // could measure lies on one plane, the surface is taken for that plane, and the nearest of it
 // where the edges cut it is told, as far beyond the search as it may be.
-std::optional<double> nearest_of_cut_plain_surfaces(const prepared_pair& pair, const search& range,
-                                                    const cv::Mat& disparity, int band) {
+cut_plain_surfaces nearest_of_cut_plain_surfaces(const prepared_pair& pair, const search& range,
+                                                 const cv::Mat& disparity, int band) {
     cv::Mat labels;
     cv::Mat stats;
     cv::Mat centres;
@@ -379,7 +452,8 @@ std::optional<double> nearest_of_cut_plain_surfaces(const prepared_pair& pair, c
     };
     const auto least_area = static_cast<int>(least_plain_area * pair.plain.total());
     const cv::Mat around = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
-    std::optional<double> nearest;
+    cut_plain_surfaces found;
+    std::optional<double>& nearest = found.by_plane;
     std::vector<cv::Point3d> samples;
     for (int label = 1; label < count; ++label) {
         const int x = stats.at<int>(label, cv::CC_STAT_LEFT);
@@ -411,6 +485,14 @@ std::optional<double> nearest_of_cut_plain_surfaces(const prepared_pair& pair, c
                 }
             }
         }
+        // A surface turned away from the cameras comes nearest at an edge that runs into the
+        // frame, and its plain inside beside that edge says nothing: what the frame cuts of its
+        // outline does.
+        for (const cv::Point3d& sample : samples) {
+            if (in_band(static_cast<int>(sample.x), static_cast<int>(sample.y))) {
+                found.cut_outline.push_back(sample);
+            }
+        }
         const std::optional<parallax_plane> plane = fitted_plane(samples, plane_tolerance);
         if (!plane) {
             continue;
@@ -433,13 +515,15 @@ std::optional<double> nearest_of_cut_plain_surfaces(const prepared_pair& pair, c
             }
         }
     }
-    return nearest;
+    return found;
 }
 
 // With `outline_nearest`, the nearest a plain surface cut by the frame comes by its outline is
-// told there, apart from what was measured.
+// told there, apart from what was measured; with `cut_outline`, the points of such an outline
+// where the frame cuts it, when they may come nearer than what was measured.
 parallax_range range_of(const prepared_pair& pair, const search& range, const cv::Mat& disparity,
-                        std::optional<double>* outline_nearest = nullptr) {
+                        std::optional<double>* outline_nearest = nullptr,
+                        std::vector<cv::Point3d>* cut_outline = nullptr) {
     parallax_range found;
     const int band = std::max(2, static_cast<int>(edge_band * pair.left.cols));
     parallax_histogram all(range.least, range.count);
@@ -470,6 +554,7 @@ parallax_range range_of(const prepared_pair& pair, const search& range, const cv
     }
     found.found = true;
     found.reduction = pair.reduction;
+    found.nearest_reduction = pair.reduction;
     found.nearest = *nearest;
     found.farthest = *farthest;
     if (at_edges.total() >= least_found) {
@@ -479,8 +564,28 @@ parallax_range range_of(const prepared_pair& pair, const search& range, const cv
     if (const std::optional<double> cut = nearest_along_edges(pair, range, disparity, band)) {
         found.nearest = std::max(found.nearest, *cut);
     }
+    // Only a scene measured at all is measured next to the left edge too (what unrelated views
+    // give in a strip is chance), and what is found there counts as much as a gathering of what
+    // the edges cut elsewhere, as many of it as one there needs.
+    if (const std::optional<double> near_left_edge =
+            nearest_left_out(pair, range, disparity,
+                             std::max(least_share * static_cast<double>(all.total()),
+                                      least_edge_share * static_cast<double>(at_edges.total())))) {
+        found.nearest = std::max(found.nearest, *near_left_edge);
+    }
+    const cut_plain_surfaces cut_plain =
+        nearest_of_cut_plain_surfaces(pair, range, disparity, band);
+    if (cut_outline != nullptr) {
+        // Measured within a pixel or so of the reduced copy, part of such an outline may be what
+        // comes nearest.
+        for (const cv::Point3d& point : cut_plain.cut_outline) {
+            if (point.z > found.nearest - cut_outline_spread) {
+                cut_outline->push_back(point);
+            }
+        }
+    }
     if (outline_nearest != nullptr) {
-        *outline_nearest = nearest_of_cut_plain_surfaces(pair, range, disparity, band);
+        *outline_nearest = cut_plain.by_plane;
         if (*outline_nearest) {
             **outline_nearest *= pair.reduction;
         }
@@ -488,6 +593,184 @@ parallax_range range_of(const prepared_pair& pair, const search& range, const cv
     found.nearest *= pair.reduction;
     found.farthest *= pair.reduction;
     return found;
+}
+
+// The grey patch of a view, corrected, `half_width` and `half_height` pixels about (x, y) of
+// the corrected picture; `seen` tells where a corrected position lies in the view. Empty when
+// part of it lies outside the view.
+cv::Mat corrected_patch(const cv::Mat& view, auto seen, double x, double y, int half_width,
+                        int half_height) {
+    cv::Mat map(2 * half_height + 1, 2 * half_width + 1, CV_32FC2);
+    for (int row = 0; row < map.rows; ++row) {
+        for (int col = 0; col < map.cols; ++col) {
+            const lens_point at = seen(x - half_width + col, y - half_height + row);
+            if (at.x < 0 || at.y < 0 || at.x > view.cols - 1 || at.y > view.rows - 1) {
+                return {};
+            }
+            map.at<cv::Vec2f>(row, col) =
+                cv::Vec2f(static_cast<float>(at.x), static_cast<float>(at.y));
+        }
+    }
+    cv::Mat patch;
+    cv::remap(view, patch, map, cv::noArray(), cv::INTER_LINEAR);
+    cv::cvtColor(patch, patch, cv::COLOR_BGR2GRAY);
+    return patch;
+}
+
+// Where along a profile, going from `from` by `step` (1 or -1) for at most `reach` samples, the
+// shade first departs from the one at `from` by half of `least_step` or more and settles beyond
+// it: that edge's position, to a fraction of a sample where the shade crosses halfway, with the
+// shades on either side of it.
+struct profile_edge {
+    double at = 0;
+    float inside = 0;
+    float outside = 0;
+};
+
+std::optional<profile_edge> edge_from(const cv::Mat& profile, int from, int step, int reach,
+                                      float least_step) {
+    const auto shade = [&](int at) { return profile.at<float>(0, at); };
+    const int last = from + step * reach;
+    if (from < 1 || from > profile.cols - 2 || last < 0 || last > profile.cols - 1) {
+        return std::nullopt;
+    }
+    // The inside's shade is taken over three samples, so that a grain does not pass for it.
+    const float inside = (shade(from - 1) + shade(from) + shade(from + 1)) / 3;
+    for (int at = from + step; at != last; at += step) {
+        if (std::abs(shade(at) - inside) < least_step / 2) {
+            continue;
+        }
+        // A soft slope does not give a position: the outside must settle within a few samples.
+        const int beyond = at + step * edge_settling;
+        if (beyond < 0 || beyond > profile.cols - 1) {
+            return std::nullopt;
+        }
+        const float outside = shade(beyond);
+        if (std::abs(outside - inside) < least_step) {
+            return std::nullopt;
+        }
+        const float half = (inside + outside) / 2;
+        for (int before = at - step;; before += step) {
+            const float a = shade(before);
+            const float b = shade(before + step);
+            if ((a - half) * (b - half) <= 0 && a != b) {
+                return profile_edge{before + step * (a - half) / (a - b), inside, outside};
+            }
+            if (before + step == beyond) {
+                return std::nullopt;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// A point of a plain surface's outline (corrected, in the picture's pixels) found again in the
+// corrected right view, near `parallax`. What the outline holds is the surface's edge, within
+// `half_width` of it; beyond the edge lies another part of the scene, often one that the other
+// view does not show there, so what is looked for is where along the row the surface ends in
+// each view, each against whatever lies beyond it in that view. None without a clear edge in
+// both views.
+std::optional<double> edge_along_row(const cv::Mat& left_view, const cv::Mat& right_view,
+                                     const lens_distortion& left_lens,
+                                     const lens_distortion& right_lens, const cv::Matx33d& to_left,
+                                     const cv::Matx33d& to_right, double x, double y,
+                                     double parallax, int half_width, int reach) {
+    const auto seen_left = [&](double at_x, double at_y) {
+        const cv::Vec3d straight = to_left * cv::Vec3d(at_x, at_y, 1);
+        return left_lens.as_seen({straight[0] / straight[2], straight[1] / straight[2]});
+    };
+    const auto seen_right = [&](double at_x, double at_y) {
+        const cv::Vec3d straight = to_right * cv::Vec3d(at_x, at_y, 1);
+        return right_lens.as_seen({straight[0] / straight[2], straight[1] / straight[2]});
+    };
+    const cv::Mat around = corrected_patch(left_view, seen_left, x, y, half_width, edge_rows);
+    if (around.empty()) {
+        return std::nullopt;
+    }
+    cv::Mat profile;
+    cv::reduce(around, profile, 0, cv::REDUCE_AVG, CV_32F);
+    int steepest_at = 0;
+    float steepest = 0;
+    for (int col = 1; col < profile.cols - 1; ++col) {
+        const float step = std::abs(profile.at<float>(0, col + 1) - profile.at<float>(0, col - 1));
+        if (step > steepest) {
+            steepest = step;
+            steepest_at = col;
+        }
+    }
+    // The outline lies on the surface: the surface is on its side of the edge.
+    const int outwards = steepest_at > half_width ? 1 : -1;
+    const std::optional<profile_edge> left_edge = edge_from(
+        profile, half_width, outwards, half_width - 1, static_cast<float>(least_edge_step));
+    if (!left_edge) {
+        return std::nullopt;
+    }
+    // The same point of the surface in the right view, from where the parallax found so far
+    // puts it, followed outwards to where the surface ends there.
+    const double edge_x = x - half_width + left_edge->at;
+    const int inset = reach + edge_settling;
+    const double start = edge_x - outwards * inset - parallax;
+    const cv::Mat right_around = corrected_patch(right_view, seen_right, start, y,
+                                                 inset + reach + 2 * edge_settling, edge_rows);
+    if (right_around.empty()) {
+        return std::nullopt;
+    }
+    cv::Mat right_profile;
+    cv::reduce(right_around, right_profile, 0, cv::REDUCE_AVG, CV_32F);
+    const int middle = right_profile.cols / 2;
+    const std::optional<profile_edge> right_edge = edge_from(
+        right_profile, middle, outwards, inset + reach, static_cast<float>(least_edge_step));
+    if (!right_edge || std::abs(right_edge->inside - left_edge->inside) >
+                           std::abs(left_edge->outside - left_edge->inside) / 2) {
+        return std::nullopt;
+    }
+    const double right_x = start - middle + right_edge->at;
+    return edge_x - right_x;
+}
+
+// The outline of a plain surface is measured on the reduced copies, to a pixel of them at best,
+// and the smoothing that fills the plain inside pulls it towards the inside's guess; where it
+// tells how near the frame's cut comes, its points are found again in the pictures themselves.
+std::optional<double> at_full_resolution(const Bitmap& left, const Bitmap& right,
+                                         const pair_resampling& resampling, int reduction,
+                                         const std::vector<cv::Point3d>& points) {
+    const lens_distortion left_lens(resampling.lens_distortion, left.width(), left.height());
+    const lens_distortion right_lens(resampling.lens_distortion, right.width(), right.height());
+    const cv::Matx33d to_left = left_pixel_map(resampling).inv();
+    const cv::Matx33d to_right = pixel_map(resampling, right.width(), right.height()).inv();
+    const cv::Mat left_view = opencv_view(left);
+    const cv::Mat right_view = opencv_view(right);
+    // An even spread over the outline keeps every part of it represented.
+    const std::size_t every =
+        std::max<std::size_t>(1, (points.size() + most_edge_points - 1) / most_edge_points);
+    std::vector<std::optional<double>> found((points.size() + every - 1) / every);
+    cv::parallel_for_(cv::Range(0, static_cast<int>(found.size())), [&](const cv::Range& part) {
+        for (int i = part.start; i < part.end; ++i) {
+            const cv::Point3d& point = points[static_cast<std::size_t>(i) * every];
+            found[static_cast<std::size_t>(i)] =
+                edge_along_row(left_view, right_view, left_lens, right_lens, to_left, to_right,
+                               reduction * point.x + (reduction - 1) / 2.0,
+                               reduction * point.y + middle_row(reduction), reduction * point.z,
+                               (block_size / 2 + outline_width + 1) * reduction, 2 * reduction);
+        }
+    });
+    std::vector<double> values;
+    for (const std::optional<double>& value : found) {
+        if (value) {
+            values.push_back(*value);
+        }
+    }
+    // The nearest part of the outline that enough points found again agree on within a pixel.
+    std::sort(values.begin(), values.end());
+    for (std::size_t last = values.size(); last >= least_refined; --last) {
+        const auto first = std::lower_bound(values.begin(), values.begin() + last,
+                                            values[last - 1] - edge_agreement);
+        const auto count = static_cast<std::size_t>(values.begin() + last - first);
+        if (count >= least_refined) {
+            return *(first + count / 2);
+        }
+    }
+    return std::nullopt;
 }
 
 int reduction_for(const Bitmap& left, const Bitmap& right, int reduced_long_side,
@@ -516,7 +799,19 @@ parallax_range measured(const Bitmap& left, const Bitmap& right,
     if (searched_to != nullptr) {
         *searched_to = range.most() * pair.reduction;
     }
-    return range_of(pair, range, disparity_of(pair, range), outline_nearest);
+    std::vector<cv::Point3d> cut_outline;
+    parallax_range found =
+        range_of(pair, range, disparity_of(pair, range), outline_nearest, &cut_outline);
+    // Copies that are not reduced are measured as finely as the pictures allow.
+    if (found.found && pair.reduction > 1 && !cut_outline.empty()) {
+        const std::optional<double> refined =
+            at_full_resolution(left, right, resampling, pair.reduction, cut_outline);
+        if (refined && *refined > found.nearest) {
+            found.nearest = *refined;
+            found.nearest_reduction = 1;
+        }
+    }
+    return found;
 }
 
 } // namespace
@@ -537,18 +832,18 @@ parallax_range estimate_parallax(const Bitmap& left, const Bitmap& right,
     // where the search reached only part of it, and so does a near end found against the
     // search's limit, beyond which the rest of it lies unseen.
     const double limit = searched_to - against_limit * left.width();
-    double nearer_than_searched = narrow.nearest;
+    double by_outline = narrow.nearest;
     if (outline_nearest && *outline_nearest >= limit) {
-        nearer_than_searched = *outline_nearest;
+        by_outline = *outline_nearest;
     }
     if (narrow.nearest >= limit) {
-        nearer_than_searched =
-            std::max(nearer_than_searched, narrow.nearest + against_limit * left.width());
+        by_outline = std::max(by_outline, narrow.nearest + against_limit * left.width());
     }
     // Matched details may all lie on the background while a smooth near object fills half the
     // frame, and a hand-held pair's parallaxes span half the width: a first look at a small
     // copy searches that far nearer, and where it finds part of the scene nearer than what was
     // searched, the search is widened to it.
+    double by_first_look = narrow.nearest;
     prepared_pair pair;
     const double reach = high - low + (wide_farther + wide_nearer) * left.width();
     if (prepare(left, right, resampling, reduction_for(left, right, overview_long_side, reach),
@@ -557,15 +852,26 @@ parallax_range estimate_parallax(const Bitmap& left, const Bitmap& right,
         const search within = search_for(pair, low, high, farther_margin, nearer_margin);
         const parallax_range first_look = range_of(pair, wide, disparity_of(pair, wide));
         if (first_look.found && first_look.nearest > within.most() * pair.reduction) {
-            nearer_than_searched = std::max(nearer_than_searched, first_look.nearest);
+            by_first_look = first_look.nearest;
         }
     }
-    if (nearer_than_searched <= narrow.nearest) {
-        return narrow;
+    // A wider search that finds nothing as near as the narrow one did has lost what that saw (a
+    // pattern's repeats match as well across a long reach, and are left out, as a first look's
+    // mismatches of them may have asked for one): the search is widened only as far as the
+    // outline says, then not at all.
+    for (const double nearer_than_searched :
+         {std::max(by_outline, by_first_look),
+          by_first_look > by_outline ? by_outline : narrow.nearest}) {
+        if (nearer_than_searched <= narrow.nearest) {
+            continue;
+        }
+        const parallax_range widened =
+            measured(left, right, resampling, low, nearer_than_searched, widened_nearer, true);
+        if (widened.found && widened.nearest >= narrow.nearest) {
+            return widened;
+        }
     }
-    const parallax_range widened =
-        measured(left, right, resampling, low, nearer_than_searched, widened_nearer, true);
-    return widened.found ? widened : narrow;
+    return narrow;
 }
 
 } // namespace plexa

@@ -330,7 +330,7 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
                                                    details[details.size() - 1 - stray]);
     // A detail at left position x lies at x + red in its layer and at x - parallax + cyan in
     // the other, so cyan = parallax puts the nearest part at the window.
-    const double nearest = dense.found ? sharpened(dense.nearest, dense.reduction, details)
+    const double nearest = dense.found ? sharpened(dense.nearest, dense.nearest_reduction, details)
                                        : nearest_of_details(details);
     result.corrections.cyan_x_correction = whole_pixels(nearest);
     result.depth.width = left.width();

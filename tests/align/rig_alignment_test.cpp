@@ -354,5 +354,112 @@ TEST(RigAlignment, RepeatingPatternsLineUpInPlaceNotAPeriodAway) {
     }
 }
 
+// Turned away from the cameras, the panel's nearest part is its near edge, and where the frame
+// cuts that edge its plain inside beside it tells nothing: the edge itself, where the panel ends
+// against what lies beyond it, says how near the cut part comes.
+TEST(RigAlignment, WhatTheFrameCutsOfAPanelTurnedAwayStandsBehindTheWindow) {
+    const rig_case cases[] = {
+        {"panel at 2.5 m turned 40 degrees away, its near end cut by the bottom edge",
+         rig_with([](camera_rig& r) {
+             r.panel_distance = 2.5;
+             r.panel_x = -0.6;
+             r.panel_turn_degrees = -40;
+             r.roll_degrees = 0.5;
+         }),
+         1.0, true},
+        {"panel at 2.5 m turned 50 degrees away, its near end cut by the bottom edge",
+         rig_with([](camera_rig& r) {
+             r.panel_distance = 2.5;
+             r.panel_x = -0.6;
+             r.panel_turn_degrees = -50;
+             r.roll_degrees = 0.5;
+         }),
+         1.0, true},
+        {"panel at 1.5 m turned 40 degrees away, its near end cut by the bottom edge",
+         rig_with([](camera_rig& r) {
+             r.panel_distance = 1.5;
+             r.panel_x = -0.6;
+             r.panel_turn_degrees = -40;
+             r.roll_degrees = 0.5;
+         }),
+         1.0, true},
+    };
+    for (const rig_case& each : cases) {
+        check_alignment(each);
+    }
+}
+
+// A board of squares a metre from two webcams 25 cm apart, turned towards them and
+// filling most of the frame: its parallax is a third of the width and more, and the first look's
+// wide search, from the background's parallax on, would reach past what its small copy holds.
+// The rows and the window are checked; the depth told spans only what the searches reached.
+TEST(RigAlignment, ANearBoardFillingTheFrameIsSearchedOnlyAsFarAsTheCopyHolds) {
+    const camera_rig rig = rig_with([](camera_rig& r) {
+        r.width = 640;
+        r.height = 480;
+        r.focal = 640;
+        r.baseline = 0.25;
+        r.panel_distance = 1.0;
+        r.panel_x = -0.2;
+        r.panel_turn_degrees = 30;
+        r.panel_squares = 0.08;
+        r.roll_degrees = 0.5;
+        r.vertical_offset = 8;
+    });
+    const rig_pair pair = render_rig_pair(rig);
+    const alignment_result result = align_pair(pair.left, pair.right);
+    SCOPED_TRACE(describe(result));
+    ASSERT_TRUE(result.matched);
+    const aligned_geometry geometry = measure(rig, result);
+    EXPECT_LE(geometry.worst_row_error, 1.0);
+    EXPECT_GE(geometry.panel_front, -2.0);
+    EXPECT_LE(geometry.panel_front, 5.0);
+    EXPECT_GE(geometry.cut_front, -1.0);
+}
+
+// Through the webcams' barrel lenses, the same board turned with its near end in the frame: a
+// first look across half the width finds the squares' repeats matching everywhere and asks for a
+// search so wide that the board's own parallax is lost among them; the search then reaches only
+// as far as the board's outline says.
+TEST(RigAlignment, ANearBoardOfSquaresIsNotLostToItsRepeatsInAWideSearch) {
+    const rig_case board = {"board of squares at 1 m turned 30 degrees, through barrel lenses",
+                            rig_with([](camera_rig& r) {
+                                r.width = 640;
+                                r.height = 480;
+                                r.focal = 640;
+                                r.baseline = 0.25;
+                                r.k1 = -0.1;
+                                r.panel_distance = 1.0;
+                                r.panel_x = -0.5;
+                                r.panel_turn_degrees = 30;
+                                r.panel_squares = 0.08;
+                                r.roll_degrees = 0.5;
+                                r.vertical_offset = 8;
+                            }),
+                            1.0, true};
+    check_alignment(board);
+}
+
+// Turned away from two webcams with its near edge a little right of the picture's left edge, a
+// board of squares comes nearest where the dense search, reaching nearer than the details,
+// compares nothing: no further from the edge than that reach.
+TEST(RigAlignment, ANearBoardByTheLeftEdgeStandsBehindTheWindow) {
+    const rig_case board = {"board of squares at 1 m turned 20 degrees away, by the left edge",
+                            rig_with([](camera_rig& r) {
+                                r.width = 640;
+                                r.height = 480;
+                                r.focal = 640;
+                                r.baseline = 0.25;
+                                r.panel_distance = 1.0;
+                                r.panel_x = -0.22;
+                                r.panel_turn_degrees = -20;
+                                r.panel_squares = 0.08;
+                                r.roll_degrees = 0.5;
+                                r.vertical_offset = 8;
+                            }),
+                            1.0, true};
+    check_alignment(board);
+}
+
 } // namespace
 } // namespace plexa
