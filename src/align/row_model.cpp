@@ -680,8 +680,10 @@ row_fit refit_camera_step(const point_matches& matches, const row_fit& found, do
 
 namespace {
 
-// How many matches lie within `tolerance` of the epipolar geometry fitted robustly to them, and
-// that geometry.
+// How many unique details lie within `tolerance` of the epipolar geometry fitted robustly to the
+// matches, and that geometry. A detail that repeats may be paired a repeat away along its line
+// as well as in place, and a board of squares lies on a plane, for which any of many geometries
+// hold: what they agree on says little.
 std::size_t epipolar_fit_support(const point_matches& matches, double tolerance,
                                  cv::Mat& fundamental) {
     if (matches.size() < 8) {
@@ -699,7 +701,11 @@ std::size_t epipolar_fit_support(const point_matches& matches, double tolerance,
     if (fundamental.rows != 3 || fundamental.cols != 3) {
         return 0;
     }
-    return static_cast<std::size_t>(std::count(agreeing.begin(), agreeing.end(), 1));
+    std::size_t unique = 0;
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        unique += agreeing[i] != 0 && !matches[i].repeats ? 1 : 0;
+    }
+    return unique;
 }
 
 } // namespace

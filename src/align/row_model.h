@@ -76,7 +76,7 @@ row_fit fit_row_model_after_camera_step(const point_matches& matches, const row_
 // camera, and so how the camera stepped; the rows are then fitted for that step. `fit` is not
 // found when the step is beyond what the views can be turned for, or no fit holds even so.
 struct epipolar_fit {
-    // How many matches agree with the epipolar geometry.
+    // How many unique details (not those that repeat) agree with the epipolar geometry.
     std::size_t agreeing = 0;
     camera_step step;
     row_fit fit;
@@ -84,8 +84,8 @@ struct epipolar_fit {
 epipolar_fit fit_row_model_from_epipole(const point_matches& matches, double tolerance,
                                         const picture_size& left, const picture_size& right);
 
-// How many matches the epipolar geometry gathers by chance alone, as chance_support says for
-// the fit by rows.
+// How many unique details the epipolar geometry gathers by chance alone, as chance_support says
+// for the fit by rows.
 std::size_t chance_epipolar_support(const point_matches& matches, double tolerance);
 
 // The fit for a camera's step already found (on coarser matches), on these matches, the step
