@@ -343,6 +343,21 @@ rig_pair render_rig_pair(const camera_rig& rig) {
     return pair;
 }
 
+camera_rig webcams_before_a_board(double panel_x, double turn_degrees) {
+    camera_rig rig;
+    rig.width = 640;
+    rig.height = 480;
+    rig.focal = 640;
+    rig.baseline = 0.25;
+    rig.panel_distance = 1.0;
+    rig.panel_x = panel_x;
+    rig.panel_turn_degrees = turn_degrees;
+    rig.panel_squares = 0.08;
+    rig.roll_degrees = 0.5;
+    rig.vertical_offset = 8;
+    return rig;
+}
+
 std::optional<rig_point> right_position(const camera_rig& rig, double x, double y) {
     const camera left = left_camera(rig);
     const hit found = trace(left.centre, ray(left, x, y), rig);

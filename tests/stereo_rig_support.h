@@ -75,6 +75,11 @@ struct rig_pair {
 
 rig_pair render_rig_pair(const camera_rig& rig);
 
+// Two webcams 25 cm apart (640 x 480, a focal length of 640 pixels, the right one rolled half a
+// degree and its sensor 8 pixels lower) before a board of 8 cm squares a metre away, its left
+// edge `panel_x` metres beside their axis, turned `turn_degrees` towards them.
+camera_rig webcams_before_a_board(double panel_x, double turn_degrees);
+
 struct rig_point {
     double x = 0;
     double y = 0;

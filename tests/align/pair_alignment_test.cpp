@@ -274,18 +274,8 @@ TEST(AlignPair, ShotsTakenTooFarApartAreToldFromUnrelatedPictures) {
     // Two webcams side by side before a board of squares a metre away: its repeats, paired a
     // square away and all on one plane, fit some epipolar geometry too, which says nothing of
     // where the cameras stood.
-    testing::camera_rig webcams;
-    webcams.width = 640;
-    webcams.height = 480;
-    webcams.focal = 640;
-    webcams.baseline = 0.25;
-    webcams.panel_distance = 1.0;
-    webcams.panel_x = -0.2;
-    webcams.panel_turn_degrees = 10;
-    webcams.panel_squares = 0.08;
-    webcams.roll_degrees = 0.5;
-    webcams.vertical_offset = 8;
-    const testing::rig_pair board = testing::render_rig_pair(webcams);
+    const testing::rig_pair board =
+        testing::render_rig_pair(testing::webcams_before_a_board(-0.2, 10));
     const alignment_result board_result = align_pair(board.left, board.right);
     SCOPED_TRACE(describe(board_result));
     EXPECT_EQ(board_result.message.find("too far apart"), std::string::npos);

@@ -394,18 +394,7 @@ TEST(RigAlignment, WhatTheFrameCutsOfAPanelTurnedAwayStandsBehindTheWindow) {
 // wide search, from the background's parallax on, would reach past what its small copy holds.
 // The rows and the window are checked; the depth told spans only what the searches reached.
 TEST(RigAlignment, ANearBoardFillingTheFrameIsSearchedOnlyAsFarAsTheCopyHolds) {
-    const camera_rig rig = rig_with([](camera_rig& r) {
-        r.width = 640;
-        r.height = 480;
-        r.focal = 640;
-        r.baseline = 0.25;
-        r.panel_distance = 1.0;
-        r.panel_x = -0.2;
-        r.panel_turn_degrees = 30;
-        r.panel_squares = 0.08;
-        r.roll_degrees = 0.5;
-        r.vertical_offset = 8;
-    });
+    const camera_rig rig = testing::webcams_before_a_board(-0.2, 30);
     const rig_pair pair = render_rig_pair(rig);
     const alignment_result result = align_pair(pair.left, pair.right);
     SCOPED_TRACE(describe(result));
@@ -423,19 +412,11 @@ TEST(RigAlignment, ANearBoardFillingTheFrameIsSearchedOnlyAsFarAsTheCopyHolds) {
 // as far as the board's outline says.
 TEST(RigAlignment, ANearBoardOfSquaresIsNotLostToItsRepeatsInAWideSearch) {
     const rig_case board = {"board of squares at 1 m turned 30 degrees, through barrel lenses",
-                            rig_with([](camera_rig& r) {
-                                r.width = 640;
-                                r.height = 480;
-                                r.focal = 640;
-                                r.baseline = 0.25;
+                            [] {
+                                camera_rig r = testing::webcams_before_a_board(-0.5, 30);
                                 r.k1 = -0.1;
-                                r.panel_distance = 1.0;
-                                r.panel_x = -0.5;
-                                r.panel_turn_degrees = 30;
-                                r.panel_squares = 0.08;
-                                r.roll_degrees = 0.5;
-                                r.vertical_offset = 8;
-                            }),
+                                return r;
+                            }(),
                             1.0, true};
     check_alignment(board);
 }
@@ -445,19 +426,7 @@ TEST(RigAlignment, ANearBoardOfSquaresIsNotLostToItsRepeatsInAWideSearch) {
 // compares nothing: no further from the edge than that reach.
 TEST(RigAlignment, ANearBoardByTheLeftEdgeStandsBehindTheWindow) {
     const rig_case board = {"board of squares at 1 m turned 20 degrees away, by the left edge",
-                            rig_with([](camera_rig& r) {
-                                r.width = 640;
-                                r.height = 480;
-                                r.focal = 640;
-                                r.baseline = 0.25;
-                                r.panel_distance = 1.0;
-                                r.panel_x = -0.22;
-                                r.panel_turn_degrees = -20;
-                                r.panel_squares = 0.08;
-                                r.roll_degrees = 0.5;
-                                r.vertical_offset = 8;
-                            }),
-                            1.0, true};
+                            testing::webcams_before_a_board(-0.22, -20), 1.0, true};
     check_alignment(board);
 }
 
