@@ -754,4 +754,40 @@ std::size_t chance_epipolar_support(const point_matches& matches, double toleran
     });
 }
 
+row_fit confirm_lens(const point_matches& matches, const row_fit& searched, double coarse_lens,
+                     double tolerance, const picture_size& left, const picture_size& right) {
+    const double lens = searched.resampling.lens_distortion;
+    if (!searched.found || lens == 0 || coarse_lens == 0 || lens == coarse_lens ||
+        right.width <= 0 || right.height <= 0) {
+        return searched;
+    }
+    const unit_frame frame = frame_of(right.width, right.height);
+    const std::vector<unit_match> coarse_units =
+        units_of(matches, coarse_lens, frame, left, right, searched.step);
+    const std::optional<unit_fit> coarse = fit_units(coarse_units, tolerance / frame.unit);
+    if (!coarse) {
+        return searched;
+    }
+    // Both fits judged on the matches the searched lens lines up.
+    std::vector<std::size_t> lined_up;
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        if (std::abs(row_error(searched.resampling, matches[i], right.width, right.height)) <=
+            tolerance) {
+            lined_up.push_back(i);
+        }
+    }
+    parameters coarse_x;
+    parameters searched_x;
+    const std::vector<unit_match> searched_units =
+        units_of(matches, lens, frame, left, right, searched.step);
+    if (!solve_least_squares(chosen(coarse_units, lined_up), coarse_x) ||
+        !solve_least_squares(chosen(searched_units, lined_up), searched_x) ||
+        evidence(squared_errors(coarse_units, lined_up, coarse_x),
+                 squared_errors(searched_units, lined_up, searched_x), lined_up.size(),
+                 1) >= least_lens_evidence) {
+        return searched;
+    }
+    return row_fit_of(*coarse, coarse_lens, matches, frame, searched.step);
+}
+
 } // namespace plexa

@@ -60,6 +60,12 @@ row_fit fit_row_model_through_lenses(const point_matches& matches, const row_fit
                                      double tolerance, const picture_size& left,
                                      const picture_size& right);
 
+// The fit through the lens `coarse_lens` (found on the coarse matches, many more than these)
+// unless `searched`, the fit through the lens searched on these, lines their rows up clearly
+// better than it, as lenses are judged; `searched` as it is when it has no lens.
+row_fit confirm_lens(const point_matches& matches, const row_fit& searched, double coarse_lens,
+                     double tolerance, const picture_size& left, const picture_size& right);
+
 // Looks for a step of the camera between the two shots, beyond the one to the right, that the
 // matches' rows show clearly beyond chance: where the second shot was also taken higher, lower
 // or nearer the scene, near and far things lie on rows apart by different amounts, which no map

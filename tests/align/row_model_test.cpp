@@ -109,5 +109,35 @@ TEST(RowModel, FindsTheLensesThatBendRowsAndNoneWhereNoneDo) {
     }
 }
 
+// The lens found on a few refined details is kept only where they say clearly that it beats the
+// one found on many more coarse ones: a few details let a lens search wander.
+TEST(RowModel, ALensSearchedOnFewDetailsMustClearlyBeatTheCoarseOne) {
+    struct lens_case {
+        const char* name;
+        double truth;
+        double coarse;
+        double searched;
+        int details;
+        double kept;
+    };
+    const lens_case cases[] = {
+        {"a few details, the search off", 0.1, 0.1, 0.13, 24, 0.1},
+        {"many details, the coarse lens off", 0.1, 0.07, 0.1, 150, 0.1},
+        {"no lens searched", 0.0, 0.05, 0.0, 150, 0.0},
+    };
+    for (const lens_case& each : cases) {
+        SCOPED_TRACE(each.name);
+        const point_matches matches = rig_matches(rig_correction(each.truth), each.details, 0, 7);
+        row_fit searched;
+        searched.found = true;
+        searched.resampling = rig_correction(each.searched);
+        searched.inliers = matches;
+        const row_fit kept =
+            confirm_lens(matches, searched, each.coarse, 1.0, {width, height}, {width, height});
+        ASSERT_TRUE(kept.found);
+        EXPECT_EQ(kept.resampling.lens_distortion, each.kept);
+    }
+}
+
 } // namespace
 } // namespace plexa
