@@ -298,13 +298,12 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
     const row_fit refined =
         coarse_fit.step != camera_step{}
             ? refit_camera_step(fine, coarse_fit, fine_tolerance, left_size, right_size)
-            : confirm_lens(fine,
-                           fit_row_model_through_lenses(
-                               fine, fit_row_model(fine, fine_tolerance, right.width(),
-                                                   right.height()),
-                               fine_tolerance, left_size, right_size),
-                           coarse_fit.resampling.lens_distortion, fine_tolerance, left_size,
-                           right_size);
+            : confirm_lens(
+                  fine,
+                  fit_row_model_through_lenses(
+                      fine, fit_row_model(fine, fine_tolerance, right.width(), right.height()),
+                      fine_tolerance, left_size, right_size),
+                  coarse_fit.resampling.lens_distortion, fine_tolerance, left_size, right_size);
     // Soft or grainy pictures may leave too few details that match closely at full resolution;
     // the pair plainly shows the same scene all the same, and the coarse fit is the best there is.
     const row_fit& fine_fit =
