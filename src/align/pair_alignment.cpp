@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 namespace plexa {
@@ -85,6 +86,30 @@ std::string formatted(const char* format, auto... values) {
 // Several things worth saying are said one after the other.
 void add_message(std::string& message, const std::string& more) {
     message += message.empty() ? more : ". " + more;
+}
+
+// Where rows alone fit nothing, two shots taken by hand may still show one scene, the camera
+// having moved more than across between them: where each picture sees the other camera says how
+// it stepped. Either `fit` becomes the fit for that step, or the outcome to give instead comes
+// back: nothing matched, or one scene seen from places too far apart.
+std::optional<alignment_result> fit_from_epipole(const point_matches& matches, double tolerance,
+                                                 const picture_size& left,
+                                                 const picture_size& right, row_fit& fit) {
+    const epipolar_fit seen = fit_row_model_from_epipole(matches, tolerance, left, right);
+    if (seen.agreeing < least_support ||
+        static_cast<double>(seen.agreeing) <
+            least_over_chance * static_cast<double>(chance_epipolar_support(matches, tolerance))) {
+        return nothing_matched();
+    }
+    if (!fits_beyond_chance(seen.fit, matches, tolerance, right)) {
+        alignment_result result;
+        result.matched = true;
+        result.supporting_details = static_cast<int>(seen.agreeing);
+        result.message = formatted(texts::too_far_apart, seen.agreeing);
+        return result;
+    }
+    fit = seen.fit;
+    return std::nullopt;
 }
 
 // How far the resampling turns the right picture against the left one, which it may turn too.
@@ -248,24 +273,10 @@ alignment_result align_pair(const Bitmap& left, const Bitmap& right) {
     row_fit flat_coarse_fit =
         fit_row_model(coarse.matches, coarse_pixels, right.width(), right.height());
     if (!fits_beyond_chance(flat_coarse_fit, coarse.matches, coarse_pixels, right_size)) {
-        // Two shots taken by hand may differ by more than rows alone can fit: where each picture
-        // sees the other camera says how the camera stepped.
-        const epipolar_fit seen =
-            fit_row_model_from_epipole(coarse.matches, coarse_pixels, left_size, right_size);
-        if (seen.agreeing < least_support ||
-            static_cast<double>(seen.agreeing) <
-                least_over_chance *
-                    static_cast<double>(chance_epipolar_support(coarse.matches, coarse_pixels))) {
-            return nothing_matched();
+        if (std::optional<alignment_result> not_aligned = fit_from_epipole(
+                coarse.matches, coarse_pixels, left_size, right_size, flat_coarse_fit)) {
+            return *not_aligned;
         }
-        if (!fits_beyond_chance(seen.fit, coarse.matches, coarse_pixels, right_size)) {
-            alignment_result result;
-            result.matched = true;
-            result.supporting_details = static_cast<int>(seen.agreeing);
-            result.message = formatted(texts::too_far_apart, seen.agreeing);
-            return result;
-        }
-        flat_coarse_fit = seen.fit;
     }
     if (turned_too_far(flat_coarse_fit, left_size)) {
         return refused_as_turned(flat_coarse_fit, left_size);
