@@ -111,6 +111,9 @@ void check_alignment(const rig_case& each) {
     EXPECT_EQ(result.turned_or_scaled, each.resampled);
     EXPECT_EQ(needs_resampling(result.resampling, each.rig.width, each.rig.height),
               each.resampled);
+    // Only a camera that also rose, dropped or came nearer needs the left picture turned: a
+    // rig's pairs keep it as it is, whatever their turn, lenses or patterns.
+    EXPECT_EQ(turns_left_picture(result.resampling), each.rig.rise != 0 || each.rig.forward != 0);
     const aligned_geometry geometry = measure(each.rig, result);
     // Most of the picture, on the grid measure() samples (one point in 64 inside the rim).
     ASSERT_GT(geometry.points, std::min(5000, each.rig.width * each.rig.height / 128));
