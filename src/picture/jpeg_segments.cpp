@@ -131,22 +131,24 @@ constexpr std::uint32_t long_type = 4;
 
 } // namespace
 
+bool tiff_reader::typed_entry(std::uint32_t directory, std::uint32_t tag, std::uint32_t type,
+                              std::uint64_t& entry) const {
+    std::uint32_t found_type = 0;
+    std::uint32_t count = 0;
+    return find_tag(directory, tag, entry) && read16(entry + 2, found_type) && found_type == type &&
+           read32(entry + 4, count) && count > 0;
+}
+
 bool tiff_reader::short_value(std::uint32_t directory, std::uint32_t tag,
                               std::uint32_t& value) const {
     std::uint64_t entry = 0;
-    std::uint32_t type = 0;
-    std::uint32_t count = 0;
-    return find_tag(directory, tag, entry) && read16(entry + 2, type) && type == short_type &&
-           read32(entry + 4, count) && count > 0 && read16(entry + 8, value);
+    return typed_entry(directory, tag, short_type, entry) && read16(entry + 8, value);
 }
 
 bool tiff_reader::long_value(std::uint32_t directory, std::uint32_t tag,
                              std::uint32_t& value) const {
     std::uint64_t entry = 0;
-    std::uint32_t type = 0;
-    std::uint32_t count = 0;
-    return find_tag(directory, tag, entry) && read16(entry + 2, type) && type == long_type &&
-           read32(entry + 4, count) && count > 0 && read32(entry + 8, value);
+    return typed_entry(directory, tag, long_type, entry) && read32(entry + 8, value);
 }
 
 bool open_jpeg_exif(byte_span jpeg, tiff_reader& tiff) {

@@ -52,6 +52,10 @@ public:
     std::size_t size() const { return tiff_.size(); }
 
 private:
+    // The entry of `tag` when it holds at least one value of `type`.
+    bool typed_entry(std::uint32_t directory, std::uint32_t tag, std::uint32_t type,
+                     std::uint64_t& entry) const;
+
     byte_span tiff_;
     bool big_endian_ = false;
 };

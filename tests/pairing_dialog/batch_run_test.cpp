@@ -247,6 +247,17 @@ TEST(batch_run, the_main_windows_boxes_during_a_run_do_not_hold_it) {
     EXPECT_EQ(files_form->records().count(), 0);
 }
 
+// Starts the run and waits for the one box opened during it: the run holds for the answer,
+// having taken no pair since the box was asked for (when `records_when_told` were done).
+void run_until_a_box_opens(const held_boxes& boxes, const std::int32_t& records_when_told) {
+    testing::click(child<QPushButton>(files_form, "process_button"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.opened.empty(); }, 30000));
+    QTest::qWait(100);
+    EXPECT_TRUE(files_form->processing()) << "the run waits for the answer";
+    EXPECT_EQ(files_form->records().count(), records_when_told);
+    ASSERT_EQ(boxes.opened.size(), 1u);
+}
+
 // A picture the browser cannot read again while a run goes on is told the dialog's way, without
 // waiting: the run takes no pair until the box is answered, as with its own boxes.
 TEST(batch_run, a_load_failure_told_during_the_run_waits_for_its_answer_without_holding_it) {
@@ -265,12 +276,7 @@ TEST(batch_run, a_load_failure_told_during_the_run_waits_for_its_answer_without_
         files_form->report_load_failure(missing, failure);
     });
 
-    testing::click(child<QPushButton>(files_form, "process_button"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.opened.empty(); }, 30000));
-    QTest::qWait(100);
-    EXPECT_TRUE(files_form->processing()) << "the run waits for the answer";
-    EXPECT_EQ(files_form->records().count(), records_when_told);
-    ASSERT_EQ(boxes.opened.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(run_until_a_box_opens(boxes, records_when_told));
     expect_resource_error(boxes.opened[0]);
     EXPECT_EQ(boxes.opened[0].detail, missing + "\n" + testing::reading_failure(missing));
 
@@ -295,12 +301,7 @@ TEST(batch_run, an_error_of_a_press_during_the_run_opens_its_box_without_waiting
                           lefts->visualItemRect(lefts->item(3)).center());
     });
 
-    testing::click(child<QPushButton>(files_form, "process_button"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !boxes.opened.empty(); }, 30000));
-    QTest::qWait(100);
-    EXPECT_TRUE(files_form->processing()) << "the run waits for the answer";
-    EXPECT_EQ(files_form->records().count(), records_when_told);
-    ASSERT_EQ(boxes.opened.size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(run_until_a_box_opens(boxes, records_when_told));
     EXPECT_EQ(boxes.opened[0].caption, "Plexa");
     EXPECT_EQ(boxes.opened[0].icon, message_box_icon::error);
     EXPECT_EQ(boxes.opened[0].text, error_box_text(testing::reading_failure(batch.lefts[3])));
